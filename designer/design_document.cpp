@@ -1,0 +1,168 @@
+// Undo history as template snapshots, atomic saving, selection by name.
+#include "designer/design_document.h"
+
+#include <QSaveFile>
+#include <algorithm>
+#include <QString>
+#include <sstream>
+
+#include "core/error.h"
+#include "designer/designer_texts.h"
+#include "report/page.h"
+#include "report/report.h"
+
+namespace designer {
+
+TqdrDesignDocument::TqdrDesignDocument(report::TqdrReport& report, std::string fileName)
+    : report_(report), fileName_(std::move(fileName)) {
+  states_.push_back({Snapshot(), {}});
+  historyBytes_ = states_.back().bytes.size();
+  savedBytes_ = states_.back().bytes;
+}
+
+std::string TqdrDesignDocument::Snapshot() const {
+  std::ostringstream out;
+  report_.SaveToStream(out, true, false);
+  return std::move(out).str();
+}
+
+void TqdrDesignDocument::Load(const std::string& bytes) {
+  std::istringstream in(bytes);
+  report_.LoadFromStream(in);
+  if (OnReloaded) OnReloaded();
+}
+
+void TqdrDesignDocument::Notify() {
+  if (OnChanged) OnChanged();
+}
+
+void TqdrDesignDocument::Change(const std::string& what, const std::function<void()>& change) {
+  try {
+    change();
+  } catch (...) {
+    Load(states_[current_].bytes);
+    Notify();
+    throw;
+  }
+  std::string after = Snapshot();
+  if (after == states_[current_].bytes) {
+    Notify();
+    return;
+  }
+  for (size_t i = current_ + 1; i < states_.size(); ++i) historyBytes_ -= states_[i].bytes.size();
+  states_.resize(current_ + 1);
+  historyBytes_ += after.size();
+  states_.push_back({std::move(after), what});
+  current_ = states_.size() - 1;
+  TrimHistory();
+  Notify();
+}
+
+void TqdrDesignDocument::TrimHistory() {
+  // Keeps at least the state before the last change.
+  size_t drop = 0;
+  while (historyBytes_ > kHistoryBudget && drop + 2 < states_.size()) {
+    historyBytes_ -= states_[drop].bytes.size();
+    ++drop;
+  }
+  if (drop == 0) return;
+  states_.erase(states_.begin(), states_.begin() + static_cast<std::ptrdiff_t>(drop));
+  current_ -= drop;
+}
+
+const std::string& TqdrDesignDocument::UndoText() const {
+  static const std::string none;
+  return CanUndo() ? states_[current_].what : none;
+}
+
+const std::string& TqdrDesignDocument::RedoText() const {
+  static const std::string none;
+  return CanRedo() ? states_[current_ + 1].what : none;
+}
+
+void TqdrDesignDocument::Undo() {
+  if (!CanUndo()) return;
+  --current_;
+  Load(states_[current_].bytes);
+  Notify();
+}
+
+void TqdrDesignDocument::Redo() {
+  if (!CanRedo()) return;
+  ++current_;
+  Load(states_[current_].bytes);
+  Notify();
+}
+
+void TqdrDesignDocument::Save(const std::string& fileName) {
+  const std::string target = fileName.empty() ? fileName_ : fileName;
+  if (target.empty()) throw core::Error(Text("dsNoFileName"));
+  const std::string& bytes = states_[current_].bytes;
+  QSaveFile file(QString::fromStdString(target));
+  auto fail = [&] {
+    const std::string reason = file.errorString().toStdString();
+    file.cancelWriting();
+    throw core::Error(Text("dsSaveFailed") + " " + target + ": " + reason);
+  };
+  if (!file.open(QIODevice::WriteOnly)) fail();
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+      static_cast<qint64>(bytes.size()))
+    fail();
+  if (!file.commit()) fail();
+  fileName_ = target;
+  savedBytes_ = bytes;
+  Notify();
+}
+
+void TqdrDesignDocument::MarkSaved() {
+  savedBytes_ = states_[current_].bytes;
+  Notify();
+}
+
+void TqdrDesignDocument::Reload() {
+  Load(states_[current_].bytes);
+  Notify();
+}
+
+void TqdrDesignDocument::RevertToSaved() {
+  if (Snapshot() != savedBytes_) Load(savedBytes_);
+}
+
+std::vector<report::TqdrComponent*> TqdrDesignDocument::Selection() const {
+  std::vector<report::TqdrComponent*> out;
+  for (const std::string& name : selection_)
+    if (report::TqdrComponent* c = report_.FindObject(name)) out.push_back(c);
+  return out;
+}
+
+void TqdrDesignDocument::Select(const std::vector<report::TqdrComponent*>& objects) {
+  std::vector<std::string> names;
+  for (report::TqdrComponent* c : objects)
+    if (c && !c->Name().empty()) names.push_back(c->Name());
+  if (names == selection_) return;
+  selection_ = std::move(names);
+  Notify();
+}
+
+std::vector<report::TqdrReportPage*> TqdrDesignDocument::Pages() const {
+  std::vector<report::TqdrReportPage*> pages;
+  for (report::TqdrComponent* c : report_.Objects())
+    if (auto* p = dynamic_cast<report::TqdrReportPage*>(c)) pages.push_back(p);
+  return pages;
+}
+
+void TqdrDesignDocument::SetPageIndex(int index) {
+  if (index == pageIndex_) return;
+  pageIndex_ = index;
+  selection_.clear();
+  Notify();
+}
+
+report::TqdrReportPage* TqdrDesignDocument::CurrentPage() const {
+  const std::vector<report::TqdrReportPage*> pages = Pages();
+  if (pages.empty()) return nullptr;
+  const int i = std::clamp(pageIndex_, 0, static_cast<int>(pages.size()) - 1);
+  return pages[static_cast<size_t>(i)];
+}
+
+}  // namespace designer

@@ -1,0 +1,34 @@
+// Opening the designer as a modal window.
+#include "designer/designer.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+#include "designer/designer_form.h"
+#include "engine/preview.h"
+#include "engine/report_runtime.h"
+#include "report/report.h"
+
+namespace designer {
+
+bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidget* parent,
+                  std::function<void(report::TqdrReport&)> beforePreview) {
+  engine::InstallReportRuntime();
+  TqdrDesignerForm form(report, fileName, parent);
+  form.BeforePreview = std::move(beforePreview);
+  form.setWindowFlag(Qt::Window);
+  form.setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  form.OnClosed = [&loop] { loop.quit(); };
+  form.show();
+  loop.exec();
+  return form.Accepted();
+}
+
+void InstallPreviewDesigner() {
+  engine::SetPreviewDesigner([](report::TqdrReport& report) {
+    return ShowDesigner(report, {}, QApplication::activeWindow());
+  });
+}
+
+}  // namespace designer

@@ -1,0 +1,26 @@
+// Opening the report designer: on a report with its file (Ctrl+F12 in the
+// main window, qdrdesign), and on a page from the preview (EditPage).
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace report {
+class TqdrReport;
+}
+
+namespace designer {
+
+// Opens the designer on `report` and returns when its window closes; true
+// when the design was saved (or, without a file name, confirmed).
+// `beforePreview` (optional) runs before each preview from the designer.
+bool ShowDesigner(report::TqdrReport& report, const std::string& fileName,
+                  QWidget* parent = nullptr,
+                  std::function<void(report::TqdrReport&)> beforePreview = {});
+// Gives the preview its edit-page button: the page is designed in a copy
+// and replaces the prepared page when confirmed.
+void InstallPreviewDesigner();
+
+}  // namespace designer

@@ -1,0 +1,633 @@
+// The designer window.
+#include "designer/designer_form.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "designer/design_document.h"
+#include "designer/design_edits.h"
+#include "core/reflection.h"
+#include "designer/design_ruler.h"
+#include "designer/design_workspace.h"
+#include "designer/designer_texts.h"
+#include "designer/object_inspector.h"
+#include "report/band.h"
+#include "report/collections.h"
+#include "report/page.h"
+#include "report/persistent.h"
+#include "report/report.h"
+#include "report/view.h"
+
+namespace designer {
+
+using report::TqdrComponent;
+
+namespace {
+
+constexpr const char* kFragmentMime = "application/x-qdr-fragment";
+constexpr const char* kUnitsKey = "Form.TqdrDesignerForm/Units";
+
+TqdrUnits StoredUnits(report::TqdrReport& report) {
+  std::unique_ptr<QSettings> ini = report.GetIniFile();
+  const int units = ini ? ini->value(kUnitsKey, 0).toInt() : 0;
+  if (units == 1) return TqdrUnits::Inches;
+  if (units == 2) return TqdrUnits::Pixels;
+  return TqdrUnits::Centimetres;
+}
+
+}  // namespace
+
+TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileName,
+                                   QWidget* parent)
+    : QMainWindow(parent),
+      doc_(std::make_unique<TqdrDesignDocument>(report, std::move(fileName))) {
+  AddDesignerTexts();
+  setObjectName("TqdrDesignerForm");
+  resize(1100, 780);
+
+  AskSave = [this] {
+    const auto answer = QMessageBox::question(
+        this, QText("dsTitle"), QText("dsSaveChanges"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    return answer == QMessageBox::Save ? 0 : answer == QMessageBox::Discard ? 1 : 2;
+  };
+  AskDataSet = [this](const std::vector<std::string>& names, std::string& chosen) {
+    QStringList items;
+    for (const std::string& n : names) items << QString::fromStdString(n);
+    bool ok = false;
+    const QString item =
+        QInputDialog::getItem(this, QText("dsInsertBand"), QText("dsChooseDataSet"), items, 0,
+                              true, &ok);
+    chosen = item.toStdString();
+    return ok;
+  };
+  AskFileName = [this] {
+    return QFileDialog::getSaveFileName(this, QText("dsSaveAs").remove("(&A)").remove("..."),
+                                        QString::fromStdString(doc_->FileName()),
+                                        QText("dsFilter"))
+        .toStdString();
+  };
+  ShowError = [this](const std::string& text) {
+    QMessageBox::warning(this, QText("dsTitle"), QString::fromStdString(text));
+  };
+
+  // Page tabs and a code tab over the workspace (with rulers) or the code editor.
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  tabs_ = new QTabBar(central);
+  tabs_->setObjectName("pageTabs");
+  tabs_->setShape(QTabBar::RoundedSouth);
+  stack_ = new QStackedWidget(central);
+  layout->addWidget(stack_, 1);
+  layout->addWidget(tabs_);
+
+  auto* designArea = new QWidget(stack_);
+  auto* grid = new QGridLayout(designArea);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  workspace_ = new TqdrDesignWorkspace(*doc_);
+  workspace_->SetUnits(StoredUnits(report));
+  scroll_ = new QScrollArea(designArea);
+  scroll_->setWidget(workspace_);
+  scroll_->setWidgetResizable(false);
+  scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  hRuler_ = new TqdrDesignRuler(Qt::Horizontal, designArea);
+  vRuler_ = new TqdrDesignRuler(Qt::Vertical, designArea);
+  auto* corner = new QWidget(designArea);
+  corner->setFixedSize(vRuler_->sizeHint().width(), hRuler_->sizeHint().height());
+  hRuler_->setFixedHeight(hRuler_->sizeHint().height());
+  vRuler_->setFixedWidth(vRuler_->sizeHint().width());
+  grid->addWidget(corner, 0, 0);
+  grid->addWidget(hRuler_, 0, 1);
+  grid->addWidget(vRuler_, 1, 0);
+  grid->addWidget(scroll_, 1, 1);
+  for (TqdrDesignRuler* ruler : {hRuler_, vRuler_}) {
+    const bool h = ruler == hRuler_;
+    ruler->Origin = [this, ruler, h] {
+      const QPointF o = workspace_->ToDevice(0, 0);
+      const QPoint at = workspace_->mapTo(this, QPoint(0, 0)) - ruler->mapTo(this, QPoint(0, 0));
+      return h ? o.x() + at.x() : o.y() + at.y();
+    };
+    ruler->Zoom = [this] { return workspace_->Zoom(); };
+    ruler->Units = [this] { return workspace_->Units(); };
+  }
+  connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, hRuler_,
+          [this] { hRuler_->update(); });
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, vRuler_,
+          [this] { vRuler_->update(); });
+  stack_->addWidget(designArea);
+
+  code_ = new QPlainTextEdit(stack_);
+  code_->setObjectName("code");
+  QFont mono("DejaVu Sans Mono");
+  mono.setStyleHint(QFont::Monospace);
+  code_->setFont(mono);
+  code_->setPlainText(
+      QString::fromStdString(report.ScriptText()->JoinedText()).replace("\r\n", "\n"));
+  code_->document()->setModified(false);
+  stack_->addWidget(code_);
+  setCentralWidget(central);
+
+  inspector_ = new TqdrObjectInspector(*doc_);
+  inspector_->SetUnits(workspace_->Units());
+  inspector_->OnError = [this](const std::string& e) { ShowError(e); };
+  inspector_->OnEditLines = [this](const std::string& path) { EditLines(path); };
+  auto* dock = new QDockWidget(QText("dsInspector"), this);
+  dock->setObjectName("inspectorDock");
+  dock->setWidget(inspector_);
+  dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  addDockWidget(Qt::LeftDockWidgetArea, dock);
+  resizeDocks({dock}, {300}, Qt::Horizontal);
+
+  workspace_->OnEditText = [this](report::TqdrView* view) {
+    doc_->Select({view});
+    EditLines("Memo");
+  };
+
+  BuildActions();
+  BuildPalette();
+  workspace_->OnContextMenu = [this](QPoint global) {
+    QMenu menu(this);
+    for (const char* name : {"actCut", "actCopy", "actPaste", "actDelete", "", "actFront",
+                             "actBack"}) {
+      if (!*name)
+        menu.addSeparator();
+      else
+        menu.addAction(Action(name));
+    }
+    menu.exec(global);
+  };
+
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (rebuildingTabs_ || index < 0) return;
+    const int pages = static_cast<int>(doc_->Pages().size());
+    if (index >= pages) {
+      stack_->setCurrentWidget(code_);
+      return;
+    }
+    CommitCode();
+    stack_->setCurrentIndex(0);
+    doc_->SetPageIndex(index);
+  });
+  doc_->OnChanged = [this] { Refresh(); };
+  RebuildTabs();
+  Refresh();
+  inspector_->Refresh();
+  statusBar()->showMessage(QText("dsReady"));
+}
+
+TqdrDesignerForm::~TqdrDesignerForm() {
+  doc_->OnChanged = nullptr;
+}
+
+QAction* TqdrDesignerForm::Action(const QString& name) const {
+  for (QAction* a : actions_)
+    if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+void TqdrDesignerForm::Guard(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+QAction* TqdrDesignerForm::AddAction(const QString& name, const QString& text,
+                                     const QKeySequence& key, std::function<void()> run) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(name);
+  if (!key.isEmpty()) action->setShortcut(key);
+  connect(action, &QAction::triggered, this, [this, run] { Guard(run); });
+  addAction(action);
+  actions_.push_back(action);
+  return action;
+}
+
+void TqdrDesignerForm::BuildActions() {
+  QMenu* file = menuBar()->addMenu(QText("dsFile"));
+  file->addAction(AddAction("actSave", QText("dsSave"), QKeySequence::Save, [this] { Save(); }));
+  file->addAction(AddAction("actSaveAs", QText("dsSaveAs"), {}, [this] { SaveAs(); }));
+  file->addSeparator();
+  file->addAction(
+      AddAction("actPreview", QText("dsPreview"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        Preview();
+      }));
+  file->addSeparator();
+  file->addAction(AddAction("actClose", QText("dsClose"), {}, [this] { close(); }));
+
+  auto sel = [this] { return doc_->Selection(); };
+  QMenu* edit = menuBar()->addMenu(QText("dsEdit"));
+  edit->addAction(AddAction("actUndo", QText("dsUndo"), QKeySequence::Undo, [this] {
+    CommitCode();
+    doc_->Undo();
+  }));
+  edit->addAction(AddAction("actRedo", QText("dsRedo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                            [this] { doc_->Redo(); }));
+  edit->addSeparator();
+  edit->addAction(AddAction("actCut", QText("dsCut"), QKeySequence::Cut, [this] { Cut(); }));
+  edit->addAction(AddAction("actCopy", QText("dsCopy"), QKeySequence::Copy, [this] { Copy(); }));
+  edit->addAction(
+      AddAction("actPaste", QText("dsPaste"), QKeySequence::Paste, [this] { Paste(); }));
+  edit->addAction(AddAction("actDelete", QText("dsDelete"), QKeySequence::Delete, [this, sel] {
+    const auto objects = sel();
+    if (objects.empty()) return;
+    doc_->Change(Text("dsDelete"), [&] { DeleteObjects(objects); });
+    doc_->ClearSelection();
+  }));
+  edit->addAction(
+      AddAction("actSelectAll", QText("dsSelectAll"), QKeySequence::SelectAll, [this] {
+        std::vector<TqdrComponent*> all;
+        if (auto* page = doc_->CurrentPage())
+          for (TqdrComponent* c : page->AllObjects())
+            if (c->AsView()) all.push_back(c);
+        doc_->Select(all);
+      }));
+  edit->addSeparator();
+  edit->addAction(AddAction("actFront", QText("dsBringToFront"), {}, [this, sel] {
+    doc_->Change(Text("dsBringToFront"), [&] { BringToFront(sel()); });
+  }));
+  edit->addAction(AddAction("actBack", QText("dsSendToBack"), {}, [this, sel] {
+    doc_->Change(Text("dsSendToBack"), [&] { SendToBack(sel()); });
+  }));
+
+  QMenu* align = menuBar()->addMenu(QText("dsAlign"));
+  QToolBar* alignBar = addToolBar(QText("dsAlign"));
+  alignBar->setObjectName("alignBar");
+  const struct {
+    const char* name;
+    const char* text;
+    TqdrAlignTool tool;
+  } tools[] = {{"actAlignLeft", "dsAlignLeft", TqdrAlignTool::Left},
+               {"actAlignRight", "dsAlignRight", TqdrAlignTool::Right},
+               {"actAlignTop", "dsAlignTop", TqdrAlignTool::Top},
+               {"actAlignBottom", "dsAlignBottom", TqdrAlignTool::Bottom},
+               {"actAlignHCenter", "dsAlignHCenter", TqdrAlignTool::HCenter},
+               {"actAlignVCenter", "dsAlignVCenter", TqdrAlignTool::VCenter},
+               {"actSameWidth", "dsSameWidth", TqdrAlignTool::SameWidth},
+               {"actSameHeight", "dsSameHeight", TqdrAlignTool::SameHeight},
+               {"actSpreadH", "dsSpreadH", TqdrAlignTool::SpreadHorizontally},
+               {"actSpreadV", "dsSpreadV", TqdrAlignTool::SpreadVertically}};
+  for (const auto& t : tools) {
+    const TqdrAlignTool tool = t.tool;
+    const std::string what = Text(t.text);
+    QAction* a = AddAction(t.name, QText(t.text), {}, [this, tool, what, sel] {
+      doc_->Change(what, [&] { AlignObjects(sel(), tool); });
+    });
+    align->addAction(a);
+    alignBar->addAction(a);
+  }
+  align->addSeparator();
+  align->addAction(Action("actFront"));
+  align->addAction(Action("actBack"));
+
+  QMenu* view = menuBar()->addMenu(QText("dsView"));
+  view->addAction(AddAction("actZoomIn", QText("dsZoomIn"), QKeySequence::ZoomIn, [this] {
+    workspace_->SetZoom(workspace_->Zoom() * 1.25);
+    hRuler_->update();
+    vRuler_->update();
+  }));
+  view->addAction(AddAction("actZoomOut", QText("dsZoomOut"), QKeySequence::ZoomOut, [this] {
+    workspace_->SetZoom(workspace_->Zoom() / 1.25);
+    hRuler_->update();
+    vRuler_->update();
+  }));
+  QAction* gridAction = AddAction("actGrid", QText("dsGrid"), {}, {});
+  gridAction->setCheckable(true);
+  gridAction->setChecked(workspace_->ShowGrid());
+  connect(gridAction, &QAction::toggled, this, [this](bool on) { workspace_->SetShowGrid(on); });
+  view->addAction(gridAction);
+  QAction* snapAction = AddAction("actSnap", QText("dsSnap"), {}, {});
+  snapAction->setCheckable(true);
+  snapAction->setChecked(workspace_->SnapToGrid());
+  connect(snapAction, &QAction::toggled, this, [this](bool on) { workspace_->SetSnapToGrid(on); });
+  view->addAction(snapAction);
+  QMenu* units = view->addMenu(QText("dsUnits"));
+  auto* unitGroup = new QActionGroup(this);
+  const struct {
+    const char* name;
+    QString text;
+    TqdrUnits units;
+  } unitChoices[] = {{"actUnitsCm", QText("uCm"), TqdrUnits::Centimetres},
+                     {"actUnitsInch", QText("uInch"), TqdrUnits::Inches},
+                     {"actUnitsPixels", "px", TqdrUnits::Pixels}};
+  for (const auto& u : unitChoices) {
+    const TqdrUnits chosen = u.units;
+    QAction* a = AddAction(u.name, u.text, {}, [this, chosen] { SetUnits(chosen); });
+    a->setCheckable(true);
+    a->setChecked(workspace_->Units() == chosen);
+    unitGroup->addAction(a);
+    units->addAction(a);
+  }
+
+  QToolBar* main = addToolBar(QText("dsFile"));
+  main->setObjectName("mainBar");
+  for (const char* name : {"actSave", "actPreview", "", "actUndo", "actRedo", "", "actCut",
+                           "actCopy", "actPaste", "actDelete", "", "actZoomIn", "actZoomOut"}) {
+    if (!*name)
+      main->addSeparator();
+    else
+      main->addAction(Action(name));
+  }
+  addToolBarBreak();
+}
+
+void TqdrDesignerForm::BuildPalette() {
+  QToolBar* palette = addToolBar(QText("dsPalette"));
+  palette->setObjectName("paletteBar");
+  QMenu* insert = menuBar()->addMenu(QText("dsInsert"));
+  for (const TqdrPaletteEntry& entry : ViewPalette()) {
+    const std::string cls = entry.className;
+    const int flags = entry.flags;
+    QAction* a = AddAction(QString::fromStdString("ins_" + cls), QText(entry.textKey), {},
+                           [this, cls, flags] { InsertView(cls, flags); });
+    palette->addAction(a);
+    insert->addAction(a);
+  }
+  palette->addSeparator();
+  auto* bandMenu = new QMenu(QText("dsBands"), this);
+  for (const std::string& cls : BandKindsInOrder()) {
+    if (cls == "TqdrNullBand") continue;
+    QAction* a = AddAction(QString::fromStdString("band_" + cls), QText(cls.c_str()), {},
+                           [this, cls] { InsertBand(cls); });
+    bandMenu->addAction(a);
+  }
+  insert->addMenu(bandMenu);
+  auto* bandButton = new QToolButton(palette);
+  bandButton->setText(QText("dsInsertBand"));
+  bandButton->setMenu(bandMenu);
+  bandButton->setPopupMode(QToolButton::InstantPopup);
+  palette->addWidget(bandButton);
+}
+
+void TqdrDesignerForm::RebuildTabs() {
+  rebuildingTabs_ = true;
+  while (tabs_->count() > 0) tabs_->removeTab(0);
+  for (report::TqdrReportPage* page : doc_->Pages())
+    tabs_->addTab(QString::fromStdString(page->Name()));
+  tabs_->addTab(QText("dsCode"));
+  const bool onCode = stack_->currentWidget() == code_;
+  tabs_->setCurrentIndex(onCode ? tabs_->count() - 1
+                                : std::min(doc_->PageIndex(), tabs_->count() - 2));
+  rebuildingTabs_ = false;
+}
+
+void TqdrDesignerForm::Refresh() {
+  if (tabs_->count() != static_cast<int>(doc_->Pages().size()) + 1) RebuildTabs();
+  for (int i = 0; i + 1 < tabs_->count(); ++i)
+    tabs_->setTabText(i, QString::fromStdString(doc_->Pages()[static_cast<size_t>(i)]->Name()));
+  workspace_->updateGeometry();
+  workspace_->resize(workspace_->sizeHint());
+  workspace_->update();
+  hRuler_->update();
+  vRuler_->update();
+  inspector_->ScheduleRefresh();
+  const std::string& file = doc_->FileName();
+  setWindowTitle(QText("dsTitle") + " - " +
+                 (file.empty() ? QText("dsUntitled") : QString::fromStdString(file)) + "[*]");
+  setWindowModified(doc_->Modified());
+  if (QAction* undo = Action("actUndo")) {
+    undo->setEnabled(doc_->CanUndo());
+    undo->setToolTip(QText("dsUndo").remove("(&U)") + " " +
+                     QString::fromStdString(doc_->UndoText()));
+  }
+  if (QAction* redo = Action("actRedo")) redo->setEnabled(doc_->CanRedo());
+  const QString script =
+      QString::fromStdString(doc_->Report().ScriptText()->JoinedText()).replace("\r\n", "\n");
+  if (!code_->document()->isModified() && code_->toPlainText() != script) {
+    code_->setPlainText(script);
+    code_->document()->setModified(false);
+  }
+  QStringList names;
+  for (const std::string& n : doc_->SelectedNames()) names << QString::fromStdString(n);
+  statusBar()->showMessage((doc_->Modified() ? QText("dsModified") + "  " : QString()) +
+                           names.join(", "));
+}
+
+void TqdrDesignerForm::CommitCode() {
+  if (!code_->document()->isModified()) return;
+  code_->document()->setModified(false);
+  const std::string text = code_->toPlainText().toStdString();
+  Guard([&] {
+    doc_->Change(Text("dsChange") + " ScriptText", [&] {
+      SetProperty({&doc_->Report()}, "ScriptText", core::Variant(text));
+    });
+  });
+}
+
+void TqdrDesignerForm::EditLines(const std::string& path) {
+  const auto targets = inspector_->Targets();
+  if (targets.empty()) return;
+  QDialog dialog(this);
+  dialog.setWindowTitle(QText("dsEditText").remove("..."));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* edit = new QPlainTextEdit(&dialog);
+  edit->setObjectName("linesEditor");
+  edit->setPlainText(QString::fromStdString(GetPropertyValue(targets[0], path).ToString())
+                         .replace("\r\n", "\n"));
+  layout->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.resize(420, 260);
+  if (dialog.exec() != QDialog::Accepted) return;
+  inspector_->Apply(path, edit->toPlainText().replace("\n", "\r\n"));
+}
+
+report::TqdrBand* TqdrDesignerForm::TargetBand() const {
+  for (TqdrComponent* c : doc_->Selection())
+    if (report::TqdrBand* b = BandOf(c)) return b;
+  const auto bands = BandsOf(doc_->CurrentPage());
+  return bands.empty() ? nullptr : bands.front();
+}
+
+void TqdrDesignerForm::InsertView(const std::string& className, int flags) {
+  report::TqdrBand* band = TargetBand();
+  if (!band) {
+    ShowError(Text("dsNoBand"));
+    return;
+  }
+  const double step = GridStep(workspace_->Units());
+  report::TqdrView* view = nullptr;
+  Guard([&] {
+    doc_->Change(Text("dsInsertObject") + " " + className, [&] {
+      view = designer::InsertView(band, className, step, std::min(step, band->Height() / 4),
+                                  flags);
+    });
+  });
+  if (view) doc_->Select({view});
+}
+
+void TqdrDesignerForm::InsertBand(const std::string& className) {
+  report::TqdrReportPage* page = doc_->CurrentPage();
+  if (!page) {
+    ShowError(Text("dsNoPage"));
+    return;
+  }
+  std::string dataSet;
+  const core::ClassInfo* info = core::FindClass(className);
+  if (info && info->InheritsFrom(report::TqdrDataBand::StaticClass())) {
+    std::vector<std::string> names;
+    report::TqdrReportDatasets* datasets = doc_->Report().Datasets();
+    for (int i = 0; i < datasets->Count(); ++i)
+      if (auto* item = dynamic_cast<report::TqdrDatasetItem*>(datasets->Item(i)))
+        names.push_back(item->DataSetName());
+    if (!AskDataSet(names, dataSet)) return;
+  }
+  report::TqdrBand* band = nullptr;
+  Guard([&] {
+    doc_->Change(Text("dsInsertBand") + " " + className,
+                 [&] { band = designer::InsertBand(page, className, dataSet); });
+  });
+  if (band) doc_->Select({band});
+}
+
+void TqdrDesignerForm::Copy() {
+  const auto sel = doc_->Selection();
+  if (sel.empty()) return;
+  const std::string fragment = CopyFragment(sel);
+  auto* data = new QMimeData;
+  data->setData(kFragmentMime, QByteArray::fromStdString(fragment));
+  data->setText(QString::fromStdString(fragment));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TqdrDesignerForm::Cut() {
+  const auto sel = doc_->Selection();
+  if (sel.empty()) return;
+  Copy();
+  doc_->Change(Text("dsCut"), [&] { DeleteObjects(sel); });
+  doc_->ClearSelection();
+}
+
+void TqdrDesignerForm::Paste() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return;
+  std::string fragment = data->hasFormat(kFragmentMime) ? data->data(kFragmentMime).toStdString()
+                                                        : data->text().toStdString();
+  if (!IsFragment(fragment)) return;
+  std::vector<TqdrComponent*> pasted;
+  report::TqdrBand* band = TargetBand();
+  doc_->Change(Text("dsPaste"),
+               [&] { pasted = PasteFragment(fragment, doc_->CurrentPage(), band); });
+  doc_->Select(pasted);
+}
+
+bool TqdrDesignerForm::Save() {
+  CommitCode();
+  if (doc_->FileName().empty()) {
+    // A page from the preview: saving hands the design back.
+    doc_->MarkSaved();
+    accepted_ = true;
+    return true;
+  }
+  try {
+    doc_->Save();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+  accepted_ = true;
+  return true;
+}
+
+bool TqdrDesignerForm::SaveAs() {
+  CommitCode();
+  const std::string name = AskFileName();
+  if (name.empty()) return false;
+  try {
+    doc_->Save(name);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+  accepted_ = true;
+  return true;
+}
+
+void TqdrDesignerForm::Preview() {
+  CommitCode();
+  report::TqdrReport& rep = doc_->Report();
+  const std::string before = doc_->Snapshot();
+  const report::TqdrSilentMode mode = rep.EngineOptions()->NewSilentMode();
+  rep.EngineOptions()->SetNewSilentMode(report::TqdrSilentMode::simSilent);
+  rep.ClearErrors();
+  if (BeforePreview) BeforePreview(rep);
+  bool prepared = false;
+  std::string failure;
+  try {
+    prepared = rep.Prepare(true);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  rep.EngineOptions()->SetNewSilentMode(mode);
+  std::string errors = rep.ErrorsText();
+  if (!failure.empty()) errors = failure + (errors.empty() ? "" : "\r\n" + errors);
+  if (!prepared || !errors.empty()) {
+    ShowError(Text("dsPreviewFailed") + "\r\n" + errors);
+  } else {
+    rep.ShowPrepared();
+  }
+  // A run may reload the template into new objects.
+  if (doc_->Snapshot() != before) doc_->Reload();
+  Refresh();
+}
+
+void TqdrDesignerForm::SetUnits(TqdrUnits units) {
+  workspace_->SetUnits(units);
+  inspector_->SetUnits(units);
+  hRuler_->update();
+  vRuler_->update();
+  if (std::unique_ptr<QSettings> ini = doc_->Report().GetIniFile())
+    ini->setValue(kUnitsKey, static_cast<int>(units));
+}
+
+void TqdrDesignerForm::closeEvent(QCloseEvent* event) {
+  CommitCode();
+  if (doc_->Modified()) {
+    switch (AskSave()) {
+      case 0:
+        if (!Save()) {
+          event->ignore();
+          return;
+        }
+        break;
+      case 1:
+        doc_->RevertToSaved();
+        break;
+      default:
+        event->ignore();
+        return;
+    }
+  }
+  event->accept();
+  if (OnClosed) OnClosed();
+}
+
+}  // namespace designer

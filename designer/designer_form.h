@@ -1,0 +1,103 @@
+// The designer window: a tab per report page and a code tab, the workspace
+// with rulers, the object inspector, menus and toolbars for the edits, the
+// object and band palette, the clipboard, preview, saving and the question
+// on closing with unsaved changes.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+
+namespace report {
+class TqdrReport;
+class TqdrBand;
+}  // namespace report
+
+namespace designer {
+
+class TqdrDesignDocument;
+class TqdrDesignRuler;
+class TqdrDesignWorkspace;
+class TqdrObjectInspector;
+enum class TqdrUnits;
+
+class TqdrDesignerForm : public QMainWindow {
+ public:
+  // Designs `report`; Save writes `fileName`. Without a file name (a page
+  // from the preview) saving confirms the design instead.
+  TqdrDesignerForm(report::TqdrReport& report, std::string fileName, QWidget* parent = nullptr);
+  ~TqdrDesignerForm() override;
+
+  TqdrDesignDocument& Document() const { return *doc_; }
+  TqdrDesignWorkspace* Workspace() const { return workspace_; }
+  TqdrObjectInspector* Inspector() const { return inspector_; }
+  QPlainTextEdit* CodeEditor() const { return code_; }
+  QTabBar* PageTabs() const { return tabs_; }
+  // The action with this object name ("actSave", "actUndo", "ins_TqdrMemoView",
+  // "band_TqdrMasterData", ...), or null.
+  QAction* Action(const QString& name) const;
+  // Whether the design was saved (or confirmed) at least once.
+  bool Accepted() const { return accepted_; }
+
+  // Inserts a view of the palette into the selected band (or the first band).
+  void InsertView(const std::string& className, int flags = 0);
+  void InsertBand(const std::string& className);
+  void Copy();
+  void Cut();
+  void Paste();
+  bool Save();
+  bool SaveAs();
+  void Preview();
+  void SetUnits(TqdrUnits units);
+
+  // Questions and messages, replaceable by tests: AskSave answers 0 save,
+  // 1 discard, 2 cancel; AskDataSet picks a dataset name (false: cancelled);
+  // AskFileName gives the file for Save As (empty: cancelled).
+  std::function<int()> AskSave;
+  std::function<bool(const std::vector<std::string>& names, std::string& chosen)> AskDataSet;
+  std::function<std::string()> AskFileName;
+  std::function<void(const std::string&)> ShowError;
+  // Runs before a preview prepares the report (qdrdesign adds the datasets
+  // it bound); whatever it changes is undone after the preview.
+  std::function<void(report::TqdrReport&)> BeforePreview;
+  // Told when the window closed (after the question, when it did close).
+  std::function<void()> OnClosed;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildPalette();
+  void Refresh();
+  void RebuildTabs();
+  void CommitCode();
+  void EditLines(const std::string& path);
+  report::TqdrBand* TargetBand() const;
+  QAction* AddAction(const QString& name, const QString& text, const QKeySequence& key,
+                     std::function<void()> run);
+  void Guard(const std::function<void()>& run);
+
+  std::unique_ptr<TqdrDesignDocument> doc_;
+  TqdrDesignWorkspace* workspace_ = nullptr;
+  TqdrObjectInspector* inspector_ = nullptr;
+  TqdrDesignRuler* hRuler_ = nullptr;
+  TqdrDesignRuler* vRuler_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QPlainTextEdit* code_ = nullptr;
+  std::vector<QAction*> actions_;
+  bool accepted_ = false;
+  bool rebuildingTabs_ = false;
+};
+
+}  // namespace designer

@@ -1,0 +1,125 @@
+// The designer's resource lines. The object descriptions replace the
+// library's English ones, as a later module's lines do.
+#include "designer/designer_texts.h"
+
+#include "report/resources.h"
+
+namespace designer {
+
+namespace {
+
+const char* const kDesignerTexts = R"(obText=文本对象
+obSysText=系统文本
+obLine=线条对象
+obPicture=图片对象
+obShape=图形对象
+obSubRep=子报表对象
+obBand=区段对象
+obDataBand=数据区段
+obRepPage=报表页
+obDlgPage=对话框页
+obReport=报表对象
+dsTitle=报表设计器
+dsUntitled=未命名
+dsFile=文件(&F)
+dsEdit=编辑(&E)
+dsInsert=插入(&I)
+dsAlign=对齐(&A)
+dsView=查看(&V)
+dsSave=保存(&S)
+dsSaveAs=另存为(&A)...
+dsPreview=预览(&P)
+dsClose=关闭(&C)
+dsUndo=撤消(&U)
+dsRedo=重做(&R)
+dsCut=剪切(&T)
+dsCopy=复制(&C)
+dsPaste=粘贴(&P)
+dsDelete=删除(&D)
+dsSelectAll=全选(&L)
+dsBringToFront=移到最前
+dsSendToBack=移到最后
+dsAlignLeft=左对齐
+dsAlignRight=右对齐
+dsAlignTop=顶端对齐
+dsAlignBottom=底端对齐
+dsAlignHCenter=水平居中对齐
+dsAlignVCenter=垂直居中对齐
+dsSameWidth=相同宽度
+dsSameHeight=相同高度
+dsSpreadH=水平平均分布
+dsSpreadV=垂直平均分布
+dsZoomIn=放大
+dsZoomOut=缩小
+dsGrid=显示格线
+dsSnap=对齐格线
+dsUnits=单位
+dsCode=代码
+dsInspector=对象检视器
+dsProperties=属性
+dsEvents=事件
+dsProperty=属性
+dsValue=值
+dsPalette=插入对象
+dsBands=区段
+dsInsertBand=插入区段
+dsChooseDataSet=请选择数据集:
+dsSaveChanges=报表已修改，是否保存？
+dsSaveFailed=保存文件失败
+dsNoFileName=未指定文件名
+dsFilter=报表模板 (*.qr3)
+dsChange=修改
+dsMove=移动
+dsResize=改变大小
+dsInsertObject=插入
+dsNoPage=报表没有页面
+dsNoBand=请先插入区段
+dsPreviewFailed=预览失败
+dsChooseFont=字体...
+dsChooseColor=颜色...
+dsEditText=编辑文本...
+dsTransparent=透明
+dsMultiple=(多个值)
+dsModified=已修改
+dsReady=就绪
+TqdrReportTitle=报表标题
+TqdrReportSummary=报表合计
+TqdrPageHeader=页首
+TqdrPageFooter=页尾
+TqdrHeader=表头
+TqdrFooter=表尾
+TqdrMasterData=主数据
+TqdrDetailData=明细数据
+TqdrSubdetailData=次明细数据
+TqdrDataBand4=数据区段 4
+TqdrDataBand5=数据区段 5
+TqdrDataBand6=数据区段 6
+TqdrGroupHeader=群组表头
+TqdrGroupFooter=群组表尾
+TqdrChild=子区段
+TqdrColumnHeader=栏首
+TqdrColumnFooter=栏尾
+TqdrOverlay=覆盖层
+TqdrNullBand=空区段
+)";
+
+}  // namespace
+
+void AddDesignerTexts() {
+  static const bool added = [] {
+    report::Resources().AddLines(kDesignerTexts);
+    return true;
+  }();
+  (void)added;
+}
+
+std::string Text(const char* key) {
+  AddDesignerTexts();
+  return report::Resources().Lookup(key);
+}
+
+QString QText(const char* key) {
+  return QString::fromStdString(Text(key));
+}
+
+}  // namespace designer

@@ -1,0 +1,147 @@
+// qdrdesign: the report designer on its own, on any template, with datasets
+// bound to a database so that previews show real rows.
+#include <QApplication>
+#include <QMessageBox>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "designer/design_datasets.h"
+#include "designer/designer.h"
+#include "report/dataset.h"
+#include "designer/designer_texts.h"
+#include "platform/db/db_query.h"
+#include "platform/db/db_session.h"
+#include "report/collections.h"
+#include "report/db/query_source.h"
+#include "report/db_dataset.h"
+#include "report/font_substitutions.h"
+#include "report/page.h"
+#include "report/report.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: qdrdesign [FILE.qr3] [--sqlite DB | --odbc CONNECTION] [--dataset NAME=SQL]...\n"
+    "  opens the report designer on FILE (a new template when it does not exist yet);\n"
+    "  each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL.\n";
+
+class Boxes : public report::TqdrMessageBoxes {
+ public:
+  void ErrorBox(const std::string& text, const std::string& caption) override {
+    QMessageBox::critical(QApplication::activeWindow(), QString::fromStdString(caption),
+                          QString::fromStdString(text));
+  }
+  int ConfirmBox(const std::string& text, const std::string& caption, int) override {
+    return QMessageBox::question(QApplication::activeWindow(), QString::fromStdString(caption),
+                                 QString::fromStdString(text)) == QMessageBox::Yes
+               ? 6
+               : 7;
+  }
+};
+
+struct Bound {
+  std::unique_ptr<platform::DbQuery> query;
+  std::unique_ptr<report::TqdrQuerySource> source;
+  std::unique_ptr<report::TqdrDBDataset> dataset;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file, sqlite, odbc;
+  std::vector<std::pair<std::string, std::string>> datasets;
+  bool bad = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--sqlite" || a == "--odbc" || a == "--dataset") {
+      if (i + 1 >= argc) {
+        bad = true;
+        break;
+      }
+      const std::string v = argv[++i];
+      if (a == "--sqlite") sqlite = v;
+      if (a == "--odbc") odbc = v;
+      if (a == "--dataset") {
+        const size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) bad = true;
+        else datasets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+      }
+    } else if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      bad = true;
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      bad = true;
+    }
+  }
+  if (bad || (!sqlite.empty() && !odbc.empty()) ||
+      (!datasets.empty() && sqlite.empty() && odbc.empty())) {
+    std::cerr << kUsage;
+    return 3;
+  }
+
+  QApplication app(argc, argv);
+  report::InstallFontSubstitutions();
+  report::SetMessageBoxes(std::make_unique<Boxes>());
+  designer::AddDesignerTexts();
+  designer::InstallPreviewDesigner();
+
+  // Datasets exist before the template loads, so its names bind to them.
+  platform::DbSession session("qdrdesign");
+  std::vector<Bound> bound;
+  try {
+    if (!datasets.empty()) {
+      session.SetParam("DATABASE NAME", sqlite);
+      session.SetParam("SERVER NAME", odbc);
+      session.Open();
+    }
+    for (const auto& [name, sql] : datasets) {
+      Bound b;
+      b.query = std::make_unique<platform::DbQuery>(session);
+      b.query->AddSql(sql);
+      b.source = std::make_unique<report::TqdrQuerySource>(*b.query);
+      b.dataset = std::make_unique<report::TqdrDBDataset>();
+      b.dataset->SetName(name);
+      b.dataset->SetUserName(name);
+      b.dataset->SetDataSet(b.source.get());
+      bound.push_back(std::move(b));
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "qdrdesign: " << e.what() << "\n";
+    return 3;
+  }
+
+  auto rep = std::make_unique<report::TqdrReport>();
+  try {
+    if (!file.empty() && std::filesystem::exists(file)) {
+      rep->LoadFromFile(file);
+    } else {
+      auto* page = new report::TqdrReportPage(rep.get());  // owned by the report
+      page->SetLeftMargin(10);
+      page->SetRightMargin(10);
+      page->SetTopMargin(10);
+      page->SetBottomMargin(10);
+      page->CreateUniqueName();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "qdrdesign: " << e.what() << "\n";
+    return 3;
+  }
+  // Names nothing binds keep an empty stand-in, so the template keeps them.
+  std::vector<std::unique_ptr<report::TqdrDataSet>> standIns = designer::BindMissingDataSets(*rep);
+  // Previews read fields through the report's own dataset list.
+  auto addDatasets = [&bound](report::TqdrReport& r) {
+    for (const Bound& b : bound)
+      if (!r.Datasets()->Find(b.dataset.get())) r.Datasets()->AddDataSet(b.dataset.get());
+  };
+  designer::ShowDesigner(*rep, file, nullptr, addDatasets);
+  rep.reset();  // its dataset list refers to the bound datasets
+  session.Close();
+  return 0;
+}

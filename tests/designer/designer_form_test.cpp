@@ -1,0 +1,336 @@
+// The designer window driven as a person would, with QTest on the offscreen
+// platform, on the survey template: bands and memos inserted, text typed,
+// objects moved by keys and mouse, font and frame changed in the inspector,
+// several objects changed at once, everything undone back to the original
+// bytes and redone, saved and reloaded; copy and paste between two designers;
+// the question on closing.
+#include "designer/designer_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "designer/design_datasets.h"
+#include "designer/design_document.h"
+#include "report/dataset.h"
+#include "designer/design_workspace.h"
+#include "designer/object_inspector.h"
+#include "report/band.h"
+#include "report/font.h"
+#include "report/frame.h"
+#include "report/page.h"
+#include "report/report.h"
+#include "report/view.h"
+
+namespace designer {
+namespace {
+
+using report::TqdrComponent;
+
+const std::string kSurveyTemplate = std::string(SURVEY_SOURCE_DIR) + "/data/医院出院病人调查表.qr3";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Designer {
+  std::vector<std::unique_ptr<report::TqdrDataSet>> standIns;
+  report::TqdrReport report;
+  std::unique_ptr<TqdrDesignerForm> form;
+  std::vector<std::string> errors;
+  explicit Designer(const std::string& file = kSurveyTemplate) {
+    EXPECT_TRUE(report.LoadFromFile(file));
+    standIns = BindMissingDataSets(report);
+    form = std::make_unique<TqdrDesignerForm>(report, file);
+    form->ShowError = [this](const std::string& e) { errors.push_back(e); };
+    form->AskDataSet = [](const std::vector<std::string>& names, std::string& chosen) {
+      chosen = names.empty() ? "" : names.front();
+      return true;
+    };
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Settle();
+  }
+  ~Designer() {
+    form->AskSave = [] { return 1; };
+    form->close();
+  }
+  void Settle() const { QApplication::processEvents(); }
+  TqdrDesignDocument& Doc() const { return form->Document(); }
+  TqdrDesignWorkspace* Workspace() const { return form->Workspace(); }
+  TqdrObjectInspector* Inspector() const { return form->Inspector(); }
+  TqdrComponent* Find(const std::string& name) const { return report.FindObject(name); }
+  void Trigger(const char* action) const {
+    QAction* a = form->Action(action);
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+    Settle();
+  }
+  // The widget point at the centre of an object.
+  QPoint Centre(const std::string& name) const {
+    TqdrComponent* c = Find(name);
+    double x = c->Width() / 2, y = c->Height() / 2;
+    for (TqdrComponent* p = c; p && !p->AsPage(); p = p->Parent()) {
+      x += p->Left();
+      y += p->Top();
+    }
+    return Workspace()->ToDevice(x, y).toPoint();
+  }
+  void Click(const std::string& name, Qt::KeyboardModifiers mods = {}) const {
+    QTest::mouseClick(Workspace(), Qt::LeftButton, mods, Centre(name));
+    Settle();
+  }
+  // Types into an inspector row and presses Enter.
+  void Type(const std::string& path, const QString& text) const {
+    Inspector()->Refresh();
+    auto* edit = qobject_cast<QLineEdit*>(Inspector()->Editor(path));
+    ASSERT_NE(edit, nullptr) << path;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+  }
+};
+
+TEST(DesignerForm, EditSessionUndoneToOriginalBytesRedoneSavedAndReloaded) {
+  Designer d;
+  const std::string original = d.Doc().Snapshot();
+  std::vector<std::string> states;
+  auto step = [&](const char* what) {
+    d.Settle();
+    const std::string now = d.Doc().Snapshot();
+    EXPECT_TRUE(states.empty() ? now != original : now != states.back()) << what;
+    states.push_back(now);
+  };
+
+  // A page header band, then a memo in it (the selected band) with typed text.
+  d.form->InsertBand("TqdrPageHeader");
+  step("band");
+  ASSERT_NE(d.Find("PageHeader1"), nullptr);
+  EXPECT_NEAR(d.Find("MasterData1")->Top(), 18.89765 + d.Find("PageHeader1")->Height(), 1e-6);
+  d.Trigger("ins_TqdrMemoView");
+  step("memo");
+  TqdrComponent* memo = d.Find("Memo8");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Parent(), d.Find("PageHeader1"));
+  EXPECT_EQ(d.Doc().SelectedNames(), std::vector<std::string>{"Memo8"});
+  d.Type("Memo", "[QDDBBRXX.\"XM0000\"]");
+  step("text");
+  EXPECT_EQ(d.Find("Memo8")->AsMemo()->Text(), "[QDDBBRXX.\"XM0000\"]");
+
+  // Keys: a grid step right, one pixel down with Shift, a grid step wider with Ctrl.
+  const double left = d.Find("Memo8")->Left(), top = d.Find("Memo8")->Top();
+  const double width = d.Find("Memo8")->Width();
+  const double grid = GridStep(d.Workspace()->Units());
+  d.Workspace()->setFocus();
+  QTest::keyClick(d.Workspace(), Qt::Key_Right);
+  step("right");
+  QTest::keyClick(d.Workspace(), Qt::Key_Down, Qt::ShiftModifier);
+  step("down");
+  QTest::keyClick(d.Workspace(), Qt::Key_Right, Qt::ControlModifier);
+  step("wider");
+  EXPECT_NEAR(d.Find("Memo8")->Left(), left + grid, 1e-6);
+  EXPECT_NEAR(d.Find("Memo8")->Top(), top + 1, 1e-6);
+  EXPECT_NEAR(d.Find("Memo8")->Width(), width + grid, 1e-6);
+
+  // The mouse: the caption dragged about 2 cm to the right, snapped to the grid.
+  d.Click("Memo_HospitalName");
+  const QPoint from = d.Centre("Memo_HospitalName");
+  const double captionLeft = d.Find("Memo_HospitalName")->Left();
+  QTest::mousePress(d.Workspace(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(d.Workspace(), from + QPoint(40, 0));
+  QTest::mouseMove(d.Workspace(), from + QPoint(76, 0));
+  QTest::mouseRelease(d.Workspace(), Qt::LeftButton, {}, from + QPoint(76, 0));
+  step("drag");
+  const double moved = d.Find("Memo_HospitalName")->Left();
+  EXPECT_NEAR(moved, std::round((captionLeft + 76) / grid) * grid, 1e-6);
+
+  // Font and frame through the inspector.
+  d.Type("Font.Name", "Tahoma");
+  step("font");
+  EXPECT_EQ(d.Find("Memo_HospitalName")->Font()->Name(), "Tahoma");
+  d.Inspector()->Refresh();
+  auto* bottom = qobject_cast<QCheckBox*>(d.Inspector()->Editor("Frame.Typ.ftBottom"));
+  ASSERT_NE(bottom, nullptr);
+  bottom->click();
+  step("frame");
+  EXPECT_EQ(d.Find("Memo_HospitalName")->AsView()->Frame()->Typ(), report::frame_typ::ftBottom);
+
+  // Two objects selected: one change applies to both.
+  d.Click("Memo_zycs00", Qt::ShiftModifier);
+  ASSERT_EQ(d.Doc().Selection().size(), 2u);
+  d.Inspector()->Refresh();
+  EXPECT_EQ(d.Inspector()->Editor("Name"), nullptr);
+  d.Type("Font.Size", "14");
+  step("size of two");
+  EXPECT_EQ(d.Find("Memo_HospitalName")->Font()->Size(), 14);
+  EXPECT_EQ(d.Find("Memo_zycs00")->Font()->Size(), 14);
+  EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+
+  // Undo everything: the original bytes; redo everything: the same states again.
+  EXPECT_TRUE(d.form->isWindowModified());
+  while (d.Doc().CanUndo()) d.Trigger("actUndo");
+  EXPECT_EQ(d.Doc().Snapshot(), original);
+  EXPECT_FALSE(d.form->isWindowModified());
+  for (const std::string& expected : states) {
+    d.Trigger("actRedo");
+    EXPECT_EQ(d.Doc().Snapshot(), expected);
+  }
+
+  // Save as, reload, compare.
+  QTemporaryDir dir;
+  const std::string out = dir.filePath("changed.qr3").toStdString();
+  d.form->AskFileName = [out] { return out; };
+  d.Trigger("actSaveAs");
+  EXPECT_FALSE(d.form->isWindowModified());
+  EXPECT_EQ(ReadFile(out), states.back());
+  report::TqdrReport reloaded;
+  ASSERT_TRUE(reloaded.LoadFromFile(out));
+  std::ostringstream again;
+  reloaded.SaveToStream(again);
+  EXPECT_EQ(again.str(), states.back());
+}
+
+TEST(DesignerForm, RubberBandSelectsTheObjectsItTouches) {
+  Designer d;
+  const QPoint a = d.Centre("Memo_HospitalName"), b = d.Centre("Memo_zycs00");
+  // From empty paper left of the caption to the middle of the second memo.
+  const QPoint start(d.Workspace()->ToDevice(2, 2).toPoint());
+  QTest::mousePress(d.Workspace(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(d.Workspace(), QPoint(std::max(a.x(), b.x()), b.y()));
+  QTest::mouseRelease(d.Workspace(), Qt::LeftButton, {}, QPoint(std::max(a.x(), b.x()), b.y()));
+  d.Settle();
+  const auto names = d.Doc().SelectedNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Memo_HospitalName"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Memo_zycs00"), names.end());
+  EXPECT_EQ(d.Doc().StepCount(), 0u);  // selecting changes nothing
+}
+
+TEST(DesignerForm, CopyAndPasteBetweenTwoDesigners) {
+  Designer from, to;
+  from.Click("Memo_HospitalName");
+  from.Trigger("actCopy");
+  to.Click("Memo_zycs00");
+  to.Trigger("actPaste");
+  ASSERT_EQ(to.Doc().SelectedNames().size(), 1u);
+  const std::string pasted = to.Doc().SelectedNames()[0];
+  EXPECT_EQ(pasted, "Memo8");
+  TqdrComponent* copy = to.Find(pasted);
+  EXPECT_EQ(copy->AsMemo()->Text(), "医院出院病人调查表");
+  EXPECT_EQ(copy->Font()->Style(), from.Find("Memo_HospitalName")->Font()->Style());
+  EXPECT_EQ(copy->Parent(), to.Find("MasterData1"));
+  // Cut in the second one takes the copy away again, and undo brings it back.
+  to.Trigger("actCut");
+  EXPECT_EQ(to.Find(pasted), nullptr);
+  to.Trigger("actUndo");
+  EXPECT_NE(to.Find(pasted), nullptr);
+}
+
+TEST(DesignerForm, ClosingWithChangesAsks) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("t.qr3").toStdString();
+  std::filesystem::copy_file(kSurveyTemplate, file);
+  Designer d(file);
+  const std::string original = d.Doc().Snapshot();
+  d.Click("Memo_zycs00");
+  d.Trigger("actDelete");
+  ASSERT_EQ(d.Find("Memo_zycs00"), nullptr);
+  int asked = 0;
+  d.form->AskSave = [&asked] {
+    ++asked;
+    return 2;  // cancel
+  };
+  EXPECT_FALSE(d.form->close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(d.form->isVisible());
+  d.form->AskSave = [&asked] {
+    ++asked;
+    return 0;  // save
+  };
+  EXPECT_TRUE(d.form->close());
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(d.form->Accepted());
+  EXPECT_NE(ReadFile(file), original);
+  EXPECT_EQ(ReadFile(file), d.Doc().Snapshot());
+}
+
+TEST(DesignerForm, DiscardingPutsTheReportBack) {
+  Designer d;
+  const std::string original = d.Doc().Snapshot();
+  d.Click("Memo_zycs00");
+  d.Trigger("actDelete");
+  d.form->AskSave = [] { return 1; };
+  EXPECT_TRUE(d.form->close());
+  EXPECT_FALSE(d.form->Accepted());
+  std::ostringstream now;
+  d.report.SaveToStream(now);
+  EXPECT_EQ(now.str(), original);
+}
+
+TEST(DesignerForm, InspectorShowsGeometryInTheUnitAndRefusesBadValues) {
+  Designer d;
+  d.Click("Memo_HospitalName");
+  d.Inspector()->Refresh();
+  d.form->SetUnits(TqdrUnits::Centimetres);
+  EXPECT_EQ(d.Inspector()->Shown("Left"), QString::number(120.94496 / 37.7953, 'g', 8));
+  d.Type("Left", "1,5");
+  EXPECT_NEAR(d.Find("Memo_HospitalName")->Left(), 1.5 * 37.7953, 1e-6);
+  d.form->SetUnits(TqdrUnits::Inches);
+  d.Type("Width", "2");
+  EXPECT_NEAR(d.Find("Memo_HospitalName")->Width(), 192, 1e-9);
+  const size_t steps = d.Doc().StepCount();
+  // Bad values change nothing and say why.
+  const struct {
+    const char* path;
+    const char* text;
+  } bad[] = {{"Left", "abc"}, {"HAlign", "haNowhere"}, {"Color", "12x"}, {"Name", "Memo_zycs00"}};
+  for (const auto& b : bad) {
+    d.errors.clear();
+    EXPECT_FALSE(d.Inspector()->Apply(b.path, b.text)) << b.path;
+    EXPECT_FALSE(d.errors.empty()) << b.path;
+  }
+  EXPECT_EQ(d.Doc().StepCount(), steps);
+  EXPECT_TRUE(d.Inspector()->Apply("Color", "clTransparent"));
+  EXPECT_TRUE(d.Inspector()->Apply("HAlign", "haRight"));
+  EXPECT_EQ(d.Inspector()->Shown("HAlign"), "haRight");
+  // Events sit on their own tab with the handler's name.
+  EXPECT_TRUE(d.Inspector()->Apply("OnBeforePrint", "Memo1OnBeforePrint"));
+  EXPECT_EQ(d.Find("Memo_HospitalName")->AsView()->OnBeforePrint(), "Memo1OnBeforePrint");
+}
+
+TEST(DesignerForm, WorkspaceDrawsTheObjectsWithTheirOwnDrawing) {
+  Designer d;
+  const QImage image = d.Workspace()->grab().toImage();
+  // The caption's box holds dark text pixels; the paper outside the page is white.
+  auto darkIn = [&](const std::string& name) {
+    const QPoint c = d.Centre(name);
+    const TqdrComponent* o = d.Find(name);
+    const int hw = static_cast<int>(o->Width() * d.Workspace()->Zoom() / 2) - 2;
+    const int hh = static_cast<int>(o->Height() * d.Workspace()->Zoom() / 2) - 2;
+    int dark = 0;
+    for (int y = c.y() - hh; y <= c.y() + hh; ++y)
+      for (int x = c.x() - hw; x <= c.x() + hw; ++x)
+        if (qGray(image.pixel(x, y)) < 100) ++dark;
+    return dark;
+  };
+  EXPECT_GT(darkIn("Memo_HospitalName"), 50);
+  const QPoint outside = d.Workspace()->PaperOrigin() + QPoint(5, 5);
+  EXPECT_EQ(image.pixel(outside), qRgb(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace designer
