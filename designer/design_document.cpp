@@ -2,8 +2,8 @@
 #include "designer/design_document.h"
 
 #include <QSaveFile>
-#include <algorithm>
 #include <QString>
+#include <algorithm>
 #include <sstream>
 
 #include "core/error.h"

@@ -6,7 +6,6 @@
 #include <set>
 #include <sstream>
 
-#include "core/code_page.h"
 #include "core/error.h"
 #include "core/text_util.h"
 #include "designer/designer_texts.h"
@@ -30,22 +29,10 @@ using report::TqdrView;
 namespace {
 
 constexpr double kMm = 3.77953;
-constexpr double kDefaultWidth = 94.48825;  // 2.5 cm
+constexpr double kDefaultWidth = 94.48825;   // 2.5 cm
 constexpr double kDefaultHeight = 18.89765;  // 0.5 cm
 constexpr double kDefaultBandHeight = 37.7953;
 constexpr const char* kFragmentTag = "TqdrFragment";
-
-std::string ToFile(std::string_view utf8) {
-  for (char c : utf8)
-    if (static_cast<unsigned char>(c) >= 0x80) return core::Utf8ToGbk(utf8);
-  return std::string(utf8);
-}
-
-std::string FromFile(std::string_view bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return core::GbkToUtf8(bytes);
-  return std::string(bytes);
-}
 
 bool Movable(const TqdrComponent* c) {
   return (c->AsView() || c->AsBand()) && !(c->Restrictions() & report::restriction::rfDontMove);
@@ -97,9 +84,9 @@ std::string UniqueName(const std::string& base, NameSet& used) {
 
 // Gives every element of the fragment a name the report does not hold yet.
 void RenameItems(report::TqdrXMLItem* item, NameSet& used) {
-  const std::string name = FromFile(item->Prop("Name"));
+  const std::string name = report::TemplateText(item->Prop("Name"));
   if (name.empty() || !used.insert(name).second)
-    item->SetProp("Name", ToFile(UniqueName(BaseNameOf(item->Name), used)));
+    item->SetProp("Name", report::TemplateBytes(UniqueName(BaseNameOf(item->Name), used)));
   for (int i = 0; i < item->Count(); ++i) RenameItems(item->Items(i), used);
 }
 
@@ -269,7 +256,9 @@ void Restack(const std::vector<TqdrComponent*>& objects, bool front) {
 
 }  // namespace
 
-void BringToFront(const std::vector<TqdrComponent*>& objects) { Restack(objects, true); }
+void BringToFront(const std::vector<TqdrComponent*>& objects) {
+  Restack(objects, true);
+}
 
 void SendToBack(const std::vector<TqdrComponent*>& objects) {
   // Reversed so that the selection keeps its own order at the back.
@@ -290,23 +279,20 @@ void DeleteObjects(const std::vector<TqdrComponent*>& objects) {
 
 const std::vector<TqdrPaletteEntry>& ViewPalette() {
   static const std::vector<TqdrPaletteEntry> palette = {
-      {"TqdrMemoView", "obText", 0},
-      {"TqdrSysMemoView", "obSysText", 0},
-      {"TqdrLineView", "obLine", 0},
-      {"TqdrShapeView", "obShape", 0},
-      {"TqdrPictureView", "obPicture", 0},
-      {"TqdrSubreport", "obSubRep", 0},
+      {"TqdrMemoView", "obText", 0},       {"TqdrSysMemoView", "obSysText", 0},
+      {"TqdrLineView", "obLine", 0},       {"TqdrShapeView", "obShape", 0},
+      {"TqdrPictureView", "obPicture", 0}, {"TqdrSubreport", "obSubRep", 0},
   };
   return palette;
 }
 
 const std::vector<std::string>& BandKindsInOrder() {
   static const std::vector<std::string> order = {
-      "TqdrReportTitle",  "TqdrPageHeader",   "TqdrColumnHeader", "TqdrHeader",
-      "TqdrGroupHeader",  "TqdrMasterData",   "TqdrDetailData",   "TqdrSubdetailData",
-      "TqdrDataBand4",    "TqdrDataBand5",    "TqdrDataBand6",    "TqdrGroupFooter",
-      "TqdrFooter",       "TqdrChild",        "TqdrColumnFooter", "TqdrReportSummary",
-      "TqdrPageFooter",   "TqdrOverlay",      "TqdrNullBand"};
+      "TqdrReportTitle", "TqdrPageHeader", "TqdrColumnHeader", "TqdrHeader",
+      "TqdrGroupHeader", "TqdrMasterData", "TqdrDetailData",   "TqdrSubdetailData",
+      "TqdrDataBand4",   "TqdrDataBand5",  "TqdrDataBand6",    "TqdrGroupFooter",
+      "TqdrFooter",      "TqdrChild",      "TqdrColumnFooter", "TqdrReportSummary",
+      "TqdrPageFooter",  "TqdrOverlay",    "TqdrNullBand"};
   return order;
 }
 
@@ -318,8 +304,8 @@ int BandRank(const TqdrBand& band) {
   return static_cast<int>(order.size());
 }
 
-report::TqdrView* InsertView(TqdrBand* band, const std::string& className, double left,
-                             double top, int flags) {
+report::TqdrView* InsertView(TqdrBand* band, const std::string& className, double left, double top,
+                             int flags) {
   if (!band) throw core::Error(Text("dsNoBand"));
   const core::ClassInfo* info = core::FindClass(className);
   if (!info || !info->CanCreate() || !info->InheritsFrom(TqdrView::StaticClass()))
@@ -385,7 +371,7 @@ std::string CopyFragment(const std::vector<TqdrComponent*>& objects) {
     std::ostringstream unused;
     report::TqdrXMLItem* item = doc.Root()->Add();
     serializer.WriteRootComponent(c, unused, true, item);
-    std::string text = "Name=\"" + ToFile(c->Name()) + "\"";
+    std::string text = "Name=\"" + report::TemplateBytes(c->Name()) + "\"";
     if (!item->Text.empty()) text += " " + item->Text;
     item->Text = std::move(text);
   }
@@ -395,9 +381,8 @@ std::string CopyFragment(const std::vector<TqdrComponent*>& objects) {
 }
 
 bool IsFragment(std::string_view text) {
-  const size_t start = text.find('<', text.find("?>") == std::string_view::npos
-                                          ? 0
-                                          : text.find("?>") + 2);
+  const size_t start =
+      text.find('<', text.find("?>") == std::string_view::npos ? 0 : text.find("?>") + 2);
   return start != std::string_view::npos &&
          text.substr(start + 1, std::string_view(kFragmentTag).size()) == kFragmentTag;
 }

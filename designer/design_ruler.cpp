@@ -41,7 +41,8 @@ void TqdrDesignRuler::paintEvent(QPaintEvent*) {
   for (long i = first; i <= last; ++i) {
     const double at = origin + i * scale;
     const bool isMajor = perMajor > 0 && i % perMajor == 0;
-    const int tick = isMajor ? thick / 2 : (i % (perMajor / 2 ? perMajor / 2 : 1) == 0 ? thick / 3 : thick / 5);
+    const int tick =
+        isMajor ? thick / 2 : (i % (perMajor / 2 ? perMajor / 2 : 1) == 0 ? thick / 3 : thick / 5);
     if (h)
       p.drawLine(QPointF(at, thick - tick), QPointF(at, thick));
     else

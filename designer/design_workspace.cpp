@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,6 +30,14 @@ namespace {
 
 constexpr double kMm = 3.77953;
 constexpr double kHandle = 5;  // device pixels
+
+// Handles clockwise from the top-left corner; a band has only the bottom one (5).
+std::array<QPointF, 8> HandlePoints(const QRectF& r) {
+  return {r.topLeft(),     QPointF(r.center().x(), r.top()),
+          r.topRight(),    QPointF(r.right(), r.center().y()),
+          r.bottomRight(), QPointF(r.center().x(), r.bottom()),
+          r.bottomLeft(),  QPointF(r.left(), r.center().y())};
+}
 
 bool Selected(const std::vector<TqdrComponent*>& sel, const TqdrComponent* c) {
   return std::find(sel.begin(), sel.end(), c) != sel.end();
@@ -71,7 +80,9 @@ TqdrDesignWorkspace::TqdrDesignWorkspace(TqdrDesignDocument& doc, QWidget* paren
   setObjectName("workspace");
 }
 
-report::TqdrReportPage* TqdrDesignWorkspace::Page() const { return doc_.CurrentPage(); }
+report::TqdrReportPage* TqdrDesignWorkspace::Page() const {
+  return doc_.CurrentPage();
+}
 
 void TqdrDesignWorkspace::SetZoom(double zoom) {
   zoom_ = std::clamp(zoom, 0.25, 8.0);
@@ -144,10 +155,7 @@ int TqdrDesignWorkspace::HandleAt(QPointF device) const {
   const auto sel = doc_.Selection();
   if (sel.size() != 1) return -1;
   const QRectF r = DeviceRect(sel[0]);
-  const QPointF points[8] = {r.topLeft(),     {r.center().x(), r.top()},
-                             r.topRight(),    {r.right(), r.center().y()},
-                             r.bottomRight(), {r.center().x(), r.bottom()},
-                             r.bottomLeft(),  {r.left(), r.center().y()}};
+  const std::array<QPointF, 8> points = HandlePoints(r);
   for (int i = 0; i < 8; ++i) {
     if (sel[0]->AsBand() && i != 5) continue;  // a band changes only its height
     if (std::abs(device.x() - points[i].x()) <= kHandle &&
@@ -180,8 +188,7 @@ std::vector<double> TqdrDesignWorkspace::AlignmentLines(bool vertical) const {
   if (!page || drag_ != Drag::Move || !moved_) return lines;
   const auto sel = doc_.Selection();
   const QRectF box = DraggedBox();
-  const double mine[3] = {vertical ? box.left() : box.top(),
-                          vertical ? box.right() : box.bottom(),
+  const double mine[3] = {vertical ? box.left() : box.top(), vertical ? box.right() : box.bottom(),
                           vertical ? box.center().x() : box.center().y()};
   for (TqdrComponent* c : page->AllObjects()) {
     if (!c->AsView() || Selected(sel, c)) continue;
@@ -219,8 +226,8 @@ void TqdrDesignWorkspace::PaintBands(QPainter& p, report::TqdrReportPage* page) 
     p.setPen(QPen(QColor(150, 150, 180), 1, Qt::DotLine));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.bottomLeft(), r.bottomRight());
-    const QString text = QString::fromStdString(b->Name()) + ": " +
-                         QText(std::string(b->ClassName()).c_str());
+    const QString text =
+        QString::fromStdString(b->Name()) + ": " + QText(std::string(b->ClassName()).c_str());
     const QRectF tab(r.left(), r.top(), p.fontMetrics().horizontalAdvance(text) + 8,
                      p.fontMetrics().height() + 2);
     p.fillRect(tab, QColor(210, 214, 236, 200));
@@ -249,10 +256,7 @@ void TqdrDesignWorkspace::PaintSelection(QPainter& p) const {
   p.setPen(Qt::NoPen);
   for (TqdrComponent* c : sel) {
     const QRectF r = DeviceRect(c);
-    const QPointF points[8] = {r.topLeft(),     {r.center().x(), r.top()},
-                               r.topRight(),    {r.right(), r.center().y()},
-                               r.bottomRight(), {r.center().x(), r.bottom()},
-                               r.bottomLeft(),  {r.left(), r.center().y()}};
+    const std::array<QPointF, 8> points = HandlePoints(r);
     for (int i = 0; i < 8; ++i) {
       if (c->AsBand() && i != 5) continue;
       p.drawRect(QRectF(points[i].x() - 2.5, points[i].y() - 2.5, 5, 5));
@@ -303,15 +307,16 @@ void TqdrDesignWorkspace::paintEvent(QPaintEvent*) {
   report::TqdrReportPage* page = Page();
   if (!page) return;
   QPainter p(this);
-  const QRectF paper(kBorder, kBorder, page->PaperWidth() * kMm * zoom_,
-                     std::max(page->PaperHeight() * kMm, sizeHint().height() / zoom_ -
-                                                              2.0 * kBorder / zoom_) *
-                         zoom_);
+  const QRectF paper(
+      kBorder, kBorder, page->PaperWidth() * kMm * zoom_,
+      std::max(page->PaperHeight() * kMm, sizeHint().height() / zoom_ - 2.0 * kBorder / zoom_) *
+          zoom_);
   p.fillRect(paper.translated(3, 3), QColor(70, 70, 70));
   p.fillRect(paper, Qt::white);
   const QPointF m0 = ToDevice(0, 0);
-  const QPointF m1 = ToDevice(PrintableWidth(*page),
-                              (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm);
+  const QPointF m1 =
+      ToDevice(PrintableWidth(*page),
+               (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm);
   p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DashLine));
   p.drawRect(QRectF(m0, m1));
   PaintGrid(p, page);

@@ -26,9 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/reflection.h"
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
-#include "core/reflection.h"
 #include "designer/design_ruler.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_texts.h"
@@ -61,8 +61,7 @@ TqdrUnits StoredUnits(report::TqdrReport& report) {
 
 TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileName,
                                    QWidget* parent)
-    : QMainWindow(parent),
-      doc_(std::make_unique<TqdrDesignDocument>(report, std::move(fileName))) {
+    : QMainWindow(parent), doc_(std::make_unique<TqdrDesignDocument>(report, std::move(fileName))) {
   AddDesignerTexts();
   setObjectName("TqdrDesignerForm");
   resize(1100, 780);
@@ -77,16 +76,14 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     QStringList items;
     for (const std::string& n : names) items << QString::fromStdString(n);
     bool ok = false;
-    const QString item =
-        QInputDialog::getItem(this, QText("dsInsertBand"), QText("dsChooseDataSet"), items, 0,
-                              true, &ok);
+    const QString item = QInputDialog::getItem(this, QText("dsInsertBand"),
+                                               QText("dsChooseDataSet"), items, 0, true, &ok);
     chosen = item.toStdString();
     return ok;
   };
   AskFileName = [this] {
     return QFileDialog::getSaveFileName(this, QText("dsSaveAs").remove("(&A)").remove("..."),
-                                        QString::fromStdString(doc_->FileName()),
-                                        QText("dsFilter"))
+                                        QString::fromStdString(doc_->FileName()), QText("dsFilter"))
         .toStdString();
   };
   ShowError = [this](const std::string& text) {
@@ -172,8 +169,8 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   BuildPalette();
   workspace_->OnContextMenu = [this](QPoint global) {
     QMenu menu(this);
-    for (const char* name : {"actCut", "actCopy", "actPaste", "actDelete", "", "actFront",
-                             "actBack"}) {
+    for (const char* name :
+         {"actCut", "actCopy", "actPaste", "actDelete", "", "actFront", "actBack"}) {
       if (!*name)
         menu.addSeparator();
       else
@@ -234,10 +231,8 @@ void TqdrDesignerForm::BuildActions() {
   file->addAction(AddAction("actSave", QText("dsSave"), QKeySequence::Save, [this] { Save(); }));
   file->addAction(AddAction("actSaveAs", QText("dsSaveAs"), {}, [this] { SaveAs(); }));
   file->addSeparator();
-  file->addAction(
-      AddAction("actPreview", QText("dsPreview"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-        Preview();
-      }));
+  file->addAction(AddAction("actPreview", QText("dsPreview"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                            [this] { Preview(); }));
   file->addSeparator();
   file->addAction(AddAction("actClose", QText("dsClose"), {}, [this] { close(); }));
 
@@ -260,14 +255,13 @@ void TqdrDesignerForm::BuildActions() {
     doc_->Change(Text("dsDelete"), [&] { DeleteObjects(objects); });
     doc_->ClearSelection();
   }));
-  edit->addAction(
-      AddAction("actSelectAll", QText("dsSelectAll"), QKeySequence::SelectAll, [this] {
-        std::vector<TqdrComponent*> all;
-        if (auto* page = doc_->CurrentPage())
-          for (TqdrComponent* c : page->AllObjects())
-            if (c->AsView()) all.push_back(c);
-        doc_->Select(all);
-      }));
+  edit->addAction(AddAction("actSelectAll", QText("dsSelectAll"), QKeySequence::SelectAll, [this] {
+    std::vector<TqdrComponent*> all;
+    if (auto* page = doc_->CurrentPage())
+      for (TqdrComponent* c : page->AllObjects())
+        if (c->AsView()) all.push_back(c);
+    doc_->Select(all);
+  }));
   edit->addSeparator();
   edit->addAction(AddAction("actFront", QText("dsBringToFront"), {}, [this, sel] {
     doc_->Change(Text("dsBringToFront"), [&] { BringToFront(sel()); });
@@ -434,9 +428,8 @@ void TqdrDesignerForm::CommitCode() {
   code_->document()->setModified(false);
   const std::string text = code_->toPlainText().toStdString();
   Guard([&] {
-    doc_->Change(Text("dsChange") + " ScriptText", [&] {
-      SetProperty({&doc_->Report()}, "ScriptText", core::Variant(text));
-    });
+    doc_->Change(Text("dsChange") + " ScriptText",
+                 [&] { SetProperty({&doc_->Report()}, "ScriptText", core::Variant(text)); });
   });
 }
 
@@ -448,8 +441,8 @@ void TqdrDesignerForm::EditLines(const std::string& path) {
   auto* layout = new QVBoxLayout(&dialog);
   auto* edit = new QPlainTextEdit(&dialog);
   edit->setObjectName("linesEditor");
-  edit->setPlainText(QString::fromStdString(GetPropertyValue(targets[0], path).ToString())
-                         .replace("\r\n", "\n"));
+  edit->setPlainText(
+      QString::fromStdString(GetPropertyValue(targets[0], path).ToString()).replace("\r\n", "\n"));
   layout->addWidget(edit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -477,8 +470,7 @@ void TqdrDesignerForm::InsertView(const std::string& className, int flags) {
   report::TqdrView* view = nullptr;
   Guard([&] {
     doc_->Change(Text("dsInsertObject") + " " + className, [&] {
-      view = designer::InsertView(band, className, step, std::min(step, band->Height() / 4),
-                                  flags);
+      view = designer::InsertView(band, className, step, std::min(step, band->Height() / 4), flags);
     });
   });
   if (view) doc_->Select({view});
@@ -547,22 +539,18 @@ bool TqdrDesignerForm::Save() {
     accepted_ = true;
     return true;
   }
-  try {
-    doc_->Save();
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-    return false;
-  }
-  accepted_ = true;
-  return true;
+  return SaveTo({});
 }
 
 bool TqdrDesignerForm::SaveAs() {
   CommitCode();
   const std::string name = AskFileName();
-  if (name.empty()) return false;
+  return !name.empty() && SaveTo(name);
+}
+
+bool TqdrDesignerForm::SaveTo(const std::string& fileName) {
   try {
-    doc_->Save(name);
+    doc_->Save(fileName);
   } catch (const std::exception& e) {
     ShowError(e.what());
     return false;

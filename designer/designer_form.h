@@ -80,6 +80,7 @@ class TqdrDesignerForm : public QMainWindow {
   void Refresh();
   void RebuildTabs();
   void CommitCode();
+  bool SaveTo(const std::string& fileName);  // empty: the document's file
   void EditLines(const std::string& path);
   report::TqdrBand* TargetBand() const;
   QAction* AddAction(const QString& name, const QString& text, const QKeySequence& key,

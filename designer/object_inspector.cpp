@@ -189,7 +189,7 @@ QString TqdrObjectInspector::ValueText(const TqdrInspectorRow& row,
           break;
         case core::PropKind::Integer:
           text = IsColour(p) && v.ToInt64() == kTransparent ? QString("clTransparent")
-                                                             : QString::number(v.ToInt64());
+                                                            : QString::number(v.ToInt64());
           break;
         case core::PropKind::Float:
           text = IsGeometry(row.path)
@@ -247,9 +247,8 @@ void TqdrObjectInspector::Fill(QTableWidget* table, const std::vector<TqdrInspec
   table->setRowCount(count);
   int r = 0;
   for (const TqdrInspectorRow& row : rows) {
-    const std::string leaf = row.path.substr(row.path.rfind('.') == std::string::npos
-                                                 ? 0
-                                                 : row.path.rfind('.') + 1);
+    const std::string leaf =
+        row.path.substr(row.path.rfind('.') == std::string::npos ? 0 : row.path.rfind('.') + 1);
     auto* name = new QTableWidgetItem(QString(row.depth * 3, ' ') + QString::fromStdString(leaf));
     if (row.header) {
       QFont f = name->font();
@@ -271,8 +270,9 @@ void TqdrObjectInspector::Fill(QTableWidget* table, const std::vector<TqdrInspec
       }
       for (size_t i = 0; i < row.prop->enumType->members.size(); ++i) {
         const std::string& member = row.prop->enumType->members[i];
-        table->setItem(r, 0, new QTableWidgetItem(QString((row.depth + 1) * 3, ' ') +
-                                                  QString::fromStdString(member)));
+        table->setItem(r, 0,
+                       new QTableWidgetItem(QString((row.depth + 1) * 3, ' ') +
+                                            QString::fromStdString(member)));
         auto* box = new QCheckBox;
         box->setObjectName(QString::fromStdString(row.path + "." + member));
         box->setChecked(!mixedMask && (mask & (int64_t(1) << i)));
@@ -306,21 +306,16 @@ QWidget* TqdrObjectInspector::MakeEditor(const TqdrInspectorRow& row,
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, font ? font->ToQFont() : QFont(), this);
         if (!ok) return;
-        try {
-          doc_.Change(Text("dsChange") + " " + path, [&] {
-            SetProperty(t, path + ".Name", core::Variant(chosen.family().toStdString()));
-            SetProperty(t, path + ".Size", core::Variant(int32_t(chosen.pointSize())));
-            int32_t style = 0;
-            if (chosen.bold()) style |= report::font_style::fsBold;
-            if (chosen.italic()) style |= report::font_style::fsItalic;
-            if (chosen.underline()) style |= report::font_style::fsUnderline;
-            if (chosen.strikeOut()) style |= report::font_style::fsStrikeOut;
-            SetProperty(t, path + ".Style", core::Variant(style));
-          });
-        } catch (const std::exception& e) {
-          if (OnError) OnError(e.what());
-        }
-        ScheduleRefresh();
+        Run(path, [&](const std::vector<TqdrComponent*>& targets) {
+          SetProperty(targets, path + ".Name", core::Variant(chosen.family().toStdString()));
+          SetProperty(targets, path + ".Size", core::Variant(int32_t(chosen.pointSize())));
+          int32_t style = 0;
+          if (chosen.bold()) style |= report::font_style::fsBold;
+          if (chosen.italic()) style |= report::font_style::fsItalic;
+          if (chosen.underline()) style |= report::font_style::fsUnderline;
+          if (chosen.strikeOut()) style |= report::font_style::fsStrikeOut;
+          SetProperty(targets, path + ".Style", core::Variant(style));
+        });
       });
       return button;
     }
@@ -429,37 +424,35 @@ QWidget* TqdrObjectInspector::MakeEditor(const TqdrInspectorRow& row,
   return box;
 }
 
-bool TqdrObjectInspector::ApplyVariant(const std::string& path, const core::Variant& value) {
+bool TqdrObjectInspector::Run(
+    const std::string& path,
+    const std::function<void(const std::vector<TqdrComponent*>&)>& change) {
   const std::vector<TqdrComponent*> targets = Targets();
+  bool done = true;
   try {
-    doc_.Change(Text("dsChange") + " " + path, [&] { SetProperty(targets, path, value); });
+    doc_.Change(Text("dsChange") + " " + path, [&] { change(targets); });
   } catch (const std::exception& e) {
     if (OnError) OnError(e.what());
-    ScheduleRefresh();
-    return false;
+    done = false;
   }
   ScheduleRefresh();
-  return true;
+  return done;
+}
+
+bool TqdrObjectInspector::ApplyVariant(const std::string& path, const core::Variant& value) {
+  return Run(
+      path, [&](const std::vector<TqdrComponent*>& targets) { SetProperty(targets, path, value); });
 }
 
 bool TqdrObjectInspector::ApplySetMember(const std::string& path, int64_t bit, bool on) {
-  const std::vector<TqdrComponent*> targets = Targets();
-  try {
-    doc_.Change(Text("dsChange") + " " + path, [&] {
-      for (TqdrComponent* t : targets) {
-        const TqdrPropertyRef ref = ResolveProperty(t, path);
-        if (!ref) continue;
-        const int64_t mask = ref.prop->Get(ref.holder).ToInt64();
-        ref.prop->Set(ref.holder, core::Variant(int32_t(on ? (mask | bit) : (mask & ~bit))));
-      }
-    });
-  } catch (const std::exception& e) {
-    if (OnError) OnError(e.what());
-    ScheduleRefresh();
-    return false;
-  }
-  ScheduleRefresh();
-  return true;
+  return Run(path, [&](const std::vector<TqdrComponent*>& targets) {
+    for (TqdrComponent* t : targets) {
+      const TqdrPropertyRef ref = ResolveProperty(t, path);
+      if (!ref) continue;
+      const int64_t mask = ref.prop->Get(ref.holder).ToInt64();
+      ref.prop->Set(ref.holder, core::Variant(int32_t(on ? (mask | bit) : (mask & ~bit))));
+    }
+  });
 }
 
 bool TqdrObjectInspector::Apply(const std::string& path, const QString& text) {

@@ -60,7 +60,11 @@ class TqdrObjectInspector : public QWidget {
 
  private:
   void Fill(QTableWidget* table, const std::vector<TqdrInspectorRow>& rows);
-  QWidget* MakeEditor(const TqdrInspectorRow& row, const std::vector<report::TqdrComponent*>& targets);
+  QWidget* MakeEditor(const TqdrInspectorRow& row,
+                      const std::vector<report::TqdrComponent*>& targets);
+  // Runs `change` on the targets as one step; errors go to OnError.
+  bool Run(const std::string& path,
+           const std::function<void(const std::vector<report::TqdrComponent*>&)>& change);
   bool ApplyVariant(const std::string& path, const core::Variant& value);
   bool ApplySetMember(const std::string& path, int64_t bit, bool on);
   QString ValueText(const TqdrInspectorRow& row, const std::vector<report::TqdrComponent*>& targets,

@@ -10,12 +10,11 @@
 
 #include "designer/design_datasets.h"
 #include "designer/designer.h"
-#include "report/dataset.h"
 #include "designer/designer_texts.h"
-#include "platform/db/db_query.h"
 #include "platform/db/db_session.h"
 #include "report/collections.h"
-#include "report/db/query_source.h"
+#include "report/dataset.h"
+#include "report/db/query_datasets.h"
 #include "report/db_dataset.h"
 #include "report/font_substitutions.h"
 #include "report/page.h"
@@ -42,12 +41,6 @@ class Boxes : public report::TqdrMessageBoxes {
   }
 };
 
-struct Bound {
-  std::unique_ptr<platform::DbQuery> query;
-  std::unique_ptr<report::TqdrQuerySource> source;
-  std::unique_ptr<report::TqdrDBDataset> dataset;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +59,10 @@ int main(int argc, char** argv) {
       if (a == "--odbc") odbc = v;
       if (a == "--dataset") {
         const size_t eq = v.find('=');
-        if (eq == std::string::npos || eq == 0) bad = true;
-        else datasets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        if (eq == std::string::npos || eq == 0)
+          bad = true;
+        else
+          datasets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
       }
     } else if (a == "-h" || a == "--help") {
       std::cout << kUsage;
@@ -94,24 +89,9 @@ int main(int argc, char** argv) {
 
   // Datasets exist before the template loads, so its names bind to them.
   platform::DbSession session("qdrdesign");
-  std::vector<Bound> bound;
+  std::vector<report::TqdrQueryDataset> bound;
   try {
-    if (!datasets.empty()) {
-      session.SetParam("DATABASE NAME", sqlite);
-      session.SetParam("SERVER NAME", odbc);
-      session.Open();
-    }
-    for (const auto& [name, sql] : datasets) {
-      Bound b;
-      b.query = std::make_unique<platform::DbQuery>(session);
-      b.query->AddSql(sql);
-      b.source = std::make_unique<report::TqdrQuerySource>(*b.query);
-      b.dataset = std::make_unique<report::TqdrDBDataset>();
-      b.dataset->SetName(name);
-      b.dataset->SetUserName(name);
-      b.dataset->SetDataSet(b.source.get());
-      bound.push_back(std::move(b));
-    }
+    bound = report::BindQueryDatasets(session, sqlite, odbc, datasets);
   } catch (const std::exception& e) {
     std::cerr << "qdrdesign: " << e.what() << "\n";
     return 3;
@@ -137,7 +117,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<report::TqdrDataSet>> standIns = designer::BindMissingDataSets(*rep);
   // Previews read fields through the report's own dataset list.
   auto addDatasets = [&bound](report::TqdrReport& r) {
-    for (const Bound& b : bound)
+    for (const report::TqdrQueryDataset& b : bound)
       if (!r.Datasets()->Find(b.dataset.get())) r.Datasets()->AddDataSet(b.dataset.get());
   };
   designer::ShowDesigner(*rep, file, nullptr, addDatasets);

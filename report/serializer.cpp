@@ -20,20 +20,22 @@
 
 namespace report {
 
-namespace {
-
-// Byte strings of templates are GBK; in memory everything is UTF-8.
-std::string ToFile(std::string_view utf8) {
+std::string TemplateBytes(std::string_view utf8) {
   for (char c : utf8)
     if (static_cast<unsigned char>(c) >= 0x80) return core::Utf8ToGbk(utf8);
   return std::string(utf8);
 }
 
-std::string FromFile(std::string_view bytes) {
+std::string TemplateText(std::string_view bytes) {
   for (char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x80) return core::GbkToUtf8(bytes);
   return std::string(bytes);
 }
+
+namespace {
+
+constexpr auto ToFile = &TemplateBytes;
+constexpr auto FromFile = &TemplateText;
 
 void AppendAttr(std::string& out, std::string_view prefix, std::string_view name,
                 std::string_view value) {

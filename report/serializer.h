@@ -76,6 +76,10 @@ class TqdrXMLSerializer {
   std::vector<Fixup> fixups_;
 };
 
+// Byte strings of templates are GBK on disk; in memory everything is UTF-8.
+std::string TemplateBytes(std::string_view utf8);
+std::string TemplateText(std::string_view bytes);
+
 // Memo text of a template value: valid UTF-8 (up to four bytes per
 // character), or empty.
 std::string MemoTextFromXml(std::string_view utf8);

@@ -16,25 +16,20 @@
 #include "core/error.h"
 #include "designer/design_datasets.h"
 #include "designer/design_edits.h"
-#include "report/dataset.h"
 #include "report/band.h"
+#include "report/dataset.h"
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "survey_template.h"
 
 namespace designer {
 namespace {
 
 using report::TqdrComponent;
 
-const std::string kSurveyTemplate = std::string(SURVEY_SOURCE_DIR) + "/data/医院出院病人调查表.qr3";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using designer_test::kSurveyTemplate;
+using designer_test::ReadFile;
 
 // Opened as qdrdesign opens it: the template's dataset gets an empty stand-in.
 struct SurveyDocument {
@@ -108,17 +103,13 @@ std::vector<TqdrComponent*> Objects(SurveyDocument& s, std::initializer_list<con
 }
 
 const EditCase kEdits[] = {
-    {"MoveMemo",
-     [](SurveyDocument& s) { MoveBy(Objects(s, {"Memo_zycs00"}), 7.5, -1.5); },
+    {"MoveMemo", [](SurveyDocument& s) { MoveBy(Objects(s, {"Memo_zycs00"}), 7.5, -1.5); },
      [](SurveyDocument& s) {
        EXPECT_NEAR(s.Find("Memo_zycs00")->Left(), 279.68522 + 7.5, 1e-6);
        EXPECT_NEAR(s.Find("Memo_zycs00")->Top(), 34.01577 - 1.5, 1e-6);
      }},
-    {"ResizeMemo",
-     [](SurveyDocument& s) { ResizeBy(Objects(s, {"Memo_zycs00"}), 10, 2); },
-     [](SurveyDocument& s) {
-       EXPECT_NEAR(s.Find("Memo_zycs00")->Width(), 47.622078 + 10, 1e-6);
-     }},
+    {"ResizeMemo", [](SurveyDocument& s) { ResizeBy(Objects(s, {"Memo_zycs00"}), 10, 2); },
+     [](SurveyDocument& s) { EXPECT_NEAR(s.Find("Memo_zycs00")->Width(), 47.622078 + 10, 1e-6); }},
     {"FontOfCaption",
      [](SurveyDocument& s) {
        SetProperty(Objects(s, {"Memo_HospitalName"}), "Font.Name", core::Variant("Tahoma"));
@@ -144,7 +135,8 @@ const EditCase kEdits[] = {
      }},
     {"MemoText",
      [](SurveyDocument& s) {
-       SetProperty(Objects(s, {"Memo_zycs00"}), "Memo", core::Variant("第一行\r\n[QDDBBRXX.\"BAH000\"]"));
+       SetProperty(Objects(s, {"Memo_zycs00"}), "Memo",
+                   core::Variant("第一行\r\n[QDDBBRXX.\"BAH000\"]"));
      },
      [](SurveyDocument& s) {
        EXPECT_EQ(s.Find("Memo_zycs00")->AsMemo()->Text(), "第一行\r\n[QDDBBRXX.\"BAH000\"]");
@@ -176,18 +168,14 @@ const EditCase kEdits[] = {
        EXPECT_EQ(memo->Parent(), s.Master());
        EXPECT_NEAR(memo->Left(), 40, 1e-9);
      }},
-    {"DeleteMemo",
-     [](SurveyDocument& s) { DeleteObjects(Objects(s, {"Memo_zycs00"})); },
+    {"DeleteMemo", [](SurveyDocument& s) { DeleteObjects(Objects(s, {"Memo_zycs00"})); },
      [](SurveyDocument& s) { EXPECT_EQ(s.Find("Memo_zycs00"), nullptr); }},
     {"AlignLeftToFirst",
      [](SurveyDocument& s) {
        AlignObjects(Objects(s, {"Memo_HospitalName", "Memo_zycs00"}), TqdrAlignTool::Left);
      },
-     [](SurveyDocument& s) {
-       EXPECT_NEAR(s.Find("Memo_zycs00")->Left(), 120.94496, 1e-6);
-     }},
-    {"SendToBack",
-     [](SurveyDocument& s) { SendToBack(Objects(s, {"Memo_zycs00"})); },
+     [](SurveyDocument& s) { EXPECT_NEAR(s.Find("Memo_zycs00")->Left(), 120.94496, 1e-6); }},
+    {"SendToBack", [](SurveyDocument& s) { SendToBack(Objects(s, {"Memo_zycs00"})); },
      [](SurveyDocument& s) { EXPECT_EQ(s.Master()->Objects().front()->Name(), "Memo_zycs00"); }},
     {"PasteCopyOfCaption",
      [](SurveyDocument& s) {
@@ -207,10 +195,12 @@ INSTANTIATE_TEST_SUITE_P(Survey, DesignEdits, testing::ValuesIn(kEdits),
 TEST(DesignDocument, RefusedChangeLeavesTemplateAndHistory) {
   SurveyDocument s;
   const std::string original = s.doc->Snapshot();
-  EXPECT_THROW(s.doc->Change("rename", [&] {
-    MoveBy(Objects(s, {"Memo_zycs00"}), 5, 5);
-    SetProperty(Objects(s, {"Memo_zycs00"}), "Name", core::Variant("Memo_HospitalName"));
-  }),
+  EXPECT_THROW(s.doc->Change("rename",
+                             [&] {
+                               MoveBy(Objects(s, {"Memo_zycs00"}), 5, 5);
+                               SetProperty(Objects(s, {"Memo_zycs00"}), "Name",
+                                           core::Variant("Memo_HospitalName"));
+                             }),
                std::exception);
   EXPECT_EQ(s.doc->Snapshot(), original);
   EXPECT_EQ(s.doc->StepCount(), 0u);
@@ -287,7 +277,8 @@ TEST(DesignFragments, PasteBetweenTwoDocumentsGivesUniqueNames) {
   EXPECT_NEAR(pasted[0]->Top(), 18.89765 + 1012.91404, 1e-6);
   EXPECT_EQ(pasted[0]->Objects().size(), from.Master()->Objects().size());
   std::set<std::string> names;
-  for (TqdrComponent* c : to.report.AllObjects()) EXPECT_TRUE(names.insert(c->Name()).second) << c->Name();
+  for (TqdrComponent* c : to.report.AllObjects())
+    EXPECT_TRUE(names.insert(c->Name()).second) << c->Name();
 }
 
 TEST(DesignFragments, DamagedFragmentsChangeNothing) {
@@ -295,7 +286,8 @@ TEST(DesignFragments, DamagedFragmentsChangeNothing) {
       "",
       "<TqdrReport/>",
       "<?xml version=\"1.0\"?><TqdrFragment><TqdrMemoView Name=\"x\" Left=\"",
-      "<?xml version=\"1.0\"?><TqdrFragment><TqdrNoSuchView Name=\"x\"/><TqdrReportPage Name=\"P\"/></TqdrFragment>",
+      "<?xml version=\"1.0\"?><TqdrFragment><TqdrNoSuchView Name=\"x\"/><TqdrReportPage "
+      "Name=\"P\"/></TqdrFragment>",
   };
   for (const char* bad : kBad) {
     SurveyDocument s;
@@ -348,13 +340,19 @@ const AlignCase kAlignCases[] = {
     {"Bottom", TqdrAlignTool::Bottom, {{10, 10, 40, 20}, {100, 20, 20, 10}, {60, -10, 10, 40}}},
     {"HCenter", TqdrAlignTool::HCenter, {{10, 10, 40, 20}, {20, 30, 20, 10}, {25, 60, 10, 40}}},
     {"VCenter", TqdrAlignTool::VCenter, {{10, 10, 40, 20}, {100, 15, 20, 10}, {60, 0, 10, 40}}},
-    {"SameWidth", TqdrAlignTool::SameWidth, {{10, 10, 40, 20}, {100, 30, 40, 10}, {60, 60, 40, 40}}},
-    {"SameHeight", TqdrAlignTool::SameHeight, {{10, 10, 40, 20}, {100, 30, 20, 20}, {60, 60, 10, 20}}},
+    {"SameWidth",
+     TqdrAlignTool::SameWidth,
+     {{10, 10, 40, 20}, {100, 30, 40, 10}, {60, 60, 40, 40}}},
+    {"SameHeight",
+     TqdrAlignTool::SameHeight,
+     {{10, 10, 40, 20}, {100, 30, 20, 20}, {60, 60, 10, 20}}},
     // Span 10..120 holds widths 70: gaps of 20; sorted by left: first, third, second.
-    {"SpreadH", TqdrAlignTool::SpreadHorizontally,
+    {"SpreadH",
+     TqdrAlignTool::SpreadHorizontally,
      {{10, 10, 40, 20}, {100, 30, 20, 10}, {70, 60, 10, 40}}},
     // Span 10..100 holds heights 70: gaps of 10.
-    {"SpreadV", TqdrAlignTool::SpreadVertically,
+    {"SpreadV",
+     TqdrAlignTool::SpreadVertically,
      {{10, 10, 40, 20}, {100, 40, 20, 10}, {60, 60, 10, 40}}},
 };
 

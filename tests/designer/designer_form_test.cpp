@@ -22,29 +22,24 @@
 
 #include "designer/design_datasets.h"
 #include "designer/design_document.h"
-#include "report/dataset.h"
 #include "designer/design_workspace.h"
 #include "designer/object_inspector.h"
 #include "report/band.h"
+#include "report/dataset.h"
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "survey_template.h"
 
 namespace designer {
 namespace {
 
 using report::TqdrComponent;
 
-const std::string kSurveyTemplate = std::string(SURVEY_SOURCE_DIR) + "/data/医院出院病人调查表.qr3";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using designer_test::kSurveyTemplate;
+using designer_test::ReadFile;
 
 struct Designer {
   std::vector<std::unique_ptr<report::TqdrDataSet>> standIns;

@@ -16,6 +16,7 @@
 #include "platform/db/db_query.h"
 #include "platform/db/db_session.h"
 #include "report/collections.h"
+#include "report/db/query_datasets.h"
 #include "report/db/query_source.h"
 #include "report/db_dataset.h"
 #include "report/font_substitutions.h"
@@ -156,29 +157,9 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
 
   // Datasets exist before the template loads, so its names bind to them.
   platform::DbSession session("qdr");
-  struct Bound {
-    std::unique_ptr<platform::DbQuery> query;
-    std::unique_ptr<report::TqdrQuerySource> source;
-    std::unique_ptr<report::TqdrDBDataset> dataset;
-  };
-  std::vector<Bound> bound;
+  std::vector<report::TqdrQueryDataset> bound;
   try {
-    if (!datasets.empty()) {
-      session.SetParam("DATABASE NAME", sqlite);
-      session.SetParam("SERVER NAME", odbc);
-      session.Open();
-    }
-    for (const auto& [name, sql] : datasets) {
-      Bound b;
-      b.query = std::make_unique<platform::DbQuery>(session);
-      b.query->AddSql(sql);
-      b.source = std::make_unique<report::TqdrQuerySource>(*b.query);
-      b.dataset = std::make_unique<report::TqdrDBDataset>();
-      b.dataset->SetName(name);
-      b.dataset->SetUserName(name);
-      b.dataset->SetDataSet(b.source.get());
-      bound.push_back(std::move(b));
-    }
+    bound = report::BindQueryDatasets(session, sqlite, odbc, datasets);
   } catch (const std::exception& e) {
     err << "qdr: " << e.what() << "\n";
     return 3;
@@ -195,7 +176,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
     return 3;
   }
   // Expressions read fields of the report's own dataset list.
-  for (const Bound& b : bound)
+  for (const report::TqdrQueryDataset& b : bound)
     if (!report.Datasets()->Find(b.dataset.get())) report.Datasets()->AddDataSet(b.dataset.get());
   for (const auto& [name, value] : vars)
     report.Variables()->SetVariables(name, core::Variant(value));

@@ -1,0 +1,37 @@
+// Datasets over SQL text on one session.
+#include "report/db/query_datasets.h"
+
+#include "platform/db/db_query.h"
+#include "platform/db/db_session.h"
+#include "report/db/query_source.h"
+#include "report/db_dataset.h"
+
+namespace report {
+
+TqdrQueryDataset::TqdrQueryDataset() = default;
+TqdrQueryDataset::TqdrQueryDataset(TqdrQueryDataset&&) noexcept = default;
+TqdrQueryDataset::~TqdrQueryDataset() = default;
+
+std::vector<TqdrQueryDataset> BindQueryDatasets(
+    platform::DbSession& session, const std::string& sqlite, const std::string& odbc,
+    const std::vector<std::pair<std::string, std::string>>& datasets) {
+  std::vector<TqdrQueryDataset> bound;
+  if (datasets.empty()) return bound;
+  session.SetParam("DATABASE NAME", sqlite);
+  session.SetParam("SERVER NAME", odbc);
+  session.Open();
+  for (const auto& [name, sql] : datasets) {
+    TqdrQueryDataset b;
+    b.query = std::make_unique<platform::DbQuery>(session);
+    b.query->AddSql(sql);
+    b.source = std::make_unique<TqdrQuerySource>(*b.query);
+    b.dataset = std::make_unique<TqdrDBDataset>();
+    b.dataset->SetName(name);
+    b.dataset->SetUserName(name);
+    b.dataset->SetDataSet(b.source.get());
+    bound.push_back(std::move(b));
+  }
+  return bound;
+}
+
+}  // namespace report
