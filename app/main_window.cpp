@@ -24,9 +24,11 @@
 #include "app/survey_print.h"
 #include "app/survey_statistics.h"
 #include "core/text_util.h"
+#include "designer/designer.h"
 #include "grid/data_source.h"
 #include "grid/db_grid.h"
 #include "platform/db/db_query.h"
+#include "report/report.h"
 
 namespace app {
 
@@ -245,11 +247,9 @@ void TFrmMain::DesignTemplate() {
     MessageBox(r);
     return;
   }
-  MessageRequest r;
-  r.text = "报表设计器不可用。";
-  r.caption = "提示";
-  r.icon = MessageIcon::Information;
-  MessageBox(r);
+  report::TqdrReport& report = print_->QDReport();
+  report.LoadFromFile(path);
+  designer::ShowDesigner(report, path, this);
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {

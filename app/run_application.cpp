@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/splash_window.h"
+#include "designer/designer.h"
 #include "engine/preview_form.h"
 #include "engine/report_runtime.h"
 #include "platform/instance_lock.h"
@@ -23,6 +24,7 @@ int RunApplication() {
     LoadConnectionSettings();
     engine::InstallReportRuntime();
     engine::InstallPreviewWindow();
+    designer::InstallPreviewDesigner();
     auto splash = std::make_unique<TfrmSplash>();
     splash->hide();
     splash->SetTitle(QString::fromUtf8(kAppTitle));

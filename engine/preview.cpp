@@ -765,6 +765,13 @@ void TqdrCustomPreview::EditPage() {
     }
 }
 
+void TqdrCustomPreview::EditTemplate() {
+  if (busy_ || !report_ || !AllowEdit() || !(buttons_ & report::preview_button::pbEdit)) return;
+  if (!Designer() || !Designer()(*report_)) return;
+  // Prepared again into this preview, which stays the report's preview link.
+  report_->Prepare();
+}
+
 // ---------------------------------------------------------------------------
 // Message panel
 

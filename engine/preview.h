@@ -116,6 +116,8 @@ class TqdrCustomPreview : public QWidget, public report::TqdrPreviewLink {
   void AddPage();
   void DeletePage();
   void EditPage();
+  // Opens the designer on the report's own pages and prepares again when it confirms.
+  void EditTemplate();
   void ClearPages();
   void Cancel();
   void SetOutlineVisible(bool visible);

@@ -469,8 +469,19 @@ void TqdrPreviewForm::BuildToolbar() {
           &QAction::triggered, this, [this] { preview_->AddPage(); });
   connect(AddButton("btnDeletePage", gEdit, edit, 130, 131, MakeIcon(Glyph::DeletePage)),
           &QAction::triggered, this, [this] { preview_->DeletePage(); });
-  connect(AddButton("btnEditPage", gEdit, edit && designer, 132, 133, MakeIcon(Glyph::EditPage)),
-          &QAction::triggered, this, [this] { preview_->EditPage(); });
+  QAction* editPage =
+      AddButton("btnEditPage", gEdit, edit && designer, 132, 133, MakeIcon(Glyph::EditPage));
+  connect(editPage, &QAction::triggered, this, [this] { preview_->EditPage(); });
+  // A right click on the button offers the template's own pages.
+  if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(editPage))) {
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QWidget::customContextMenuRequested, this, [this, button](QPoint at) {
+      QMenu menu(this);
+      connect(menu.addAction(Res(153)), &QAction::triggered, this,
+              [this] { preview_->EditTemplate(); });
+      menu.exec(button->mapToGlobal(at));
+    });
+  }
 
   startGroup(gNavigate);
   const bool navigator = has(pb::pbNavigator);

@@ -126,6 +126,7 @@ ppEven=偶数页
 150=Full Screen
 151=Export to PDF
 152=Send by E-mail
+153=编辑报表模板
 300=寻找文本
 301=寻找目标:
 302=选项

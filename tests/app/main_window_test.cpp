@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QAction>
 #include <cstdlib>
 #include <fstream>
 
@@ -23,6 +24,9 @@
 #include "app/survey_print.h"
 #include "core/error.h"
 #include "demo_fixture.h"
+#include "designer/design_document.h"
+#include "designer/design_workspace.h"
+#include "designer/designer_form.h"
 #include "engine/engine.h"
 #include "engine/preview_form.h"
 #include "engine/preview_pages.h"
@@ -246,6 +250,40 @@ TEST_F(MainWindowTest, CtrlF12WithoutTheDesignTemplate) {
   EXPECT_EQ(ui_.boxes[0].text, "系统找不到程序目录 " + app::Globals().ExeDir +
                                    " 下的 [医院出院病人调查表.qr3] 文件，请确认是否存在该文件！");
   EXPECT_EQ(ui_.boxes[0].icon, app::MessageIcon::Information);
+}
+
+// Ctrl+F12 loads the design template into QDReport and opens the designer on
+// it: the caption moved one grid step by key and saved lands in the file.
+TEST_F(MainWindowTest, CtrlF12DesignsTheTemplateBesideTheExecutable) {
+  const std::string path = app::Globals().ExeDir + "医院出院病人调查表.qr3";
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(SURVEY_SOURCE_DIR) +
+                                                 "/data/医院出院病人调查表.qr3"),
+                          QString::fromStdString(path)));
+  double before = 0, step = 0;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* form = dynamic_cast<designer::TqdrDesignerForm*>(w);
+      if (!form || !form->isVisible()) continue;
+      seen = true;
+      EXPECT_EQ(&form->Document().Report(), &window_->SurveyPrint().QDReport());
+      report::TqdrComponent* caption = form->Document().Report().FindObject("Memo_HospitalName");
+      before = caption->Left();
+      step = designer::GridStep(form->Workspace()->Units());
+      form->Document().Select({caption});
+      form->Workspace()->setFocus();
+      QTest::keyClick(form->Workspace(), Qt::Key_Right);
+      form->Action("actSave")->trigger();
+      form->close();
+    }
+  });
+  QTest::keyClick(window_->dtBeginDate(), Qt::Key_F12, Qt::ControlModifier);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(ui_.boxes.empty());
+  report::TqdrReport saved;
+  ASSERT_TRUE(saved.LoadFromFile(path));
+  EXPECT_NEAR(saved.FindObject("Memo_HospitalName")->Left(),
+              before + step, 1e-6);
 }
 
 TEST_F(MainWindowTest, EnterMovesToTheNextControl) {

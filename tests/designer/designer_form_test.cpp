@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -47,6 +48,8 @@ struct Designer {
   std::unique_ptr<TqdrDesignerForm> form;
   std::vector<std::string> errors;
   explicit Designer(const std::string& file = kSurveyTemplate) {
+    // The unit chosen in a test goes to a settings store of its own.
+    QStandardPaths::setTestModeEnabled(true);
     EXPECT_TRUE(report.LoadFromFile(file));
     standIns = BindMissingDataSets(report);
     form = std::make_unique<TqdrDesignerForm>(report, file);

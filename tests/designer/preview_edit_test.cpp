@@ -1,0 +1,118 @@
+// The preview's edit-page button with the designer installed: the page is
+// designed in a copy (objects placed on the page, no bands) and the designed
+// page replaces the prepared one when the designer confirms it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "designer/design_document.h"
+#include "designer/designer.h"
+#include "designer/designer_form.h"
+#include "designer/object_inspector.h"
+#include "engine/preview.h"
+#include "engine/preview_form.h"
+#include "engine/preview_pages.h"
+#include "engine/report_runtime.h"
+#include "report/band.h"
+#include "report/options.h"
+#include "report/page.h"
+#include "report/report.h"
+#include "report/view.h"
+
+namespace designer {
+namespace {
+
+TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
+  engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();
+  InstallPreviewDesigner();
+  report::TqdrReport rep;
+  rep.PreviewOptions()->SetModal(false);
+  rep.PreviewOptions()->SetMaximized(false);
+  auto* page = new report::TqdrReportPage(&rep);
+  page->SetName("Page1");
+  auto* band = new report::TqdrMasterData(page);
+  band->SetName("MasterData1");
+  band->SetBounds(0, 20, 500, 60);
+  band->SetRowCount(2);
+  auto* memo = new report::TqdrMemoView(band);
+  memo->SetName("Memo1");
+  memo->SetBounds(10, 10, 200, 20);
+  memo->Memo()->SetText("原文");
+  ASSERT_TRUE(rep.Prepare());
+  engine::TqdrPreviewPages& pages = *engine::PreparedPages(rep);
+  ASSERT_EQ(pages.PageCount(), 1);
+  engine::ShowPreviewWindow(rep, pages);
+  engine::TqdrPreviewForm* form = engine::PreviewWindow(rep);
+  ASSERT_NE(form, nullptr);
+  QAction* edit = form->Button("btnEditPage");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->isVisible()) << "the button exists once a designer is installed";
+
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* designer = dynamic_cast<TqdrDesignerForm*>(w);
+      if (!designer || !designer->isVisible()) continue;
+      seen = true;
+      report::TqdrReport& copy = designer->Document().Report();
+      EXPECT_NE(&copy, &rep);
+      report::TqdrComponent* first = nullptr;
+      for (report::TqdrComponent* c : designer->Document().CurrentPage()->Objects()) {
+        EXPECT_EQ(c->AsBand(), nullptr) << "bands are removed";
+        if (!first && c->AsMemo()) first = c;
+      }
+      ASSERT_NE(first, nullptr);
+      // The first row starts the page: the memo sits 10 below its top.
+      EXPECT_NEAR(first->Top(), 10, 1e-6) << "placed where it was on the page";
+      designer->Document().Select({first});
+      designer->Inspector()->Refresh();
+      EXPECT_TRUE(designer->Inspector()->Apply("Memo", "改过"));
+      designer->Action("actSave")->trigger();
+      designer->close();
+    }
+  });
+  edit->trigger();
+  ASSERT_TRUE(seen);
+  auto pageHas = [&](const std::string& text) {
+    bool found = false;
+    for (report::TqdrComponent* c : pages.PageAt(0)->AllObjects())
+      if (auto* m = c->AsMemo()) found = found || m->Text() == text;
+    return found;
+  };
+  EXPECT_TRUE(pageHas("改过"));
+
+  // The button's right-click item: the designer on the template itself; the
+  // report is prepared again with the change.
+  auto* button = qobject_cast<QToolButton*>(form->findChild<QToolBar*>()->widgetForAction(edit));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->contextMenuPolicy(), Qt::CustomContextMenu);
+  seen = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* designer = dynamic_cast<TqdrDesignerForm*>(w);
+      if (!designer || !designer->isVisible()) continue;
+      seen = true;
+      EXPECT_EQ(&designer->Document().Report(), &rep);
+      designer->Document().Select({rep.FindObject("Memo1")});
+      designer->Inspector()->Refresh();
+      EXPECT_TRUE(designer->Inspector()->Apply("Memo", "模板改过"));
+      designer->Action("actSave")->trigger();
+      designer->close();
+    }
+  });
+  form->Preview()->EditTemplate();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(rep.FindObject("Memo1")->AsMemo()->Text(), "模板改过");
+  EXPECT_EQ(pages.PageCount(), 1);
+  EXPECT_TRUE(pageHas("模板改过"));
+  engine::SetPreviewDesigner({});
+  engine::ClosePreviewWindow(rep);
+}
+
+}  // namespace
+}  // namespace designer
