@@ -51,7 +51,7 @@ class TqdrDesignWorkspace : public QWidget {
 
   // Called on a double click on a memo (the form opens the text editor).
   std::function<void(report::TqdrView*)> OnEditText;
-  // Called with the page point of a right click.
+  // Called with the global position of a right click.
   std::function<void(QPoint global)> OnContextMenu;
 
   QSize sizeHint() const override;

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -64,7 +65,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     : QMainWindow(parent), doc_(std::make_unique<TqdrDesignDocument>(report, std::move(fileName))) {
   AddDesignerTexts();
   setObjectName("TqdrDesignerForm");
-  resize(1100, 780);
+  resize(1280, 900);
 
   AskSave = [this] {
     const auto answer = QMessageBox::question(
@@ -219,6 +220,8 @@ QAction* TqdrDesignerForm::AddAction(const QString& name, const QString& text,
                                      const QKeySequence& key, std::function<void()> run) {
   auto* action = new QAction(text, this);
   action->setObjectName(name);
+  // Toolbars show the text without its mnemonic and ellipsis.
+  action->setIconText(QString(text).remove(QRegularExpression("\\(&.\\)|\\.\\.\\.")));
   if (!key.isEmpty()) action->setShortcut(key);
   connect(action, &QAction::triggered, this, [this, run] { Guard(run); });
   addAction(action);
@@ -270,6 +273,8 @@ void TqdrDesignerForm::BuildActions() {
     doc_->Change(Text("dsSendToBack"), [&] { SendToBack(sel()); });
   }));
 
+  QToolBar* main = addToolBar(QText("dsFile"));
+  main->setObjectName("mainBar");
   QMenu* align = menuBar()->addMenu(QText("dsAlign"));
   QToolBar* alignBar = addToolBar(QText("dsAlign"));
   alignBar->setObjectName("alignBar");
@@ -339,8 +344,6 @@ void TqdrDesignerForm::BuildActions() {
     units->addAction(a);
   }
 
-  QToolBar* main = addToolBar(QText("dsFile"));
-  main->setObjectName("mainBar");
   for (const char* name : {"actSave", "actPreview", "", "actUndo", "actRedo", "", "actCut",
                            "actCopy", "actPaste", "actDelete", "", "actZoomIn", "actZoomOut"}) {
     if (!*name)

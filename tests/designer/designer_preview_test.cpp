@@ -1,6 +1,7 @@
-// The preview's edit-page button with the designer installed: the page is
-// designed in a copy (objects placed on the page, no bands) and the designed
-// page replaces the prepared one when the designer confirms it.
+// Previews from the designer (errors shown in the designer, pages in the
+// preview window), and the preview's edit-page button with the designer
+// installed: the page is designed in a copy (objects placed on the page, no
+// bands) and the designed page replaces the prepared one when confirmed.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -26,11 +27,8 @@
 namespace designer {
 namespace {
 
-TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();
-  InstallPreviewDesigner();
-  report::TqdrReport rep;
+// A page with a two-row data band and one memo holding `text`.
+void BuildReport(report::TqdrReport& rep, const std::string& text) {
   rep.PreviewOptions()->SetModal(false);
   rep.PreviewOptions()->SetMaximized(false);
   auto* page = new report::TqdrReportPage(&rep);
@@ -42,7 +40,45 @@ TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
   auto* memo = new report::TqdrMemoView(band);
   memo->SetName("Memo1");
   memo->SetBounds(10, 10, 200, 20);
-  memo->Memo()->SetText("原文");
+  memo->Memo()->SetText(text);
+}
+
+TEST(DesignerPreview, ErrorsShownInTheDesignerPagesInThePreview) {
+  engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();
+  const struct {
+    const char* text;
+    bool fails;
+  } cases[] = {{"[NoSuchName]", true}, {"第 [Line#] 行", false}};
+  for (const auto& c : cases) {
+    report::TqdrReport rep;
+    BuildReport(rep, c.text);
+    TqdrDesignerForm form(rep, "");
+    std::vector<std::string> errors;
+    form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+    const std::string before = form.Document().Snapshot();
+    form.Preview();
+    EXPECT_EQ(form.Document().Snapshot(), before) << c.text;
+    EXPECT_EQ(form.Document().StepCount(), 0u) << c.text;
+    if (c.fails) {
+      ASSERT_EQ(errors.size(), 1u) << c.text;
+      EXPECT_NE(errors[0].find("NoSuchName"), std::string::npos) << errors[0];
+      EXPECT_EQ(engine::PreviewWindow(rep), nullptr);
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      ASSERT_NE(engine::PreviewWindow(rep), nullptr);
+      EXPECT_EQ(engine::PreparedPages(rep)->PageCount(), 1);
+      engine::ClosePreviewWindow(rep);
+    }
+  }
+}
+
+TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
+  engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();
+  InstallPreviewDesigner();
+  report::TqdrReport rep;
+  BuildReport(rep, "原文");
   ASSERT_TRUE(rep.Prepare());
   engine::TqdrPreviewPages& pages = *engine::PreparedPages(rep);
   ASSERT_EQ(pages.PageCount(), 1);
