@@ -128,17 +128,32 @@ void TqdrDesignDocument::RevertToSaved() {
   if (Snapshot() != savedBytes_) Load(savedBytes_);
 }
 
+namespace {
+// The report itself has no name of its own in the template.
+const std::string kReportMark = "\x01report";
+}  // namespace
+
 std::vector<report::TqdrComponent*> TqdrDesignDocument::Selection() const {
   std::vector<report::TqdrComponent*> out;
-  for (const std::string& name : selection_)
+  for (const std::string& name : selection_) {
+    if (name == kReportMark) {
+      out.push_back(&report_);
+      continue;
+    }
     if (report::TqdrComponent* c = report_.FindObject(name)) out.push_back(c);
+  }
   return out;
 }
 
 void TqdrDesignDocument::Select(const std::vector<report::TqdrComponent*>& objects) {
   std::vector<std::string> names;
-  for (report::TqdrComponent* c : objects)
+  for (report::TqdrComponent* c : objects) {
+    if (c == &report_) {
+      names.assign(1, kReportMark);
+      break;
+    }
     if (c && !c->Name().empty()) names.push_back(c->Name());
+  }
   if (names == selection_) return;
   selection_ = std::move(names);
   Notify();

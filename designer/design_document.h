@@ -58,7 +58,8 @@ class TqdrDesignDocument {
   // Puts the report back as it was last saved (or opened).
   void RevertToSaved();
 
-  // Selection, by name; objects that no longer exist are skipped.
+  // Selection, by name; objects that no longer exist are skipped. The report
+  // itself is selected alone.
   std::vector<report::TqdrComponent*> Selection() const;
   void Select(const std::vector<report::TqdrComponent*>& objects);
   void ClearSelection() { Select({}); }

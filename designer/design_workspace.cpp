@@ -153,7 +153,7 @@ TqdrComponent* TqdrDesignWorkspace::ObjectAt(QPointF pt) const {
 
 int TqdrDesignWorkspace::HandleAt(QPointF device) const {
   const auto sel = doc_.Selection();
-  if (sel.size() != 1) return -1;
+  if (sel.size() != 1 || !(sel[0]->AsView() || sel[0]->AsBand())) return -1;
   const QRectF r = DeviceRect(sel[0]);
   const std::array<QPointF, 8> points = HandlePoints(r);
   for (int i = 0; i < 8; ++i) {
@@ -255,6 +255,7 @@ void TqdrDesignWorkspace::PaintSelection(QPainter& p) const {
   p.setBrush(QColor(0, 0, 0));
   p.setPen(Qt::NoPen);
   for (TqdrComponent* c : sel) {
+    if (!(c->AsView() || c->AsBand())) continue;
     const QRectF r = DeviceRect(c);
     const std::array<QPointF, 8> points = HandlePoints(r);
     for (int i = 0; i < 8; ++i) {

@@ -265,6 +265,8 @@ void TqdrDesignerForm::BuildActions() {
         if (c->AsView()) all.push_back(c);
     doc_->Select(all);
   }));
+  edit->addAction(AddAction("actReport", QText("dsReportProperties"), {},
+                            [this] { doc_->Select({&doc_->Report()}); }));
   edit->addSeparator();
   edit->addAction(AddAction("actFront", QText("dsBringToFront"), {}, [this, sel] {
     doc_->Change(Text("dsBringToFront"), [&] { BringToFront(sel()); });

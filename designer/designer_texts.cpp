@@ -37,6 +37,7 @@ dsCopy=复制(&C)
 dsPaste=粘贴(&P)
 dsDelete=删除(&D)
 dsSelectAll=全选(&L)
+dsReportProperties=报表属性(&O)
 dsBringToFront=移到最前
 dsSendToBack=移到最后
 dsAlignLeft=左对齐

@@ -13,8 +13,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -308,6 +308,28 @@ TEST(DesignerForm, InspectorShowsGeometryInTheUnitAndRefusesBadValues) {
   // Events sit on their own tab with the handler's name.
   EXPECT_TRUE(d.Inspector()->Apply("OnBeforePrint", "Memo1OnBeforePrint"));
   EXPECT_EQ(d.Find("Memo_HospitalName")->AsView()->OnBeforePrint(), "Memo1OnBeforePrint");
+}
+
+// The report's own properties: the survey template names its dataset on the
+// report and on the band, which the engine refuses; clearing the report's
+// one in the inspector lets the preview run.
+TEST(DesignerForm, ReportPropertiesInTheInspector) {
+  Designer d;
+  d.Trigger("actReport");
+  ASSERT_EQ(d.Doc().Selection().size(), 1u);
+  EXPECT_EQ(d.Doc().Selection()[0], &d.report);
+  d.Inspector()->Refresh();
+  EXPECT_EQ(d.Inspector()->Shown("ScriptLanguage"), "VuredeVizivo");
+  EXPECT_EQ(d.Inspector()->Shown("DataSetName"), "QDDBBRXX");
+  EXPECT_TRUE(d.Inspector()->Apply("DataSetName", ""));
+  EXPECT_EQ(d.report.DataSet(), nullptr);
+  // The keys and the mouse leave the report alone.
+  d.Workspace()->setFocus();
+  QTest::keyClick(d.Workspace(), Qt::Key_Right);
+  EXPECT_EQ(d.Doc().StepCount(), 1u);
+  d.Trigger("actUndo");
+  EXPECT_NE(d.report.DataSet(), nullptr);
+  EXPECT_EQ(d.Doc().Selection()[0], &d.report);
 }
 
 TEST(DesignerForm, WorkspaceDrawsTheObjectsWithTheirOwnDrawing) {
