@@ -6,6 +6,7 @@
 
 #include "designer/designer_form.h"
 #include "engine/preview.h"
+#include "engine/preview_form.h"
 #include "engine/report_runtime.h"
 #include "report/report.h"
 
@@ -14,6 +15,7 @@ namespace designer {
 bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidget* parent,
                   std::function<void(report::TqdrReport&)> beforePreview) {
   engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();  // previews from the designer
   TqdrDesignerForm form(report, fileName, parent);
   form.BeforePreview = std::move(beforePreview);
   form.setWindowFlag(Qt::Window);
