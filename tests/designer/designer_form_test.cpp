@@ -13,9 +13,12 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,7 @@
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/page.h"
+#include "report/persistent.h"
 #include "report/report.h"
 #include "report/view.h"
 #include "survey_template.h"
@@ -330,6 +334,44 @@ TEST(DesignerForm, ReportPropertiesInTheInspector) {
   d.Trigger("actUndo");
   EXPECT_NE(d.report.DataSet(), nullptr);
   EXPECT_EQ(d.Doc().Selection()[0], &d.report);
+}
+
+// A subreport brings its own page and tab; the code tab edits the report's
+// script as one undoable change.
+TEST(DesignerForm, PageTabsAndTheCodeTab) {
+  Designer d;
+  QTabBar* tabs = d.form->PageTabs();
+  ASSERT_EQ(tabs->count(), 2);  // Page1 and the code tab
+  d.Click("Memo_zycs00");
+  d.Trigger("ins_TqdrSubreport");
+  ASSERT_EQ(d.Doc().Pages().size(), 2u);
+  ASSERT_EQ(tabs->count(), 3);
+  auto* sub = dynamic_cast<report::TqdrSubreport*>(d.Find(d.Doc().SelectedNames().at(0)));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->Page(), d.Doc().Pages()[1]);
+  EXPECT_EQ(tabs->tabText(1).toStdString(), sub->Page()->Name());
+  tabs->setCurrentIndex(1);
+  d.Settle();
+  EXPECT_EQ(d.Doc().CurrentPage(), d.Doc().Pages()[1]);
+
+  const size_t steps = d.Doc().StepCount();
+  tabs->setCurrentIndex(2);
+  d.Settle();
+  EXPECT_TRUE(d.form->CodeEditor()->isVisible());
+  QPlainTextEdit* code = d.form->CodeEditor();
+  code->setFocus();
+  code->moveCursor(QTextCursor::End);
+  QTest::keyClicks(code, " // x");
+  tabs->setCurrentIndex(0);  // leaving the code tab takes the text
+  d.Settle();
+  EXPECT_EQ(d.report.ScriptText()->JoinedText(), "begin\r\nend. // x");
+  EXPECT_EQ(d.Doc().StepCount(), steps + 1);
+  d.Trigger("actUndo");
+  EXPECT_EQ(d.report.ScriptText()->JoinedText(), "begin\r\nend.");
+  EXPECT_EQ(d.form->CodeEditor()->toPlainText(), "begin\nend.");
+  d.Trigger("actUndo");
+  EXPECT_EQ(d.Doc().Pages().size(), 1u);
+  EXPECT_EQ(tabs->count(), 2);
 }
 
 TEST(DesignerForm, WorkspaceDrawsTheObjectsWithTheirOwnDrawing) {
