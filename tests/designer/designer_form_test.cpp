@@ -52,7 +52,7 @@ struct Designer {
   std::unique_ptr<TqdrDesignerForm> form;
   std::vector<std::string> errors;
   explicit Designer(const std::string& file = kSurveyTemplate) {
-    // The unit chosen in a test goes to a settings store of its own.
+    // Settings read while testing come from a store of their own.
     QStandardPaths::setTestModeEnabled(true);
     EXPECT_TRUE(report.LoadFromFile(file));
     standIns = BindMissingDataSets(report);
@@ -285,6 +285,10 @@ TEST(DesignerForm, DiscardingPutsTheReportBack) {
 
 TEST(DesignerForm, InspectorShowsGeometryInTheUnitAndRefusesBadValues) {
   Designer d;
+  // The unit is kept in the report's settings store: here a file of this test.
+  QTemporaryDir settings;
+  const std::string ini = settings.filePath("designer.ini").toStdString();
+  d.report.SetIniFile(ini);
   d.Click("Memo_HospitalName");
   d.Inspector()->Refresh();
   d.form->SetUnits(TqdrUnits::Centimetres);
@@ -309,6 +313,7 @@ TEST(DesignerForm, InspectorShowsGeometryInTheUnitAndRefusesBadValues) {
   EXPECT_TRUE(d.Inspector()->Apply("Color", "clTransparent"));
   EXPECT_TRUE(d.Inspector()->Apply("HAlign", "haRight"));
   EXPECT_EQ(d.Inspector()->Shown("HAlign"), "haRight");
+  EXPECT_NE(ReadFile(ini).find("Units=1"), std::string::npos) << "inches kept";
   // Events sit on their own tab with the handler's name.
   EXPECT_TRUE(d.Inspector()->Apply("OnBeforePrint", "Memo1OnBeforePrint"));
   EXPECT_EQ(d.Find("Memo_HospitalName")->AsView()->OnBeforePrint(), "Memo1OnBeforePrint");

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -166,6 +167,8 @@ class PreviewWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     UseSurveyFonts();
+    // The designer's unit (page settings) comes from a settings store of the tests' own.
+    QStandardPaths::setTestModeEnabled(true);
     engine::InstallPreviewWindow();
     printed_.AddTemplate(9);
     printed_.Prepare(5);
