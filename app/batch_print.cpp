@@ -20,6 +20,7 @@
 #include "app/survey_print.h"
 #include "app/survey_statistics.h"
 #include "app/system_parameters.h"
+#include "core/error.h"
 #include "engine/preview_pages.h"
 #include "engine/print_pages.h"
 #include "engine/printers.h"
@@ -178,7 +179,7 @@ int RunBatchPrint(int argc, char** argv) {
     std::fprintf(stderr, "\r共 %d 页\n", engine::PreparedPages(report)->PageCount());
     return PrintPrepared(report, opt);
   } catch (const std::exception& e) {
-    return Fail(std::string(kPrintFailedMessage) + "\n" + e.what());
+    return Fail(std::string(kPrintFailedMessage) + "\n" + core::MessageOf(e));
   }
 }
 

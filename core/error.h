@@ -11,6 +11,11 @@ class Error : public std::runtime_error {
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The text to show for any caught exception: the standard library's own
+// texts for exhausted memory ("std::bad_alloc", "vector::_M_realloc_insert")
+// become "Out of memory".
+std::string MessageOf(const std::exception& e);
+
 [[noreturn]] void ThrowConversionError();
 [[noreturn]] void ThrowOperationError();
 

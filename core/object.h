@@ -3,6 +3,7 @@
 // reflection layer (core/reflection.h); a plain TObject has none.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace core {
@@ -18,6 +19,8 @@ class TObject {
   std::string_view ClassName() const;
   // True when the object's class is `info` or derives from it.
   bool InheritsFrom(const ClassInfo* info) const;
+  // Why a script may not free the object now (naming it); empty when it may.
+  virtual std::string WhyNotFreeable() const { return {}; }
 };
 
 }  // namespace core

@@ -23,6 +23,12 @@ struct Variant::ArrayRep {
   VariantArrayData data;
 };
 
+std::string MessageOf(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
+    return "Out of memory";
+  return e.what();
+}
+
 void ThrowConversionError() { throw Error("Invalid variant type conversion"); }
 void ThrowOperationError() { throw Error("Invalid variant operation"); }
 

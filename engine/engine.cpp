@@ -235,6 +235,7 @@ bool TqdrEngine::Initialize() {
     ConnectBands(*page, false);
     ConnectBands(*page, true);
   }
+  CheckSubreportCycles();
   CheckDatasets();
   return report_.Errors().empty();
 }

@@ -137,6 +137,8 @@ class TqdrEngine : public TqdrCustomEngine, public report::TqdrEngineLink, publi
   bool Initialize();
   void ConnectBands(report::TqdrReportPage& page, bool vertical);
   bool CheckDatasets();
+  // Adds an error for each subreport that leads back to its own page.
+  void CheckSubreportCycles();
   bool RunDialogs();
   void RunPass();
   void RunReportPages();
@@ -219,6 +221,9 @@ class TqdrEngine : public TqdrCustomEngine, public report::TqdrEngineLink, publi
   int keepObjectIndex_ = 0;
   report::TqdrXMLItem* keepOutlinePosition_ = nullptr;
   bool reprintingHeaders_ = false, showingSummary_ = false, keepBlocked_ = false;
+  // The page or column holds nothing but its headers: breaking again would
+  // make no progress. openingPage_: headers are being placed on a new page.
+  bool freshColumn_ = false, openingPage_ = false;
   bool firstPageOfRun_ = false, finishingRun_ = false, footerUnderKeep_ = false;
   bool firstPageRun_ = false, crossBreak_ = false;
   report::TqdrBand* newPageBand_ = nullptr;

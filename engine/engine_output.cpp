@@ -5,6 +5,7 @@
 
 #include "engine/aggregate_list.h"
 #include "engine/band_layout.h"
+#include "core/error.h"
 #include "core/reflection.h"
 #include "engine/engine.h"
 #include "report/band.h"
@@ -25,6 +26,12 @@ constexpr double kMmUnits = 3.77953;
 
 bool IsDataBand(const TqdrBand& b) {
   return dynamic_cast<const TqdrDataBand*>(&b) != nullptr;
+}
+
+// Bands that open every page or column; a page holding only them is still empty.
+bool IsPageHeading(const TqdrBand& b) {
+  return dynamic_cast<const report::TqdrPageHeader*>(&b) ||
+         dynamic_cast<const report::TqdrColumnHeader*>(&b);
 }
 
 // Restores a flag when the scope ends, also when an error travels through.
@@ -93,12 +100,16 @@ void TqdrEngine::OutputBand(TqdrBand& band) {
       const bool nullBand = dynamic_cast<report::TqdrNullBand*>(&band) != nullptr;
       bool split = false;
       if (!columns && !overlay && !nullBand && FreeSpace() < band.Height() && !collectorBand_) {
+        if (freshColumn_ && !openingPage_ && FreeSpace() <= 0)
+          throw core::Error("Page " + page_->Name() +
+                            ": its headers and footers leave no room for band " + band.Name());
         if (band.AllowSplit()) {
           layout_->SplitBand(band);
           split = true;
-        } else {
+        } else if (!freshColumn_ && !openingPage_) {
           NewColumn();
         }
+        // On an empty page or column the band is placed anyway, clipped by the page.
       }
       if (!split) {
         if (!nullBand) {
@@ -108,6 +119,9 @@ void TqdrEngine::OutputBand(TqdrBand& band) {
           band.SetLeft(left);
           band.SetTop(curY_);
         }
+        if (!IsPageHeading(band) &&
+            !(reprintingHeaders_ && !dynamic_cast<report::TqdrReportTitle*>(&band)))
+          freshColumn_ = false;
         if (collectorBand_)
           CollectBand(band);
         else if (cross)
@@ -216,7 +230,9 @@ void TqdrEngine::ShowWithoutFitTest(TqdrBand* band) {
 // Pages and columns
 
 void TqdrEngine::OpenPage() {
+  FlagScope opening(openingPage_, true);
   pages_.StartOutputPage(page_);
+  freshColumn_ = true;
   curY_ = 0;
   if (TqdrBand* overlay = FindBand(report::TqdrOverlay::StaticClass());
       overlay && !overlay->PrintOnTop())
@@ -257,7 +273,7 @@ void TqdrEngine::OpenPage() {
 }
 
 void TqdrEngine::NewColumn() {
-  if (!page_) return;
+  if (!page_ || openingPage_) return;  // a break while a page opens makes no progress
   if (curColumn_ >= page_->Columns()) {
     NewPage();
     return;
@@ -288,6 +304,7 @@ void TqdrEngine::StartNextColumn() {
   ++curColumn_;
   const double x = ColumnX(curColumn_);
   curY_ = bodyTop_;
+  freshColumn_ = true;
   const std::vector<TqdrHeaderListItem> entries = headers_;
   for (const TqdrHeaderListItem& entry : entries) {
     if (!entry.band || dynamic_cast<report::TqdrPageHeader*>(entry.band)) continue;
@@ -316,7 +333,7 @@ void TqdrEngine::ShowColumnFooter() {
 }
 
 void TqdrEngine::NewPage() {
-  if (!page_) return;
+  if (!page_ || openingPage_) return;
   const bool moveKeep = keeping_;
   if (moveKeep) {
     if (footerUnderKeep_) aggregates_->RollBackKeep(dynamic_cast<TqdrDataBand*>(keepBand_));

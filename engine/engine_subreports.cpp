@@ -2,6 +2,8 @@
 // bands at their place (flowing over following pages); print-on-parent ones
 // are collected and merged into the band that holds them.
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -10,6 +12,7 @@
 #include "report/band.h"
 #include "report/page.h"
 #include "report/persistent.h"
+#include "report/report.h"
 #include "report/view.h"
 
 namespace engine {
@@ -30,6 +33,30 @@ std::vector<TqdrSubreport*> Subreports(const TqdrBand& band, bool onParent) {
 }
 
 }  // namespace
+
+void TqdrEngine::CheckSubreportCycles() {
+  // Depth-first over "page holds a subreport of page"; a page met again on
+  // the current path closes a cycle.
+  enum class Mark { kNew, kOnPath, kDone };
+  std::map<const report::TqdrReportPage*, Mark> marks;
+  std::function<void(const report::TqdrReportPage&)> visit = [&](const report::TqdrReportPage& page) {
+    marks[&page] = Mark::kOnPath;
+    for (TqdrComponent* c : page.AllObjects()) {
+      auto* sub = dynamic_cast<TqdrSubreport*>(c);
+      if (!sub || !sub->Page()) continue;
+      const Mark mark = marks[sub->Page()];
+      if (mark == Mark::kOnPath)
+        report_.AddError("Subreport " + sub->Name() + " runs page " + sub->Page()->Name() +
+                         ", which leads back to it");
+      else if (mark == Mark::kNew)
+        visit(*sub->Page());
+    }
+    marks[&page] = Mark::kDone;
+  };
+  for (TqdrComponent* c : report_.Objects())
+    if (auto* page = dynamic_cast<report::TqdrReportPage*>(c); page && marks[page] == Mark::kNew)
+      visit(*page);
+}
 
 void TqdrEngine::RunSubreports(TqdrBand& band) {
   const std::vector<TqdrSubreport*> subs = Subreports(band, false);

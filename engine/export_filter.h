@@ -17,7 +17,10 @@ class TqdrExportFilter {
   virtual ~TqdrExportFilter() = default;
   // False stops the export before any page.
   virtual bool Start(report::TqdrReport* report) = 0;
+  // Completes the output; a failure to write is an error (core::Error).
   virtual void Finish() {}
+  // The export stopped early (cancelled or failed): leave no output.
+  virtual void Abort() {}
   // A page range text ("1,3-5"); empty exports all pages.
   virtual std::string PageNumbers() const { return {}; }
   virtual bool ShowProgress() const { return false; }

@@ -38,40 +38,54 @@ bool InBand(const report::TqdrComponent* c) {
 }
 }  // namespace
 
+void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count) {
+  report::TqdrPage* page = PageAt(index);
+  if (!page) return;
+  if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
+  filter.StartPage(page, index);
+  if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page)) {
+    std::unique_ptr<report::TqdrPictureView> bg = PageBackground(rp, index);
+    filter.ExportObject(bg.get());
+  }
+  const bool suppress = filter.SuppressPageHeaderFooter();
+  for (report::TqdrComponent* c : page->AllObjects()) {
+    auto* view = dynamic_cast<report::TqdrView*>(c);
+    if (!view) continue;
+    if (suppress && index > 0 && InBand<report::TqdrPageHeader>(c)) continue;
+    if (suppress && index < count - 1 && InBand<report::TqdrPageFooter>(c)) continue;
+    if (auto* memo = dynamic_cast<report::TqdrCustomMemoView*>(c);
+        memo && memo->Highlight()->Active())
+      memo->SetFont(memo->Highlight()->Font());
+    filter.ExportObject(view);
+  }
+  filter.FinishPage(page, index);
+  ReleaseCachedPages();
+}
+
 bool TqdrPreviewPages::ExportTo(TqdrExportFilter& filter) {
   if (!filter.Start(report_)) return false;
   const int count = PageCount();
   std::vector<int> numbers = ParsePageNumbers(filter.PageNumbers(), count);
   if (numbers.empty())
     for (int i = 1; i <= count; ++i) numbers.push_back(i);
+  if (report_) report_->SetTerminated(false);  // a cancelled run may still be exported
   const bool progress = filter.ShowProgress() && report_;
   if (progress) report_->ProgressStart(report::pkExporting);
-  for (int number : numbers) {
-    if (report_ && report_->Terminated()) break;
-    const int index = number - 1;
-    report::TqdrPage* page = PageAt(index);
-    if (!page) continue;
-    if (progress) report_->Progress(report::pkExporting, number);
-    filter.StartPage(page, index);
-    if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page)) {
-      std::unique_ptr<report::TqdrPictureView> bg = PageBackground(rp, index);
-      filter.ExportObject(bg.get());
+  try {
+    for (int number : numbers) {
+      if (report_ && report_->Terminated()) break;
+      ExportPage(filter, number - 1, count);
     }
-    const bool suppress = filter.SuppressPageHeaderFooter();
-    for (report::TqdrComponent* c : page->AllObjects()) {
-      auto* view = dynamic_cast<report::TqdrView*>(c);
-      if (!view) continue;
-      if (suppress && index > 0 && InBand<report::TqdrPageHeader>(c)) continue;
-      if (suppress && index < count - 1 && InBand<report::TqdrPageFooter>(c)) continue;
-      if (auto* memo = dynamic_cast<report::TqdrCustomMemoView*>(c);
-          memo && memo->Highlight()->Active())
-        memo->SetFont(memo->Highlight()->Font());
-      filter.ExportObject(view);
-    }
-    filter.FinishPage(page, index);
-    ReleaseCachedPages();
+  } catch (...) {
+    filter.Abort();
+    if (progress) report_->ProgressStop(report::pkExporting);
+    throw;
   }
   if (progress) report_->ProgressStop(report::pkExporting);
+  if (report_ && report_->Terminated()) {
+    filter.Abort();
+    return false;
+  }
   filter.Finish();
   return true;
 }

@@ -12,6 +12,7 @@
 #include "engine/export_filters.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
+#include "report/atomic_file_device.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
@@ -25,7 +26,7 @@ constexpr double kMm = 3.77953;
 
 TqdrPdfExport::TqdrPdfExport() = default;
 TqdrPdfExport::~TqdrPdfExport() {
-  Finish();
+  Abort();
 }
 
 std::string TqdrPdfExport::Description() {
@@ -33,7 +34,7 @@ std::string TqdrPdfExport::Description() {
 }
 
 bool TqdrPdfExport::Start(report::TqdrReport* report) {
-  Finish();
+  Abort();
   askedName_.clear();
   std::string name = fileName_;
   if (name.empty()) {
@@ -47,7 +48,8 @@ bool TqdrPdfExport::Start(report::TqdrReport* report) {
     if (name.empty()) return false;
     askedName_ = name;
   }
-  writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(name));
+  file_ = std::make_unique<report::AtomicFileDevice>(name);
+  writer_ = std::make_unique<QPdfWriter>(file_.get());
   writer_->setResolution(resolution_);
   writer_->setCreator("survey");
   if (report) {
@@ -78,8 +80,7 @@ void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
   if (!painter_) {
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(writer_.get())) {
-      painter_.reset();
-      writer_.reset();
+      Abort();
       throw core::Error("Cannot write the file " + (askedName_.empty() ? fileName_ : askedName_));
     }
   } else {
@@ -105,9 +106,22 @@ void TqdrPdfExport::ExportObject(report::TqdrComponent* object) {
 void TqdrPdfExport::FinishPage(report::TqdrPage*, int) {}
 
 void TqdrPdfExport::Finish() {
+  // No page drawn: nothing worth a file.
+  if (!painter_) return Abort();
+  const bool ended = painter_->end();
+  painter_.reset();
+  writer_.reset();
+  std::unique_ptr<report::AtomicFileDevice> file = std::move(file_);
+  if (!ended) throw core::Error("Cannot write file \"" + file->FileName() + "\"");
+  file->Commit();
+}
+
+void TqdrPdfExport::Abort() {
   if (painter_) painter_->end();
   painter_.reset();
   writer_.reset();
+  if (file_) file_->Discard();
+  file_.reset();
 }
 
 TqdrPdfExport& PdfExport() {

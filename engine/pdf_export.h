@@ -11,6 +11,9 @@
 
 class QPainter;
 class QPdfWriter;
+namespace report {
+class AtomicFileDevice;
+}
 
 namespace engine {
 
@@ -35,6 +38,7 @@ class TqdrPdfExport : public TqdrExportFilter {
 
   bool Start(report::TqdrReport* report) override;
   void Finish() override;
+  void Abort() override;
   std::string PageNumbers() const override { return pageNumbers_; }
   bool ShowProgress() const override { return true; }
   void StartPage(report::TqdrPage* page, int index) override;
@@ -46,6 +50,7 @@ class TqdrPdfExport : public TqdrExportFilter {
   std::string askedName_;  // the name chosen for this export only
   int totalPages_ = 0, pages_ = 0;
   int resolution_ = 600;
+  std::unique_ptr<report::AtomicFileDevice> file_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<QPainter> painter_;
   double offsetX_ = 0, offsetY_ = 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/code_page.h"
 #include "core/error.h"
 #include "core/float_text.h"
@@ -862,11 +863,7 @@ void TqdrPreviewPages::LoadFromStream(std::istream& stream, bool allowPartialLoa
 }
 
 void TqdrPreviewPages::SaveToFile(const std::string& fileName) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw core::Error("Cannot create file \"" + fileName + "\"");
-  SaveToStream(out);
-  out.flush();
-  if (!out) throw core::Error("Cannot write file \"" + fileName + "\"");
+  core::WriteFileAtomically(fileName, [this](std::ostream& out) { SaveToStream(out); });
 }
 
 bool TqdrPreviewPages::LoadFromFile(const std::string& fileName, bool mustExist) {

@@ -132,7 +132,8 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   void PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSettings& settings);
 
   // Hands the pages in the filter's range, object by object, to the filter;
-  // false when its start step refuses.
+  // false when its start step refuses or the export is cancelled, which
+  // leaves no output. Failures to write propagate as errors.
   bool ExportTo(TqdrExportFilter& filter);
 
   // Preview mouse handling: the topmost view of page `index` under (x, y) in
@@ -181,6 +182,7 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   void ClearCache();
   // Drops the built pages and, with the file cache, puts their records back on disk.
   void ReleaseCachedPages();
+  void ExportPage(TqdrExportFilter& filter, int index, int count);
   void EnsureLoaded(report::TqdrXMLItem* item);
   void RegisterCopy(report::TqdrComponent* tmpl, report::TqdrComponent* copy);
   report::TqdrComponent* CopyTree(report::TqdrComponent* src, report::TqdrComponent* parent);

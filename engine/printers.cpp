@@ -9,6 +9,7 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -16,9 +17,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/float_text.h"
 #include "core/text_util.h"
+#include "report/atomic_file_device.h"
 #include "report/page.h"
 #include "report/paper_sizes.h"
 #include "report/resources.h"
@@ -83,8 +86,11 @@ struct TqdrPrinter::Device {
   QPageLayout layout;  // the paper asked for, with the device's borders
 };
 
+// Declared in this order so the painter ends before the writer and the
+// writer before the file.
 struct TqdrPrinter::Job {
-  QPrinter printer{QPrinter::HighResolution};
+  std::unique_ptr<report::AtomicFileDevice> device;
+  std::unique_ptr<QPdfWriter> printer;
   QPainter painter;
   std::string file;
   bool spool = false;  // a temporary file for the queue
@@ -252,14 +258,20 @@ void TqdrPrinter::StartJob() {
   }
   if (job->file.empty()) throw core::Error("No output file for printer \"" + name_ + "\"");
   job->options = JobOptions();
-  job->printer.setOutputFormat(QPrinter::PdfFormat);
-  job->printer.setOutputFileName(QString::fromStdString(job->file));
-  job->printer.setResolution(dpiX_);
-  job->printer.setDocName(QString::fromStdString(title_));
-  job->printer.setCreator("survey");
+  try {
+    job->device = std::make_unique<report::AtomicFileDevice>(job->file);
+  } catch (...) {
+    if (job->spool) QFile::remove(QString::fromStdString(job->file));
+    throw;
+  }
+  job->printer = std::make_unique<QPdfWriter>(job->device.get());
+  job->printer->setResolution(dpiX_);
+  job->printer->setTitle(QString::fromStdString(title_));
+  job->printer->setCreator("survey");
   job->layout = device_->layout;
-  job->printer.setPageLayout(job->layout);
-  if (!job->painter.begin(&job->printer)) {
+  job->printer->setPageLayout(job->layout);
+  if (!job->painter.begin(job->printer.get())) {
+    job->device->Discard();
     if (job->spool) QFile::remove(QString::fromStdString(job->file));
     throw core::Error("Cannot print to \"" + job->file + "\"");
   }
@@ -273,9 +285,9 @@ void TqdrPrinter::BeginPage() {
   } else {
     if (!(job_->layout == device_->layout)) {
       job_->layout = device_->layout;
-      job_->printer.setPageLayout(job_->layout);
+      job_->printer->setPageLayout(job_->layout);
     }
-    job_->printer.newPage();
+    job_->printer->newPage();
   }
   job_->pageOpen = true;
   canvas_.SetPainter(&job_->painter);
@@ -291,21 +303,23 @@ void TqdrPrinter::EndPage() {
 void TqdrPrinter::FinishJob(bool submit) {
   std::unique_ptr<Job> job = std::move(job_);
   canvas_.SetPainter(nullptr);
-  job->painter.end();
+  const bool ended = job->painter.end();
+  job->printer.reset();
   const QString file = QString::fromStdString(job->file);
-  if (!job->spool) {
-    if (!submit) QFile::remove(file);  // no half-printed file
-    return;
-  }
-  if (submit) {
-    try {
-      Submit(job->file, job->options);
-    } catch (...) {
-      QFile::remove(file);
-      throw;
+  try {
+    if (!submit) {
+      job->device->Discard();  // no half-printed file
+    } else {
+      if (!ended) throw core::Error("Cannot print to \"" + job->file + "\"");
+      job->device->Commit();
+      if (job->spool) Submit(job->file, job->options);
     }
+  } catch (...) {
+    job->device->Discard();
+    if (job->spool) QFile::remove(file);
+    throw;
   }
-  QFile::remove(file);
+  if (job->spool) QFile::remove(file);
 }
 
 void TqdrPrinter::Submit(const std::string& file, const std::vector<std::string>& options) {
@@ -352,11 +366,9 @@ void TqdrPrinter::EndRawDoc() {
   const std::string data = std::move(raw_);
   raw_.clear();
   if (!FileName().empty() || fileOnly_) {
-    QFile out(QString::fromStdString(FileName()));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(data.data(), static_cast<qint64>(data.size())) !=
-            static_cast<qint64>(data.size()))
-      throw core::Error("Cannot print to \"" + FileName() + "\"");
+    core::AtomicFile out(FileName());
+    out.Write(data.data(), data.size());
+    out.Commit();
     return;
   }
   QTemporaryFile tmp(QDir::tempPath() + "/qdr-raw-XXXXXX");

@@ -199,6 +199,27 @@ void TqdrComponent::Clear() {
   while (!objects_.empty()) delete objects_.front();
 }
 
+namespace {
+// How a script names the object: its name, "Report" for an unnamed report.
+std::string ScriptName(const TqdrComponent& c) {
+  if (!c.Name().empty()) return c.Name();
+  return c.AsReport() ? "Report" : std::string(c.ClassName());
+}
+}  // namespace
+
+std::string TqdrComponent::WhyNotFreeable() const {
+  const TqdrReport* r = Report();
+  if (!r || !r->Running()) return {};
+  return "Cannot free " + ScriptName(*this) + ": it belongs to the running report";
+}
+
+void TqdrComponent::CheckNotRunning(const char* action) const {
+  const TqdrReport* r = Report();
+  if (r && r->Running())
+    throw core::Error(std::string("Cannot ") + action + " " + ScriptName(*this) +
+                      " while the report runs");
+}
+
 TqdrPage* TqdrComponent::Page() const {
   for (const TqdrComponent* c = this; c; c = c->parent_)
     if (TqdrPage* p = c->AsPage()) return p;

@@ -79,6 +79,11 @@ class TqdrComponent : public TqdrPersistent {
   const std::vector<TqdrComponent*>& AllObjects() const;
   // Frees the children.
   virtual void Clear();
+  // The objects of a running report are the engine's to free.
+  std::string WhyNotFreeable() const override;
+  // Throws when the report holding this object runs: `action` would pull
+  // objects from under the engine.
+  void CheckNotRunning(const char* action) const;
   // Puts the children back in `order` (the same children, listed earlier).
   void RestoreObjectOrder(const std::vector<TqdrComponent*>& order);
   // Lists only `objects` (children of this component) for one output; the

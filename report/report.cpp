@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/atomic_file.h"
 #include "core/code_page.h"
 #include "core/error.h"
 #include "core/text_util.h"
@@ -293,9 +294,8 @@ bool TqdrReport::LoadFromFile(const std::string& fileName, bool raiseIfMissing) 
 }
 
 void TqdrReport::SaveToFile(const std::string& fileName) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw core::Error("Cannot create file \"" + fileName + "\"");
-  SaveToStream(out, true, false);
+  core::WriteFileAtomically(fileName,
+                            [this](std::ostream& out) { SaveToStream(out, true, false); });
 }
 
 void TqdrReport::LoadFromStream(std::istream& stream) {

@@ -191,6 +191,8 @@ class TqdrReport : public TqdrComponent {
   TqdrPreviewLink* PreviewLink() const { return previewLink_; }
   // Set by the engine: whether it runs, and whether this is the final pass.
   void SetEngineRunning(bool v) { engineRunning_ = v; }
+  // Prepare is under way (its script or its engine runs).
+  bool Running() const { return runDepth_ > 0; }
   void SetFinalPass(bool v) { finalPass_ = v; }
   TqdrProgressWindow* ProgressWindow() const { return progressWindow_.get(); }
 
@@ -282,6 +284,7 @@ class TqdrReport : public TqdrComponent {
   std::string currentObjectName_;
   bool terminated_ = false;
   bool engineRunning_ = false, finalPass_ = true;
+  int runDepth_ = 0;
   TqdrPreviewLink* previewLink_ = nullptr;
   std::unique_ptr<TqdrProgressWindow> progressWindow_;
   std::string fileName_;

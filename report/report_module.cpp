@@ -172,6 +172,7 @@ void AddComponentClasses(sq::TsqScript& s) {
   sq::TsqClassVariable* c = s.AddClass(TqdrComponent::StaticClass(), "TComponent");
   if (c) {
     c->AddMethod("procedure Clear", Member<TqdrComponent>([](TqdrComponent& o, TsqMethodHelper&) {
+                   o.CheckNotRunning("clear");
                    o.Clear();
                    return core::Variant();
                  }));
@@ -344,6 +345,7 @@ void AddReportClasses(sq::TsqScript& s) {
                }));
   r->AddMethod("function LoadFromFile(const FileName: String): Boolean",
                Member<TqdrReport>([](TqdrReport& o, TsqMethodHelper& h) {
+                 o.CheckNotRunning("load a template into");
                  return core::Variant(o.LoadFromFile(h.ParamValue(0).ToString()));
                }));
   r->AddMethod("procedure SaveToFile(const FileName: String)",
@@ -352,6 +354,7 @@ void AddReportClasses(sq::TsqScript& s) {
                  return core::Variant();
                }));
   r->AddMethod("procedure ShowReport", Member<TqdrReport>([](TqdrReport& o, TsqMethodHelper&) {
+                 o.CheckNotRunning("show");
                  o.ShowReport();
                  return core::Variant();
                }));

@@ -33,6 +33,12 @@ TqdrReportRuntime* TqdrReport::Runtime() {
 }
 
 bool TqdrReport::Prepare(bool clearPrevious) {
+  CheckNotRunning("prepare");
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(runDepth_);
   TqdrReportRuntime* runtime = Runtime();
   if (clearPrevious && runtime) runtime->ClearPages();
   ClearErrors();
@@ -60,7 +66,7 @@ bool TqdrReport::Prepare(bool clearPrevious) {
         }
       }
     } catch (const std::exception& e) {
-      AddError(e.what());
+      AddError(core::MessageOf(e));
     }
     if (restore) {
       const std::vector<std::string> errors = errors_;
@@ -68,7 +74,7 @@ bool TqdrReport::Prepare(bool clearPrevious) {
       try {
         LoadFromStream(saved);
       } catch (const std::exception& e) {
-        AddError(e.what());
+        AddError(core::MessageOf(e));
       }
       restoring_ = false;
       for (const std::string& e : errors) AddError(e);

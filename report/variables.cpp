@@ -1,6 +1,7 @@
 // Report variables: lookup by name, categories and the variables file.
 #include <fstream>
 
+#include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/text_util.h"
 #include "report/collections.h"
@@ -95,9 +96,7 @@ void TqdrVariables::LoadFromStream(std::istream& stream) {
 }
 
 void TqdrVariables::SaveToFile(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw core::Error("Cannot create file \"" + fileName + "\"");
-  SaveToStream(out);
+  core::WriteFileAtomically(fileName, [this](std::ostream& out) { SaveToStream(out); });
 }
 
 void TqdrVariables::LoadFromFile(const std::string& fileName) {

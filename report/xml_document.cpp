@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/date_time.h"
 #include "core/error.h"
 #include "core/float_text.h"
@@ -568,9 +569,7 @@ void TqdrXMLDocument::LoadFromFile(const std::string& fileName) {
 }
 
 void TqdrXMLDocument::SaveToFile(const std::string& fileName) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw core::Error("Cannot create file \"" + fileName + "\"");
-  SaveToStream(out);
+  core::WriteFileAtomically(fileName, [this](std::ostream& out) { SaveToStream(out); });
 }
 
 std::istream* TqdrXMLDocument::StreamOf(const TqdrXMLItem* item) {

@@ -134,6 +134,8 @@ TsqClassesModule::TsqClassesModule(TsqScript& s) : TsqRTTIModule(s) {
     // Script-created objects are owned by the script that frees them.
     object->AddMethod("procedure Free", [](core::TObject* o, const core::ClassInfo*,
                                            const std::string&, TsqMethodHelper&) {
+      if (o)
+        if (std::string why = o->WhyNotFreeable(); !why.empty()) throw core::Error(why);
       delete o;
       return core::Variant();
     });

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/text_util.h"
 #include "script/classes_module.h"
@@ -232,9 +233,7 @@ void TsqStringList::LoadFromFile(const std::string& fileName) {
 }
 
 void TsqStringList::SaveToFile(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary);
-  if (!out) throw core::Error("Cannot create file \"" + fileName + "\"");
-  out << Text();
+  core::WriteFileAtomically(fileName, [this](std::ostream& out) { out << Text(); });
 }
 
 }  // namespace sq

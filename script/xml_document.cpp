@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/text_util.h"
 #include "script/parser.h"
@@ -274,9 +275,7 @@ void TsqXMLDocument::LoadFromFile(const std::string& fileName) {
 }
 
 void TsqXMLDocument::SaveToFile(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary);
-  if (!out) throw core::Error("Cannot create file \"" + fileName + "\"");
-  out << SaveToString();
+  core::WriteFileAtomically(fileName, [this](std::ostream& out) { out << SaveToString(); });
 }
 
 }  // namespace sq

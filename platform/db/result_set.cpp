@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/text_util.h"
 
@@ -23,11 +24,10 @@ std::string DbField::AsBytes() const {
 }
 
 void DbField::SaveToFile(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw core::Error("Cannot create file \"" + path + "\"");
-  std::string bytes = AsBytes();
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw core::Error("Cannot write file \"" + path + "\"");
+  core::AtomicFile out(path);
+  const std::string bytes = AsBytes();
+  out.Write(bytes.data(), bytes.size());
+  out.Commit();
 }
 
 DbResultSet::DbResultSet(std::vector<FieldDef> fields, std::vector<core::Variant> cells)

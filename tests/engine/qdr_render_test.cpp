@@ -13,13 +13,11 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "qdr_process.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string err;
-};
+using Result = enginetest::QdrResult;
 
 class QdrRenderTest : public testing::Test {
  protected:
@@ -54,18 +52,7 @@ class QdrRenderTest : public testing::Test {
     memo->SetText(text);
     r.SaveToFile(file);
   }
-  Result Qdr(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QDR_PATH), args);
-    Result r;
-    if (!p.waitForFinished(60000)) return r;
-    r.code = p.exitCode();
-    r.err = QString::fromUtf8(p.readAllStandardError()).toStdString();
-    return r;
-  }
+  static Result Qdr(const QStringList& args) { return enginetest::RunQdr(args); }
   QStringList Render(const QString& outFlag, const std::string& out) {
     return {"render",    QString::fromStdString(Path("people.qr3")),
             "--sqlite",  QString::fromStdString(db_),

@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "tools/qdr/render_command.h"
+#include "tools/qdr/resave_command.h"
 #include "tools/qdr/script_command.h"
+
+namespace {
+const char kScriptUsage[] = "usage: qdr script FILE [--language NAME]\n";
+}
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -13,10 +18,8 @@ int main(int argc, char** argv) {
   if (command == "script") return qdr::RunScriptCommand(rest, std::cerr);
   if (command == "render") return qdr::RunRenderCommand(rest, std::cerr);
   if (command == "pages") return qdr::RunPagesCommand(rest, std::cerr);
-  if (command == "--help" || command == "-h") {
-    std::cout << "usage: qdr script FILE [--language NAME]\n" << qdr::kRenderUsage;
-    return 0;
-  }
-  std::cerr << "usage: qdr script FILE [--language NAME]\n" << qdr::kRenderUsage;
-  return 3;
+  if (command == "resave") return qdr::RunResaveCommand(rest, std::cout, std::cerr);
+  const bool help = command == "--help" || command == "-h";
+  (help ? std::cout : std::cerr) << kScriptUsage << qdr::kRenderUsage << qdr::kResaveUsage;
+  return help ? 0 : 3;
 }

@@ -10,11 +10,13 @@
 #include <memory>
 #include <ostream>
 
+#include "core/error.h"
 #include "engine/pdf_export.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_query.h"
 #include "platform/db/db_session.h"
+#include "report/atomic_file_device.h"
 #include "report/collections.h"
 #include "report/db/query_datasets.h"
 #include "report/db/query_source.h"
@@ -37,9 +39,6 @@ const char kRenderUsage[] =
     "  pages: writes a prepared-report file as PDF or PNG pages.\n"
     "  Exit status: 0 written, 1 the report's errors on stderr, 3 usage or file error.\n";
 
-namespace {
-
-// A GUI application for fonts and painting; offscreen without a display.
 std::unique_ptr<QGuiApplication> MakeApplication() {
   if (QGuiApplication::instance()) return nullptr;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -51,6 +50,8 @@ std::unique_ptr<QGuiApplication> MakeApplication() {
   report::InstallFontSubstitutions();
   return app;
 }
+
+namespace {
 
 struct Output {
   std::string pdf, qp3, png;
@@ -77,40 +78,55 @@ bool ReadOutput(const std::vector<std::string>& args, size_t& i, Output& out, bo
   return true;
 }
 
-int Write(report::TqdrReport& report, engine::TqdrPreviewPages& pages, const Output& out,
-          std::ostream& err) {
+// Writes page-1.png ... into the folder; a failure removes the pages this call wrote.
+void WritePngPages(engine::TqdrPreviewPages& pages, const std::string& folder, double zoom) {
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> written;
+  try {
+    for (int i = 0; i < pages.PageCount(); ++i) {
+      int w = 0, h = 0;
+      pages.PageSizeAt(i, w, h);
+      QImage image(std::max(1, static_cast<int>(w * zoom)), std::max(1, static_cast<int>(h * zoom)),
+                   QImage::Format_RGB32);
+      if (image.isNull()) throw core::Error("Out of memory for page " + std::to_string(i + 1));
+      image.fill(Qt::white);
+      {
+        QPainter painter(&image);
+        pages.DrawPageAt(i, painter, zoom, zoom, 0, 0, false);
+      }
+      const std::string file = (std::filesystem::path(folder) / ("page-" + std::to_string(i + 1) +
+                                                                  ".png")).string();
+      report::AtomicFileDevice device(file);
+      if (!image.save(&device, "PNG")) throw core::Error("Cannot write file \"" + file + "\"");
+      device.Commit();
+      written.push_back(file);
+    }
+  } catch (...) {
+    for (const std::string& file : written) std::filesystem::remove(file);
+    throw;
+  }
+}
+
+int Write(engine::TqdrPreviewPages& pages, const Output& out, std::ostream& err) {
+  if (pages.PageCount() == 0) {
+    err << "qdr: the report has no pages; nothing written\n";
+    return 1;
+  }
   try {
     if (!out.qp3.empty()) pages.SaveToFile(out.qp3);
     if (!out.pdf.empty()) {
       engine::TqdrPdfExport pdf;
       pdf.SetFileName(out.pdf);
-      pages.ExportTo(pdf);
-    }
-    if (!out.png.empty()) {
-      std::filesystem::create_directories(out.png);
-      for (int i = 0; i < pages.PageCount(); ++i) {
-        int w = 0, h = 0;
-        pages.PageSizeAt(i, w, h);
-        QImage image(std::max(1, static_cast<int>(w * out.zoom)),
-                     std::max(1, static_cast<int>(h * out.zoom)), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-          QPainter painter(&image);
-          pages.DrawPageAt(i, painter, out.zoom, out.zoom, 0, 0, false);
-        }
-        const QString file =
-            QDir(QString::fromStdString(out.png)).filePath(QString("page-%1.png").arg(i + 1));
-        if (!image.save(file)) {
-          err << "qdr: cannot write " << file.toStdString() << "\n";
-          return 3;
-        }
+      if (!pages.ExportTo(pdf)) {
+        err << "qdr: export of " << out.pdf << " was cancelled\n";
+        return 1;
       }
     }
+    if (!out.png.empty()) WritePngPages(pages, out.png, out.zoom);
   } catch (const std::exception& e) {
-    err << "qdr: " << e.what() << "\n";
+    err << "qdr: " << core::MessageOf(e) << "\n";
     return 3;
   }
-  (void)report;
   return 0;
 }
 
@@ -161,7 +177,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
   try {
     bound = report::BindQueryDatasets(session, sqlite, odbc, datasets);
   } catch (const std::exception& e) {
-    err << "qdr: " << e.what() << "\n";
+    err << "qdr: " << core::MessageOf(e) << "\n";
     return 3;
   }
   report::TqdrReport report;
@@ -172,7 +188,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
       return 3;
     }
   } catch (const std::exception& e) {
-    err << "qdr: " << e.what() << "\n";
+    err << "qdr: " << core::MessageOf(e) << "\n";
     return 3;
   }
   // Expressions read fields of the report's own dataset list.
@@ -186,7 +202,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
     for (const std::string& e : report.Errors()) err << e << "\n";
     return 1;
   }
-  const int code = Write(report, pages, out, err);
+  const int code = Write(pages, out, err);
   session.Close();
   return code;
 }
@@ -216,10 +232,10 @@ int RunPagesCommand(const std::vector<std::string>& args, std::ostream& err) {
       return 3;
     }
   } catch (const std::exception& e) {
-    err << "qdr: " << e.what() << "\n";
+    err << "qdr: " << core::MessageOf(e) << "\n";
     return 3;
   }
-  return Write(report, pages, out, err);
+  return Write(pages, out, err);
 }
 
 }  // namespace qdr

@@ -4,10 +4,17 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QGuiApplication;
+
 namespace qdr {
+
+// A GUI application for fonts and painting (offscreen without a display);
+// null when one exists already.
+std::unique_ptr<QGuiApplication> MakeApplication();
 
 extern const char kRenderUsage[];
 

@@ -54,13 +54,13 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& err) {
       return 1;
     }
   } catch (const core::Error& e) {
-    err << e.what() << "\n";
+    err << core::MessageOf(e) << "\n";
     return 1;
   }
   try {
     script.Execute();
   } catch (const std::exception& e) {
-    err << e.what() << "\n";
+    err << core::MessageOf(e) << "\n";
     return 2;
   }
   return 0;
