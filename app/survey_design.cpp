@@ -1,6 +1,8 @@
 // Builds the survey form from its layout table.
 #include "app/survey_design.h"
 
+#include <string_view>
+
 #include "app/survey_layout.h"
 #include "report/band.h"
 #include "report/collections.h"
@@ -68,6 +70,9 @@ void BuildSurveyDesign(report::TqdrReport& rep, report::TqdrDataSet* dataSet) {
       memo->SetWordWrap(false);
     }
     memo->SetHAlign(m.centred ? TqdrHAlign::haCenter : TqdrHAlign::haLeft);
+    // A caption prints as written: "国统制[2009]56号" holds brackets, not an expression.
+    if (m.kind == kCaption && std::string_view(m.text).find('[') != std::string_view::npos)
+      memo->SetAllowExpressions(false);
     if (m.kind == kTitle) {
       memo->Font()->SetName("宋体");
       memo->Font()->SetHeight(-19);

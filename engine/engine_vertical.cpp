@@ -229,10 +229,14 @@ void TqdrEngine::ShowVerticalBand(TqdrBand& band, TqdrBand& host) {
   if (OnAfterPrint) OnAfterPrint(&band);
   CallEvent(band.OnAfterPrint(), &band);
   band.AfterPrint();
-  // A vertical row counts for the host's aggregates in its own column.
-  if (data)
+  if (data) {
+    // As for any data band shown: its own aggregates (a vertical footer's
+    // totals over a row's cells) take the record.
+    aggregates_->AddValue(data, 0);
+    // A vertical row counts for the host's aggregates in its own column.
     if (auto* hostData = dynamic_cast<TqdrDataBand*>(&host))
       aggregates_->AddValue(hostData, curVColumn_);
+  }
   if (footer) aggregates_->ResetBand(&band);
 }
 

@@ -187,7 +187,14 @@ void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, do
   } else if (DataSet() && !DataField().empty()) {
     lines = {"[" + DataSet()->UserName() + ".\"" + DataField() + "\"]"};
   }
-  if (AutoWidth()) SetWidth(MemoCalcWidth(*this));
+  if (AutoWidth() && !IsDesigning()) {
+    // A right-aligned memo keeps its right edge, a centred one its centre.
+    const double before = Width(), after = MemoCalcWidth(*this);
+    SetWidth(after);
+    if (HAlign() == TqdrHAlign::haRight) SetLeft(Left() + before - after);
+    if (HAlign() == TqdrHAlign::haCenter) SetLeft(Left() + (before - after) / 2);
+    if (Parent()) Parent()->AlignChildren();
+  }
   const int ownColor = Color();
   const TqdrHighlight& hl = *Highlight();
   if (hl.Active()) SetColor(hl.Color());
@@ -221,6 +228,7 @@ void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, do
     params.paragraphGap = ParagraphGap();
     params.hAlign = HAlign();
     params.vAlign = VAlign();
+    params.rotation = Rotation();
     DrawLayoutText(canvas, s.layout, s.measure, text, params);
   }
   SetColor(ownColor);

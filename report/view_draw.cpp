@@ -279,10 +279,48 @@ void DrawFrame(QPainter& painter, const TqdrView& view, const TqdrDrawRect& r) {
   painter.restore();
 }
 
+namespace {
+
+// Rotated text is laid out flat in a rectangle whose sides follow the line
+// direction; the canvas turns so that its origin sits at the corner where the
+// rotated block starts (90: bottom left, 180: bottom right, 270: top right;
+// other angles turn about the centre).
+void DrawRotatedText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMeasure& measure,
+                     const TqdrTextRect& rect, const TqdrTextDrawParams& params, int degrees) {
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  const bool turned = (degrees >= 90 && degrees < 180) || degrees >= 270;
+  const int lineLength = turned ? h : w, across = turned ? w : h;
+  painter.save();
+  switch (degrees) {
+    case 90:
+      painter.translate(rect.left, rect.bottom);
+      break;
+    case 180:
+      painter.translate(rect.right, rect.bottom);
+      break;
+    case 270:
+      painter.translate(rect.right, rect.top);
+      break;
+    default:
+      painter.translate(rect.left + w / 2.0, rect.top + h / 2.0);
+      break;
+  }
+  painter.rotate(-degrees);
+  if (degrees % 90 != 0) painter.translate(-lineLength / 2.0, -across / 2.0);
+  TqdrTextDrawParams flat = params;
+  flat.rotation = 0;
+  DrawLayoutText(painter, layout, measure, TqdrTextRect{0, 0, lineLength, across}, flat);
+  painter.restore();
+}
+
+}  // namespace
+
 void DrawLayoutText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMeasure& measure,
                     const TqdrTextRect& rect, const TqdrTextDrawParams& params) {
   const auto& lines = layout.Lines();
   if (lines.empty()) return;
+  if (const int degrees = ((params.rotation % 360) + 360) % 360; degrees != 0)
+    return DrawRotatedText(painter, layout, measure, rect, params, degrees);
   const double toDeviceX = params.scaleX / kReferenceRatio;
   const double lineStep = (layout.LineHeightPixels() + params.lineSpacing) * params.scaleY;
   const double blockHeight = lineStep * static_cast<double>(lines.size());

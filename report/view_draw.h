@@ -53,6 +53,7 @@ struct TqdrTextDrawParams {
   TqdrHAlign hAlign = TqdrHAlign::haLeft;
   TqdrVAlign vAlign = TqdrVAlign::vaTop;
   bool clipped = true;
+  int rotation = 0;  // degrees counterclockwise, as the layout was made for
 };
 void DrawLayoutText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMeasure& measure,
                     const TqdrTextRect& rect, const TqdrTextDrawParams& params);

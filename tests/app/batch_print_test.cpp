@@ -140,6 +140,7 @@ TEST_F(BatchPrintTest, QuarterPrintsOnePagePerRecordWithItsValues) {
     EXPECT_TRUE(has("1.5出生日期 " + row[1] + " 年 " + row[2] + " 月 " + row[3] + " 日"));
     EXPECT_TRUE(has("2.2 入院科别代码 " + row[4] + "(" + row[5] + ")"));
     EXPECT_TRUE(has("福州市第一人民医院出院病人调查表"));
+    EXPECT_TRUE(has("批准文号：国统制[2009]56号")) << "the national form number as written";
     EXPECT_TRUE(has("7.0住院费用总计（元） " + row[6])) << "costs";
     if (row[7].empty())
       EXPECT_TRUE(has("3.4出院时其它诊断1（填ICD-10编码） 3.5")) << "a null prints blank";
@@ -192,6 +193,8 @@ TEST_F(BatchPrintTest, FailuresGiveTheSystemsMessageAndExitNonZero) {
        "打印失败，请重试或者联系管理员！"},
       {"wrong password", [](BatchPrintTest&, QStringList& args) { args[4] = "wrong"; },
        "密码错误!"},
+      {"full disk", [](BatchPrintTest&, QStringList& args) { args.last() = "/dev/full"; },
+       "Cannot write file \"/dev/full\". No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +205,7 @@ TEST_F(BatchPrintTest, FailuresGiveTheSystemsMessageAndExitNonZero) {
     const Outcome r = Survey(args);
     EXPECT_EQ(1, r.code);
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QString::fromUtf8("已打印"))) << "no success message";
   }
   const Outcome help = Survey({"print", "--help"});
   EXPECT_EQ(0, help.code);

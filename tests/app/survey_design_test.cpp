@@ -80,6 +80,7 @@ TEST(SurveyDesign, ShippedTemplateMatchesTheDesign) {
     for (size_t i = 0; i < a.size(); ++i) {
       EXPECT_EQ(a[i]->Name(), b[i]->Name());
       EXPECT_EQ(a[i]->Text(), b[i]->Text()) << a[i]->Name();
+      EXPECT_EQ(a[i]->AllowExpressions(), b[i]->AllowExpressions()) << a[i]->Name();
       EXPECT_NEAR(a[i]->Left(), b[i]->Left(), 1e-6) << a[i]->Name();
       EXPECT_NEAR(a[i]->Top(), b[i]->Top(), 1e-6) << a[i]->Name();
       EXPECT_NEAR(a[i]->Width(), b[i]->Width(), 1e-6) << a[i]->Name();

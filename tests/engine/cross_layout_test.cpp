@@ -169,5 +169,34 @@ TEST(CrossLayout, GroupsAcrossThePage) {
             cells);
 }
 
+// A vertical footer's total over a row's cells: each vertical record counts,
+// and the total starts again for the next row.
+TEST(CrossLayout, VerticalFooterTotalsARowsCells) {
+  report::TqdrReport report;
+  TqdrPreviewPages pages(&report);
+  TqdrEngine engine(report, pages);
+  Names departments({"Eye", "ENT"}), counts({"1", "2", "4"});
+  departments.SetName("d");
+  counts.SetName("m");
+  report.Datasets()->AddDataSet(&departments);
+  report.Datasets()->AddDataSet(&counts);
+  auto* page = AddPage(report, "Page1");
+  auto* rows = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, 10, 794, 30);
+  rows->SetDataSet(&departments);
+  auto* columns = AddBand<report::TqdrMasterData>(report, page, "Columns", 100, 0, 100, 1000);
+  columns->SetVertical(true);
+  columns->SetDataSet(&counts);
+  AddBand<report::TqdrFooter>(report, page, "RowEnd", 400, 0, 100, 1000)->SetVertical(true);
+  AddMemo(report, rows, "Cell", "[m.\"V\"]", 100, 0, 100);
+  AddMemo(report, rows, "RowTotal", "[SUM(<m.\"V\">, Columns)]", 400, 0, 100);
+  ASSERT_TRUE(report.PrepareScript()) << report.ErrorsText();
+  ASSERT_TRUE(engine.BuildPages()) << report.ErrorsText();
+  ASSERT_EQ(1, pages.PageCount());
+  std::vector<std::string> cells;
+  for (report::TqdrComponent* c : pages.PageAt(0)->AllObjects())
+    if (auto* m = dynamic_cast<report::TqdrCustomMemoView*>(c)) cells.push_back(m->Text());
+  EXPECT_EQ((std::vector<std::string>{"1", "2", "4", "7", "1", "2", "4", "7"}), cells);
+}
+
 }  // namespace
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <map>
 
 #include "core/error.h"
@@ -103,6 +105,30 @@ TEST_F(MemoTextFixture, CalcWidthIsTheWidestLine) {
   EXPECT_EQ(MemoCalcWidth(memo_), 36 + 4);
   memo_.SetText("ab");
   EXPECT_EQ(MemoCalcWidth(memo_), 12 + 4);
+}
+
+// Drawing resizes an AutoWidth memo to its text: which edge stays depends on the alignment.
+TEST_F(MemoTextFixture, AutoWidthKeepsTheEdgeOfItsAlignment) {
+  struct Case {
+    const char* name;
+    TqdrHAlign align;
+    double left;  // 100 wide at 100, the text "ab" needs 16
+  };
+  const Case cases[] = {{"left edge", TqdrHAlign::haLeft, 100},
+                        {"right edge", TqdrHAlign::haRight, 184},
+                        {"centre", TqdrHAlign::haCenter, 142}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo_.SetBounds(100, 0, 100, 20);
+    memo_.SetText("ab");
+    memo_.SetAutoWidth(true);
+    memo_.SetHAlign(c.align);
+    QImage image(400, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    memo_.Draw(painter, 1, 1, 0, 0);
+    EXPECT_DOUBLE_EQ(16, memo_.Width());
+    EXPECT_DOUBLE_EQ(c.left, memo_.Left());
+  }
 }
 
 TEST_F(MemoTextFixture, TakeFittingPartKeepsWholeLines) {

@@ -304,5 +304,48 @@ TEST(DrawLayoutTextTest, PdfDeviceKeepsTheText) {
   EXPECT_TRUE(out.contains(QString::fromUtf8("女年龄三十五岁"))) << out.toStdString();
 }
 
+// A rotated memo draws its lines along the turned direction, starting at the
+// corner the rotation names: 90 reads upwards from the bottom left, 180 runs
+// leftwards from the bottom right, 270 reads downwards from the top right.
+TEST(DrawLayoutTextTest, RotatedMemosDrawTurned) {
+  struct Case {
+    const char* name;
+    int rotation;
+    int width, height;  // the memo
+    bool tall;          // the ink runs up or down rather than across
+    bool atRight, atBottom;
+  };
+  const Case cases[] = {
+      {"unturned", 0, 200, 40, false, false, false},
+      {"90", 90, 40, 200, true, false, true},
+      {"180", 180, 200, 40, false, true, true},
+      {"270", 270, 40, 200, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TqdrMemoView memo;
+    memo.SetBounds(0, 0, c.width, c.height);
+    memo.Font()->SetName(kMing);
+    memo.Font()->SetSize(9);
+    memo.SetText("一二三四");
+    memo.SetRotation(c.rotation);
+    QImage img = White(c.width + 20, c.height + 20);
+    {
+      QPainter p(&img);
+      memo.Draw(p, 1, 1, 10, 10);
+    }
+    const QRect ink = InkBox(img);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_EQ(c.tall, ink.height() > 2 * ink.width()) << ink.width() << "x" << ink.height();
+    // Four 12-pixel glyphs: the ink stays within 60 pixels of its starting corner.
+    const int fromLeft = ink.left() - 10, fromRight = c.width + 10 - ink.right();
+    const int fromTop = ink.top() - 10, fromBottom = c.height + 10 - ink.bottom();
+    EXPECT_LT(c.atRight ? fromRight : fromLeft, 20);
+    EXPECT_GT(c.atRight ? fromLeft : fromRight, c.tall ? 10 : 100);
+    EXPECT_LT(c.atBottom ? fromBottom : fromTop, c.tall ? 60 : 20);
+    EXPECT_GT(c.atBottom ? fromTop : fromBottom, c.tall ? 100 : 10);
+  }
+}
+
 }  // namespace
 }  // namespace report
