@@ -391,6 +391,7 @@ bool TqdrEngine::RunDialogs() {
 
 void TqdrEngine::RunPass() {
   firstPageRun_ = true;
+  if (report_.Terminated()) return;  // stopped by the main script: no page at all
   TqdrDataSet* ds = report_.DataSet();
   if (!ds) {
     RunReportPages();

@@ -100,16 +100,16 @@ void TqdrEngine::OutputBand(TqdrBand& band) {
       const bool nullBand = dynamic_cast<report::TqdrNullBand*>(&band) != nullptr;
       bool split = false;
       if (!columns && !overlay && !nullBand && FreeSpace() < band.Height() && !collectorBand_) {
+        // One break at most: on an empty page or column the band is placed
+        // anyway (split, or clipped by the page).
+        if (!band.AllowSplit() && !freshColumn_ && !openingPage_) NewColumn();
         if (freshColumn_ && !openingPage_ && FreeSpace() <= 0)
           throw core::Error("Page " + page_->Name() +
                             ": its headers and footers leave no room for band " + band.Name());
         if (band.AllowSplit()) {
           layout_->SplitBand(band);
           split = true;
-        } else if (!freshColumn_ && !openingPage_) {
-          NewColumn();
         }
-        // On an empty page or column the band is placed anyway, clipped by the page.
       }
       if (!split) {
         if (!nullBand) {

@@ -160,11 +160,13 @@ TEST_F(QdrHostileTest, MistakenTemplatesEndWithAnErrorAndNoFile) {
     EXPECT_EQ(c.code, r.code) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
     EXPECT_TRUE(Left().isEmpty()) << Left().join(' ').toStdString();
+    QFile::remove(Out("t.pdf"));
   }
 }
 
-// Every break makes progress: a header that leaves little room still lets
-// each row through, one page per row.
+// Every break makes progress: a reprinted header that leaves too little room
+// still lets each row through, clipped, one page per row after the first
+// page, which holds the header alone.
 TEST_F(QdrHostileTest, BandsThatBarelyFitStillMakeProgress) {
   Write(In("t.qr3"),
         Report(Page("Page1", Band("TqdrHeader", "Header1", 0, 900, "ReprintOnNewPage=\"True\"") +
@@ -174,7 +176,7 @@ TEST_F(QdrHostileTest, BandsThatBarelyFitStillMakeProgress) {
   QProcess info;
   info.start("pdfinfo", {Out("t.pdf")});
   info.waitForFinished(30000);
-  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+4\\b")));
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+5\\b")));
 }
 
 // Outputs that cannot be written completely: a full device, and a file size

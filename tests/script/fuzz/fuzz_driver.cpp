@@ -1,9 +1,20 @@
 // Stand-in for the libFuzzer runtime when the compiler has none: runs every
-// file of a seed folder, then mutations of them for a given number of seconds.
-// Usage: script_fuzz CORPUS_DIR [SECONDS]
+// file of a seed folder in name order, then mutations of them from a fixed
+// random seed for a given number of seconds. An input that crashes or runs
+// longer than kHangSeconds is saved to NAME-failing-input in the working
+// folder and the file name is printed; run the target on that file's folder
+// to repeat it.
+// Usage: NAME CORPUS_DIR [SECONDS]
+#include <signal.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,14 +26,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
+constexpr unsigned kHangSeconds = 20;
+
+// The input under test and where it goes when it fails; the signal handler
+// only uses what needs no allocation.
+const std::string* gCurrent = nullptr;
+char gSavePath[4096];
+
+void Say(const char* text) {
+  if (::write(2, text, std::strlen(text)) < 0) return;
+}
+
+extern "C" void SaveFailingInput(int sig) {
+  if (gCurrent) {
+    const int fd = ::open(gSavePath, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd >= 0) {
+      if (::write(fd, gCurrent->data(), gCurrent->size()) < 0) Say("cannot save the input\n");
+      ::close(fd);
+    }
+    Say(sig == SIGALRM ? "\nfuzz: input ran too long; saved to " : "\nfuzz: input crashed; saved to ");
+    Say(gSavePath);
+    Say("\n");
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig == SIGALRM ? SIGABRT : sig);
+}
+
 void Feed(const std::string& s) {
+  gCurrent = &s;
+  ::alarm(kHangSeconds);
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  ::alarm(0);
+  gCurrent = nullptr;
 }
 
 const char* const kPieces[] = {"begin", "end", ";", ".", "(", ")", "[", "]", ":=", "'", "{", "(*",
                                "if", "then", "else", "case", "of", "for", "to", "do", "try",
                                "except", "finally", "var", "procedure", "function", "<", ">",
-                               "..", ",", "uses", "#language", "$", "1e", "@", "\r\n", "\0"};
+                               "..", ",", "uses", "#language", "$", "1e", "@", "\r\n", "\0",
+                               "</", "/>", "=\"", "\"", "&#", "-1", "99999"};
 
 std::string Mutate(std::string s, std::mt19937& rng, const std::vector<std::string>& seeds) {
   const int steps = 1 + static_cast<int>(rng() % 4);
@@ -61,13 +103,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(argv[1]))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
   std::vector<std::string> seeds;
-  for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-    std::ifstream in(entry.path(), std::ios::binary);
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     seeds.push_back(ss.str());
   }
+  const std::string name = std::filesystem::path(argv[0]).filename().string();
+  const std::string save = (std::filesystem::current_path() / (name + "-failing-input")).string();
+  std::snprintf(gSavePath, sizeof gSavePath, "%s", save.c_str());
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGALRM}) ::signal(sig, SaveFailingInput);
   if (seeds.empty()) seeds.emplace_back("begin end.");
   for (const std::string& s : seeds) Feed(s);
   std::mt19937 rng(12345);
@@ -77,6 +127,6 @@ int main(int argc, char** argv) {
     Feed(Mutate(seeds[rng() % seeds.size()], rng, seeds));
     ++runs;
   }
-  std::printf("%ld inputs compiled\n", runs);
+  std::printf("%ld inputs run\n", runs);
   return 0;
 }
