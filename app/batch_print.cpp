@@ -13,7 +13,6 @@
 #include <string>
 
 #include "app/data_module.h"
-#include "report/font_substitutions.h"
 #include "app/his_globals.h"
 #include "app/login_check.h"
 #include "app/messages.h"
@@ -26,6 +25,7 @@
 #include "engine/printers.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_query.h"
+#include "report/font_substitutions.h"
 #include "report/options.h"
 #include "report/report.h"
 

@@ -19,7 +19,7 @@ namespace app {
 
 namespace {
 
-constexpr double kUnitsPerMm = 3.77953;
+constexpr double kUnitsPerMm = report::qr01cm;
 constexpr double kMemoHeight = 18.89765;
 
 bool HasOwnFont(const std::string& name, const std::string& text) {

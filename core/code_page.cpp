@@ -104,4 +104,14 @@ size_t Utf8Length(std::string_view s) {
   return n;
 }
 
+std::string_view Utf8Prefix(std::string_view s, size_t chars) {
+  size_t n = 0, pos = 0;
+  for (; pos < s.size(); ++pos) {
+    if ((static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) continue;
+    if (n == chars) break;
+    ++n;
+  }
+  return s.substr(0, pos);
+}
+
 }  // namespace core

@@ -14,5 +14,11 @@ std::string Utf8ToGbk(std::string_view utf8);
 bool IsValidUtf8(std::string_view s);
 // Number of code points of a UTF-8 text.
 size_t Utf8Length(std::string_view s);
+// The first `chars` code points of `s`; a sequence is never cut.
+std::string_view Utf8Prefix(std::string_view s, size_t chars);
+// A short string of the original platform: its first 255 characters.
+inline std::string Cut255(std::string_view s) {
+  return std::string(Utf8Prefix(s, 255));
+}
 
 }  // namespace core

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/code_page.h"
 #include "core/error.h"
 #include "core/float_text.h"
 #include "core/format_digits.h"
@@ -129,9 +130,7 @@ std::string FormatPrintfFloat(std::string_view fmt, double value,
     if (type != 'e' && type != 'f' && type != 'g' && type != 'n' && type != 'm') ThrowInvalid(fmt);
     std::string text = FormatFloatConversion(type, precision, value, settings);
     // Width counts characters, not bytes: the currency sign is multi-byte.
-    size_t chars = 0;
-    for (unsigned char ch : text)
-      if ((ch & 0xC0) != 0x80) ++chars;
+    const size_t chars = Utf8Length(text);
     if (static_cast<int>(chars) < width) {
       std::string pad(static_cast<size_t>(width) - chars, ' ');
       text = left ? text + pad : pad + text;

@@ -36,7 +36,7 @@ using report::TqdrReportPage;
 
 namespace {
 
-constexpr double kMmUnits = 3.77953;
+constexpr double kMmUnits = report::qr01cm;
 
 // Kind numbers of the fixed band order.
 enum BandKind {

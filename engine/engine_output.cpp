@@ -3,10 +3,10 @@
 #include <QString>
 #include <cmath>
 
-#include "engine/aggregate_list.h"
-#include "engine/band_layout.h"
 #include "core/error.h"
 #include "core/reflection.h"
+#include "engine/aggregate_list.h"
+#include "engine/band_layout.h"
 #include "engine/engine.h"
 #include "report/band.h"
 #include "report/memo_text.h"
@@ -22,7 +22,7 @@ using report::TqdrDataBand;
 
 namespace {
 
-constexpr double kMmUnits = 3.77953;
+constexpr double kMmUnits = report::qr01cm;
 
 bool IsDataBand(const TqdrBand& b) {
   return dynamic_cast<const TqdrDataBand*>(&b) != nullptr;

@@ -39,20 +39,21 @@ void TqdrEngine::CheckSubreportCycles() {
   // the current path closes a cycle.
   enum class Mark { kNew, kOnPath, kDone };
   std::map<const report::TqdrReportPage*, Mark> marks;
-  std::function<void(const report::TqdrReportPage&)> visit = [&](const report::TqdrReportPage& page) {
-    marks[&page] = Mark::kOnPath;
-    for (TqdrComponent* c : page.AllObjects()) {
-      auto* sub = dynamic_cast<TqdrSubreport*>(c);
-      if (!sub || !sub->Page()) continue;
-      const Mark mark = marks[sub->Page()];
-      if (mark == Mark::kOnPath)
-        report_.AddError("Subreport " + sub->Name() + " runs page " + sub->Page()->Name() +
-                         ", which leads back to it");
-      else if (mark == Mark::kNew)
-        visit(*sub->Page());
-    }
-    marks[&page] = Mark::kDone;
-  };
+  std::function<void(const report::TqdrReportPage&)> visit =
+      [&](const report::TqdrReportPage& page) {
+        marks[&page] = Mark::kOnPath;
+        for (TqdrComponent* c : page.AllObjects()) {
+          auto* sub = dynamic_cast<TqdrSubreport*>(c);
+          if (!sub || !sub->Page()) continue;
+          const Mark mark = marks[sub->Page()];
+          if (mark == Mark::kOnPath)
+            report_.AddError("Subreport " + sub->Name() + " runs page " + sub->Page()->Name() +
+                             ", which leads back to it");
+          else if (mark == Mark::kNew)
+            visit(*sub->Page());
+        }
+        marks[&page] = Mark::kDone;
+      };
   for (TqdrComponent* c : report_.Objects())
     if (auto* page = dynamic_cast<report::TqdrReportPage*>(c); page && marks[page] == Mark::kNew)
       visit(*page);

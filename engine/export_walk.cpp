@@ -15,7 +15,7 @@
 namespace engine {
 
 namespace {
-constexpr double kMm = 3.77953;
+constexpr double kMm = report::qr01cm;
 
 // The picture view that stands for the page's colour, frame and background picture.
 std::unique_ptr<report::TqdrPictureView> PageBackground(report::TqdrReportPage* page, int index) {

@@ -21,7 +21,7 @@
 namespace engine {
 
 namespace {
-constexpr double kMm = 3.77953;
+constexpr double kMm = report::qr01cm;
 }
 
 TqdrPdfExport::TqdrPdfExport() = default;

@@ -38,7 +38,7 @@ namespace engine {
 
 namespace {
 
-constexpr double kMm = 3.77953;
+constexpr double kMm = report::qr01cm;
 constexpr int kPanelWidth = 260, kPanelHeight = 75;
 constexpr int64_t kPageBits = 1048576;  // 2^20
 

@@ -35,7 +35,7 @@ using report::TqdrXMLItem;
 namespace {
 
 constexpr int kCacheSize = 50;
-constexpr double kMm = 3.77953;
+constexpr double kMm = report::qr01cm;
 
 bool IsCrossView(const TqdrComponent* c) {
   std::string_view n = c->ClassName();

@@ -3,24 +3,13 @@
 
 #include <algorithm>
 
+#include "core/code_page.h"
+
 namespace report {
 namespace {
 
 bool StartsAt(std::string_view text, size_t pos, std::string_view what) {
   return !what.empty() && text.substr(pos, what.size()) == what;
-}
-
-std::string Cut255(std::string_view s) {
-  // 255 characters, not bytes: never split a UTF-8 sequence.
-  size_t chars = 0, pos = 0;
-  while (pos < s.size()) {
-    if ((static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80) {
-      if (chars == 255) break;
-      ++chars;
-    }
-    ++pos;
-  }
-  return std::string(s.substr(0, pos));
 }
 
 }  // namespace
@@ -65,12 +54,12 @@ FoundExpression FindExpression(std::string_view text, std::string_view open, std
 void SplitExpressionDelimiters(std::string_view delimiters, std::string& open, std::string& close) {
   size_t comma = delimiters.find(',');
   if (comma == std::string_view::npos) {
-    open = Cut255(delimiters);
+    open = core::Cut255(delimiters);
     close.clear();
     return;
   }
-  open = Cut255(delimiters.substr(0, comma));
-  close = Cut255(delimiters.substr(comma + 1));
+  open = core::Cut255(delimiters.substr(0, comma));
+  close = core::Cut255(delimiters.substr(comma + 1));
 }
 
 std::string ExpandExpressions(std::string_view source, std::string_view open,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/code_page.h"
 #include "core/date_time.h"
 #include "core/error.h"
 #include "core/format_float.h"
@@ -11,18 +12,6 @@
 
 namespace report {
 namespace {
-
-std::string Cut255(const std::string& s) {
-  size_t chars = 0, pos = 0;
-  while (pos < s.size()) {
-    if ((static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80) {
-      if (chars == 255) break;
-      ++chars;
-    }
-    ++pos;
-  }
-  return s.substr(0, pos);
-}
 
 std::string FormatNumeric(const core::Variant& value, const TqdrFormat& format) {
   const core::FormatSettingsData& settings = core::FormatSettings();
@@ -61,7 +50,8 @@ std::string FormatData(const core::Variant& value, const TqdrFormat& format) {
         const std::string& fs = format.FormatStr();
         size_t comma = fs.find(',');
         if (EqualsTrue(value))
-          return comma == std::string::npos ? std::string() : Cut255(fs.substr(comma + 1));
+          return comma == std::string::npos ? std::string()
+                                            : core::Cut255(std::string_view(fs).substr(comma + 1));
         return fs.substr(0, comma);
       }
     }
@@ -106,7 +96,8 @@ bool SplitFormatSuffix(const std::string& expr, std::string& valuePart, TqdrForm
     default:
       break;
   }
-  format.SetFormatStr(formatPart.empty() ? std::string() : Cut255(formatPart.substr(1)));
+  format.SetFormatStr(formatPart.empty() ? std::string()
+                                         : core::Cut255(std::string_view(formatPart).substr(1)));
   return true;
 }
 

@@ -2,8 +2,10 @@
 #include "report/page.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
+#include "core/error.h"
 #include "core/float_text.h"
 #include "report/band.h"
 #include "report/paper_sizes.h"
@@ -195,6 +197,12 @@ void TqdrReportPage::SetOrientation(TPrinterOrientation v) {
 }
 
 void TqdrReportPage::SetColumns(int n) {
+  // Each column keeps a position line: a count no page can show would only
+  // exhaust memory (2147483647 lines).
+  constexpr int kMaxColumns = 1000;
+  if (n > kMaxColumns)
+    throw core::Error("Invalid property value Columns=" + std::to_string(n) + " (at most " +
+                      std::to_string(kMaxColumns) + ")");
   columns_ = n;
   std::vector<std::string> positions;
   if (n > 0) {

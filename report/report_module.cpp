@@ -372,9 +372,9 @@ void AddReportClasses(sq::TsqScript& s) {
 }  // namespace
 
 TqdrReportModule::TqdrReportModule(sq::TsqScript& s) : TsqRTTIModule(s) {
-  static const std::pair<const char*, double> units[] = {{"qr01cm", 3.77953}, {"qr1cm", 37.7953},
-                                                         {"qr01in", 9.6},     {"qr1in", 96},
-                                                         {"qr1CharX", 9.6},   {"qr1CharY", 17}};
+  static const std::pair<const char*, double> units[] = {{"qr01cm", qr01cm}, {"qr1cm", qr1cm},
+                                                         {"qr01in", qr01in}, {"qr1in", qr1in},
+                                                         {"qr1CharX", 9.6},  {"qr1CharY", 17}};
   for (const auto& [name, value] : units) s.AddConst(name, "Extended", core::Variant(value));
   s.AddConst("clTransparent", "Integer", core::Variant(int32_t{536870911}));
   s.AddConst("crHand", "Integer", core::Variant(int32_t{150}));

@@ -46,7 +46,8 @@ bool TqdrReport::Prepare(bool clearPrevious) {
   bool result = false;
   for (int i = 0; i < datasets_->Count(); ++i) {
     TqdrDatasetItem* item = datasets_->Items(i);
-    if (!item->DataSet())
+    // An item without a name comes from a damaged file, reported when it was read.
+    if (!item->DataSet() && !item->DataSetName().empty())
       AddError(sq::FormatMessage(Resources().Lookup("clDSNotExist"), item->DataSetName()));
   }
   if (!runtime) AddError("No report engine is installed");

@@ -286,8 +286,14 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
         std::string entry = reader.ReadName();
         if (entry.empty() || !persistent->ReadStoredEntry(entry, reader, *this)) break;
       }
-    } catch (const core::Error&) {
-      // A damaged entry ends the stream; what was read stays.
+    } catch (const core::Error& e) {
+      // A damaged entry ends the stream; what was read stays, and the error
+      // list says which object's data is damaged.
+      const auto* component = dynamic_cast<const TqdrComponent*>(obj);
+      std::string owner = component && !component->Name().empty() ? component->Name()
+                                                                  : std::string(obj->ClassName());
+      if (start > 0) owner += "." + std::string(name.substr(0, start - 1));
+      AddError("Damaged data in " + owner + ".PropData: " + e.what());
     }
     return;
   }

@@ -295,6 +295,7 @@ void TsqScript::Clear() {
     return e.addedBy != RuntimeLibraryOwner() && !dynamic_cast<TsqRTTIModule*>(e.object);
   });
   executableLines_.clear();
+  executableLineSet_.clear();
   errorMsg_.clear();
   errorPos_.clear();
   errorUnit_.clear();
@@ -304,6 +305,7 @@ void TsqScript::ClearItems(const void* owner) {
   statement_->Clear();
   FreeItemsIf([owner](const Entry& e) { return e.addedBy == owner; });
   executableLines_.clear();
+  executableLineSet_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -395,18 +397,18 @@ void TsqScript::RunLine(const std::string& unitName, const std::string& position
 
 void TsqScript::AddCodeLine(std::string_view unitName, std::string_view position) {
   std::string line(position.substr(0, position.find(':')));
+  auto set = executableLineSet_.find(unitName);
+  if (set == executableLineSet_.end())
+    set = executableLineSet_.emplace(unitName, std::unordered_set<int>{}).first;
+  if (!set->second.insert(std::atoi(line.c_str())).second) return;
   std::string& list = executableLines_[std::string(unitName)];
-  if (IsExecutableLine(std::atoi(line.c_str()), unitName)) return;
   if (!list.empty()) list += ',';
   list += line;
 }
 
 bool TsqScript::IsExecutableLine(int line, std::string_view unitName) const {
-  auto it = executableLines_.find(std::string(unitName));
-  if (it == executableLines_.end()) return false;
-  for (const std::string& n : SplitCommaList(it->second))
-    if (std::atoi(n.c_str()) == line) return true;
-  return false;
+  auto it = executableLineSet_.find(unitName);
+  return it != executableLineSet_.end() && it->second.count(line) > 0;
 }
 
 }  // namespace sq

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/variant.h"
@@ -172,6 +173,9 @@ class TsqScript : public core::TObject {
   std::vector<std::unique_ptr<TsqRTTIModule>> modules_;
   std::unique_ptr<TsqStatementList> statement_;
   std::map<std::string, std::string> executableLines_;
+  // The same lines as numbers: each added line is checked in constant time
+  // (scanning the text made compiling quadratic in the script's length).
+  std::map<std::string, std::unordered_set<int>, std::less<>> executableLineSet_;
   std::string errorMsg_, errorPos_, errorUnit_;
   const void* addedBy_ = nullptr;
   bool extendedIdentChars_ = false;

@@ -108,8 +108,7 @@ TEST_F(AtomicFileTest, FailuresNameTheFileAndTheSystemsReason) {
   const Case cases[] = {
       {"folder missing", Path("no/such/out.txt"),
        "Cannot create file \"" + Path("no/such/out.txt") + "\". No such file or directory"},
-      {"a folder", dir_.string(),
-       "Cannot create file \"" + dir_.string() + "\". Is a directory"},
+      {"a folder", dir_.string(), "Cannot create file \"" + dir_.string() + "\". Is a directory"},
       {"disk full", "/dev/full", "Cannot write file \"/dev/full\". No space left on device"},
   };
   for (const Case& c : cases) {

@@ -45,11 +45,19 @@ std::string Page(const std::string& name, const std::string& bands) {
          bands + "</TqdrReportPage>\n";
 }
 
-std::string Report(const std::string& pages, const std::string& script = "begin end.") {
+std::string Report(const std::string& pages, const std::string& script = "begin end.",
+                   const std::string& extra = "") {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<TqdrReport ScriptLanguage=\"VuredeVizivo\" ScriptText.Text=\"" +
-         Escape(script) + "\">\n" + pages + "</TqdrReport>\n";
+         Escape(script) + "\" " + extra + ">\n" + pages + "</TqdrReport>\n";
 }
+
+// The report's stored data naming dataset QDDBBRXX, its text's length byte
+// 2A changed to FF: the length runs past the end.
+const char kDamagedPropData[] =
+    "PropData=\"08446174617365747301010C"
+    "FF00000020446174615365743D2251444442425258582220446174615365744E616D653D2251444442425258"
+    "58220000095661726961626C65730100055374796C650100\"";
 
 std::string Band(const std::string& kind, const std::string& name, double top, double height,
                  const std::string& extra = "", const std::string& objects = "") {
@@ -69,8 +77,8 @@ std::string Rows(int count, double height = 20, const std::string& objects = Mem
 }
 
 std::string Subreport(const std::string& name, const std::string& page) {
-  return "<TqdrSubreport Name=\"" + name + "\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Page=\"" +
-         page + "\"/>";
+  return "<TqdrSubreport Name=\"" + name +
+         "\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Page=\"" + page + "\"/>";
 }
 
 std::string OneBandWithSubreport(const std::string& sub, const std::string& page) {
@@ -107,8 +115,7 @@ TEST_F(QdrHostileTest, MistakenTemplatesEndWithAnErrorAndNoFile) {
   };
   const std::string pageHeader = Band("TqdrPageHeader", "PageHeader1", 0, 1200);
   const Case cases[] = {
-      {"page header taller than the page", Report(Page("Page1", pageHeader + Rows(3))), 1,
-       kNoRoom},
+      {"page header taller than the page", Report(Page("Page1", pageHeader + Rows(3))), 1, kNoRoom},
       {"page header and footer leave no body",
        Report(Page("Page1", Band("TqdrPageHeader", "PageHeader1", 0, 600) + Rows(3) +
                                 Band("TqdrPageFooter", "PageFooter1", 900, 600))),
@@ -144,11 +151,17 @@ TEST_F(QdrHostileTest, MistakenTemplatesEndWithAnErrorAndNoFile) {
               "procedure Before(Sender: TqdrComponent);\nbegin\n  "
               "Report.LoadFromFile('missing.qr3');\nend;\nbegin end."),
        1, "Cannot load a template into Report while the report runs"},
-      {"main script frees the report", Report(Page("Page1", Rows(3)), "begin\n  Report.Free;\nend."),
-       1, "Cannot free Report: it belongs to the running report"},
+      {"main script frees the report",
+       Report(Page("Page1", Rows(3)), "begin\n  Report.Free;\nend."), 1,
+       "Cannot free Report: it belongs to the running report"},
       {"main script stops the report",
        Report(Page("Page1", Rows(3)), "begin\n  Report.Terminated := True;\nend."), 1,
        "the report has no pages"},
+      {"page columns beyond any page",
+       Report(Page("Page1", Rows(3)).replace(0, 15, "<TqdrReportPage Columns=\"2147483647\"")), 1,
+       "Invalid property value Columns=2147483647 (at most 1000)"},
+      {"damaged stored data", Report(Page("Page1", Rows(3)), "begin end.", kDamagedPropData), 1,
+       "Damaged data in TqdrReport.PropData: Stream read error"},
       {"root element is not a report",
        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Page("Page1", Rows(3)), 1,
        "the report has no pages"},
@@ -156,9 +169,12 @@ TEST_F(QdrHostileTest, MistakenTemplatesEndWithAnErrorAndNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(In("t.qr3"), c.qr3);
-    const enginetest::QdrResult r = enginetest::RunQdr({"render", In("t.qr3"), "--pdf", Out("t.pdf")});
+    const enginetest::QdrResult r =
+        enginetest::RunQdr({"render", In("t.qr3"), "--pdf", Out("t.pdf")});
     EXPECT_EQ(c.code, r.code) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("数据库 \"\"")) << "no nameless database";
+    EXPECT_EQ(std::string::npos, r.err.find("std::")) << "no library texts";
     EXPECT_TRUE(Left().isEmpty()) << Left().join(' ').toStdString();
     QFile::remove(Out("t.pdf"));
   }
@@ -171,12 +187,14 @@ TEST_F(QdrHostileTest, BandsThatBarelyFitStillMakeProgress) {
   Write(In("t.qr3"),
         Report(Page("Page1", Band("TqdrHeader", "Header1", 0, 900, "ReprintOnNewPage=\"True\"") +
                                  Rows(4, 200))));
-  const enginetest::QdrResult r = enginetest::RunQdr({"render", In("t.qr3"), "--pdf", Out("t.pdf")});
+  const enginetest::QdrResult r =
+      enginetest::RunQdr({"render", In("t.qr3"), "--pdf", Out("t.pdf")});
   ASSERT_EQ(0, r.code) << r.err;
   QProcess info;
   info.start("pdfinfo", {Out("t.pdf")});
   info.waitForFinished(30000);
-  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+5\\b")));
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                  .contains(QRegularExpression("Pages:\\s+5\\b")));
 }
 
 // Outputs that cannot be written completely: a full device, and a file size
@@ -207,8 +225,9 @@ TEST_F(QdrHostileTest, WriteFailuresAreErrorsAndLeaveNoFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const enginetest::QdrResult r = enginetest::RunQdr(
-        {"render", In("t.qr3"), c.flag, c.file}, c.limited ? std::function<void()>(limit) : std::function<void()>());
+    const enginetest::QdrResult r =
+        enginetest::RunQdr({"render", In("t.qr3"), c.flag, c.file},
+                           c.limited ? std::function<void()>(limit) : std::function<void()>());
     EXPECT_EQ(3, r.code) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
     QDir(dir_.filePath("out")).rmdir("png");  // the folder may stay, its pages may not

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/db/db_session.h"
+#include "qdr_process.h"
 #include "report/band.h"
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
-#include "qdr_process.h"
 
 namespace {
 

@@ -94,8 +94,8 @@ void WritePngPages(engine::TqdrPreviewPages& pages, const std::string& folder, d
         QPainter painter(&image);
         pages.DrawPageAt(i, painter, zoom, zoom, 0, 0, false);
       }
-      const std::string file = (std::filesystem::path(folder) / ("page-" + std::to_string(i + 1) +
-                                                                  ".png")).string();
+      const std::string file =
+          (std::filesystem::path(folder) / ("page-" + std::to_string(i + 1) + ".png")).string();
       report::AtomicFileDevice device(file);
       if (!image.save(&device, "PNG")) throw core::Error("Cannot write file \"" + file + "\"");
       device.Commit();
@@ -186,6 +186,11 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
     if (!report.LoadFromFile(templateFile)) {
       err << "qdr: cannot open " << templateFile << "\n";
       return 3;
+    }
+    // A template that did not load as written is not rendered as if it had.
+    if (!report.Errors().empty()) {
+      for (const std::string& e : report.Errors()) err << e << "\n";
+      return 1;
     }
   } catch (const std::exception& e) {
     err << "qdr: " << core::MessageOf(e) << "\n";

@@ -29,7 +29,8 @@ class Rows : public report::TqdrUserDataSet {
     SetRangeEndCount(3);
     Fields()->SetLines({"N", "S"});
     OnGetValue = [this](const std::string& field, core::Variant& v) {
-      v = field == "N" ? core::Variant(int32_t{RecNo() + 1}) : core::Variant("行" + std::to_string(RecNo()));
+      v = field == "N" ? core::Variant(int32_t{RecNo() + 1})
+                       : core::Variant("行" + std::to_string(RecNo()));
     };
   }
 };

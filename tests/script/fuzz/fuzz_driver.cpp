@@ -5,8 +5,8 @@
 // folder and the file name is printed; run the target on that file's folder
 // to repeat it.
 // Usage: NAME CORPUS_DIR [SECONDS]
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +44,8 @@ extern "C" void SaveFailingInput(int sig) {
       if (::write(fd, gCurrent->data(), gCurrent->size()) < 0) Say("cannot save the input\n");
       ::close(fd);
     }
-    Say(sig == SIGALRM ? "\nfuzz: input ran too long; saved to " : "\nfuzz: input crashed; saved to ");
+    Say(sig == SIGALRM ? "\nfuzz: input ran too long; saved to "
+                       : "\nfuzz: input crashed; saved to ");
     Say(gSavePath);
     Say("\n");
   }
@@ -60,11 +61,13 @@ void Feed(const std::string& s) {
   gCurrent = nullptr;
 }
 
-const char* const kPieces[] = {"begin", "end", ";", ".", "(", ")", "[", "]", ":=", "'", "{", "(*",
-                               "if", "then", "else", "case", "of", "for", "to", "do", "try",
-                               "except", "finally", "var", "procedure", "function", "<", ">",
-                               "..", ",", "uses", "#language", "$", "1e", "@", "\r\n", "\0",
-                               "</", "/>", "=\"", "\"", "&#", "-1", "99999"};
+const char* const kPieces[] = {"begin",  "end",     ";",    ".",         "(",        ")",  "[",
+                               "]",      ":=",      "'",    "{",         "(*",       "if", "then",
+                               "else",   "case",    "of",   "for",       "to",       "do", "try",
+                               "except", "finally", "var",  "procedure", "function", "<",  ">",
+                               "..",     ",",       "uses", "#language", "$",        "1e", "@",
+                               "\r\n",   "\0",      "</",   "/>",        "=\"",      "\"", "&#",
+                               "-1",     "99999"};
 
 std::string Mutate(std::string s, std::mt19937& rng, const std::vector<std::string>& seeds) {
   const int steps = 1 + static_cast<int>(rng() % 4);
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
   const std::string name = std::filesystem::path(argv[0]).filename().string();
   const std::string save = (std::filesystem::current_path() / (name + "-failing-input")).string();
   std::snprintf(gSavePath, sizeof gSavePath, "%s", save.c_str());
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGALRM}) ::signal(sig, SaveFailingInput);
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGALRM})
+    ::signal(sig, SaveFailingInput);
   if (seeds.empty()) seeds.emplace_back("begin end.");
   for (const std::string& s : seeds) Feed(s);
   std::mt19937 rng(12345);
