@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -140,17 +142,24 @@ TEST(TfrmMessage, PrintsTheDetailLinesThroughCups) {
   QStringList dirs;
   if (const char* out = std::getenv("SURVEY_TEST_CUPS_OUT")) dirs << QString::fromUtf8(out);
   dirs << QDir::homePath() + "/PDF" << "/var/spool/cups-pdf/ANONYMOUS";
+  // cups-pdf writes the file in place: it is complete once its trailer ends it.
+  auto complete = [](const QFileInfo& f) {
+    QFile file(f.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 5) return false;
+    file.seek(std::max<qint64>(0, file.size() - 32));
+    return file.readAll().contains("%%EOF");
+  };
   QString pdf;
   QElapsedTimer timer;
   timer.start();
   while (pdf.isEmpty() && timer.elapsed() < 60000) {
     for (const QString& d : dirs)
       for (const QFileInfo& f : QDir(d).entryInfoList({"*" + job + "*.pdf"}, QDir::Files))
-        if (f.size() > 0) pdf = f.absoluteFilePath();
+        if (complete(f)) pdf = f.absoluteFilePath();
     if (pdf.isEmpty()) QThread::msleep(100);
   }
-  ASSERT_FALSE(pdf.isEmpty()) << "no PDF named after the job in " << dirs.join(", ").toStdString();
-  QThread::msleep(300);  // let cups-pdf finish writing
+  ASSERT_FALSE(pdf.isEmpty()) << "no complete PDF named after the job in "
+                              << dirs.join(", ").toStdString();
 
   QProcess info2;
   info2.start("pdfinfo", {pdf});
