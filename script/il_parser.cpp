@@ -232,6 +232,10 @@ namespace {
 // input from exhausting the stack.
 constexpr int kMaxWalkDepth = 6000;
 const char kTooDeep[] = "Program nesting too deep";
+// Longest program text compiled: compiling takes about 400 bytes of memory
+// per byte of text (a 10 MB script took 3.9 GB), so longer texts are refused.
+constexpr size_t kMaxProgramBytes = 1 << 20;
+const char kTooLarge[] = "Program too large";
 
 }  // namespace
 
@@ -625,6 +629,12 @@ bool TsqILParser::MakeILScript(std::string_view text) {
   std::string directive;
   if (LanguageDirective(text, directive, startOffset)) SelectLanguage(directive);
   if (!grammar_) SelectLanguage(script_.SyntaxType());
+  if (text.size() > kMaxProgramBytes) {
+    errorMsg_ = kTooLarge;
+    errorPos_ = "1:1";
+    if (!nested_) script_.SetError(errorMsg_, errorPos_, errorUnit_);
+    return false;
+  }
   source_ = std::string(text);
   if (!parser_.SkipEOL()) {
     // Line ends end statements: the lexer sees a line end at its carriage

@@ -114,6 +114,10 @@ TEST_F(QdrHostileTest, MistakenTemplatesEndWithAnErrorAndNoFile) {
     std::string message;
   };
   const std::string pageHeader = Band("TqdrPageHeader", "PageHeader1", 0, 1200);
+  std::string longScript = "var x: Integer;\nbegin\n";
+  while (longScript.size() <= (1u << 20)) longScript += "  x := x + 1;\n";
+  longScript += "end.";
+  const std::string deep = "[" + std::string(100000, '(') + "1" + std::string(100000, ')') + "]";
   const Case cases[] = {
       {"page header taller than the page", Report(Page("Page1", pageHeader + Rows(3))), 1, kNoRoom},
       {"page header and footer leave no body",
@@ -157,6 +161,10 @@ TEST_F(QdrHostileTest, MistakenTemplatesEndWithAnErrorAndNoFile) {
       {"main script stops the report",
        Report(Page("Page1", Rows(3)), "begin\n  Report.Terminated := True;\nend."), 1,
        "the report has no pages"},
+      {"script longer than a megabyte", Report(Page("Page1", Rows(3)), longScript), 1,
+       "Program too large"},
+      {"expression nested 100,000 deep", Report(Page("Page1", Rows(1, 20, Memo("Memo1", deep)))), 1,
+       "Memo1: 运算式错误"},
       {"page columns beyond any page",
        Report(Page("Page1", Rows(3)).replace(0, 15, "<TqdrReportPage Columns=\"2147483647\"")), 1,
        "Invalid property value Columns=2147483647 (at most 1000)"},
