@@ -12,9 +12,14 @@ class TqdrReport;
 
 namespace engine {
 
+class TqdrPreviewPages;
+
 class TqdrExportFilter {
  public:
   virtual ~TqdrExportFilter() = default;
+  // The prepared pages being exported; the export walk sets it before Start.
+  TqdrPreviewPages* Pages() const { return pages_; }
+  void SetPages(TqdrPreviewPages* pages) { pages_ = pages; }
   // False stops the export before any page.
   virtual bool Start(report::TqdrReport* report) = 0;
   // Completes the output; a failure to write is an error (core::Error).
@@ -30,6 +35,9 @@ class TqdrExportFilter {
   // One object of the page: the "_pagebackground" picture view first, then every view.
   virtual void ExportObject(report::TqdrComponent* object) = 0;
   virtual void FinishPage(report::TqdrPage* page, int index) = 0;
+
+ private:
+  TqdrPreviewPages* pages_ = nullptr;
 };
 
 }  // namespace engine

@@ -63,6 +63,7 @@ void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count
 }
 
 bool TqdrPreviewPages::ExportTo(TqdrExportFilter& filter) {
+  filter.SetPages(this);
   if (!filter.Start(report_)) return false;
   const int count = PageCount();
   std::vector<int> numbers = ParsePageNumbers(filter.PageNumbers(), count);

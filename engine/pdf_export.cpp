@@ -1,69 +1,93 @@
 // PDF export over the export walk.
 #include "engine/pdf_export.h"
 
-#include <QFileDialog>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <filesystem>
+#include <vector>
 
 #include "core/error.h"
 #include "engine/export_filters.h"
+#include "engine/outline.h"
+#include "engine/pdf_paint_device.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
-#include "report/atomic_file_device.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "report/xml_document.h"
 
 namespace engine {
 
 namespace {
-constexpr double kMm = report::qr01cm;
+constexpr double kMm = 3.77953;  // pixels per millimetre
+constexpr double kPtPerMm = 72 / 25.4;
+
+// The store's outline items under `item` on pages that were written.
+std::vector<TqdrPdfOutlineItem> OutlineOf(const report::TqdrXMLItem* item,
+                                          const std::map<int, int>& written,
+                                          TqdrPreviewPages& store, int depth) {
+  std::vector<TqdrPdfOutlineItem> out;
+  if (!item || depth > 64) return out;
+  for (int i = 0; i < item->Count(); ++i) {
+    const report::TqdrXMLItem* child = item->Items(i);
+    std::vector<TqdrPdfOutlineItem> below = OutlineOf(child, written, store, depth + 1);
+    auto at = written.find(IntProp(child, "page"));
+    if (at == written.end()) {
+      // The item's page was left out: its children move up a level.
+      for (TqdrPdfOutlineItem& b : below) out.push_back(std::move(b));
+      continue;
+    }
+    TqdrPdfOutlineItem entry;
+    entry.title = child->Prop("text");
+    entry.page = at->second;
+    double margin = 0, height = 297;
+    if (auto* rp = dynamic_cast<report::TqdrReportPage*>(store.PageAt(at->first))) {
+      margin = rp->TopMargin();
+      height = rp->PaperHeight();
+    }
+    entry.top = (height - margin) * kPtPerMm - IntProp(child, "top") * 0.75;
+    entry.children = std::move(below);
+    out.push_back(std::move(entry));
+  }
+  return out;
 }
+}  // namespace
 
 TqdrPdfExport::TqdrPdfExport() = default;
 TqdrPdfExport::~TqdrPdfExport() {
-  Abort();
+  Abandon();
 }
 
 std::string TqdrPdfExport::Description() {
   return "PDF 文件";
 }
 
+void TqdrPdfExport::Abandon() {
+  if (painter_) painter_->end();
+  painter_.reset();
+  if (device_) device_->Discard();
+  device_.reset();
+}
+
 bool TqdrPdfExport::Start(report::TqdrReport* report) {
-  Abort();
-  askedName_.clear();
+  Abandon();
   std::string name = fileName_;
-  if (name.empty()) {
-    if (OnAskFileName) {
-      name = OnAskFileName();
-    } else {
-      name =
-          QFileDialog::getSaveFileName(nullptr, QString(), QString(), "PDF (*.pdf)").toStdString();
-      if (!name.empty() && std::filesystem::path(name).extension().empty()) name += ".pdf";
-    }
-    if (name.empty()) return false;
-    askedName_ = name;
-  }
-  file_ = std::make_unique<report::AtomicFileDevice>(name);
-  writer_ = std::make_unique<QPdfWriter>(file_.get());
-  writer_->setResolution(resolution_);
-  writer_->setCreator("survey");
-  if (report) {
-    const std::string& title = report->ReportOptions()->Name();
-    writer_->setTitle(QString::fromStdString(title));
-  }
+  if (name.empty() && OnAskFileName) name = OnAskFileName();
+  if (name.empty()) return false;
+  report_ = report;
+  written_.clear();
+  device_ = std::make_unique<TqdrPdfPaintDevice>(resolution_);
+  device_->Open(name);
+  device_->Document().SetCreator("survey");
+  if (report) device_->Document().SetTitle(report->ReportOptions()->Name());
   pages_ = totalPages_;
-  if (pages_ == 0 && report)
-    if (TqdrPreviewPages* store = PreparedPages(*report)) pages_ = store->PageCount();
+  TqdrPreviewPages* store = Pages() ? Pages() : report ? PreparedPages(*report) : nullptr;
+  if (pages_ == 0 && store) pages_ = store->PageCount();
   return true;
 }
 
 void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
-  if (!writer_) return;
+  if (!device_) return;
   auto* rp = dynamic_cast<report::TqdrReportPage*>(page);
   double width = 210, height = 297;
   double left = 0, top = 0;
@@ -73,19 +97,17 @@ void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
     left = rp->MirrorMargins() && index % 2 == 1 ? rp->RightMargin() : rp->LeftMargin();
     top = rp->TopMargin();
   }
-  const QPageSize size(QSizeF(width, height), QPageSize::Millimeter, QString(),
-                       QPageSize::ExactMatch);
-  writer_->setPageLayout(
-      QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+  if (painter_) device_->NewPage();
+  device_->SetPageSize(width * kPtPerMm, height * kPtPerMm);
   if (!painter_) {
     painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(writer_.get())) {
-      Abort();
-      throw core::Error("Cannot write the file " + (askedName_.empty() ? fileName_ : askedName_));
+    if (!painter_->begin(device_.get())) {
+      const std::string name = device_->Document().FileName();
+      Abandon();
+      throw core::Error("Cannot write the file " + name);
     }
-  } else {
-    writer_->newPage();
   }
+  written_[index] = static_cast<int>(written_.size());
   const double scale = resolution_ / 96.0;
   offsetX_ = left * kMm * scale;
   offsetY_ = top * kMm * scale;
@@ -106,22 +128,13 @@ void TqdrPdfExport::ExportObject(report::TqdrComponent* object) {
 void TqdrPdfExport::FinishPage(report::TqdrPage*, int) {}
 
 void TqdrPdfExport::Finish() {
-  // No page drawn: nothing worth a file.
-  if (!painter_) return Abort();
-  const bool ended = painter_->end();
-  painter_.reset();
-  writer_.reset();
-  std::unique_ptr<report::AtomicFileDevice> file = std::move(file_);
-  if (!ended) throw core::Error("Cannot write file \"" + file->FileName() + "\"");
-  file->Commit();
-}
-
-void TqdrPdfExport::Abort() {
+  if (!painter_) return Abandon();
   if (painter_) painter_->end();
   painter_.reset();
-  writer_.reset();
-  if (file_) file_->Discard();
-  file_.reset();
+  TqdrPreviewPages* store = Pages() ? Pages() : report_ ? PreparedPages(*report_) : nullptr;
+  if (store) device_->Document().SetOutline(OutlineOf(store->OutlineItem(), written_, *store, 0));
+  std::unique_ptr<TqdrPdfPaintDevice> device = std::move(device_);
+  device->Close();
 }
 
 TqdrPdfExport& PdfExport() {

@@ -1,21 +1,21 @@
-// TqdrPdfExport: an export filter that draws each exported page on a PDF
-// page of the page's own paper size, object by object as the export walk
-// hands them over.
+// TqdrPdfExport: an export filter that writes each exported page as a PDF
+// page of the page's own paper size through our PDF writer, object by object
+// as the export walk hands them over, and the outline as bookmarks.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "engine/export_filter.h"
 
 class QPainter;
-class QPdfWriter;
-namespace report {
-class AtomicFileDevice;
-}
 
 namespace engine {
+
+class TqdrPdfPaintDevice;
+struct TqdrPdfOutlineItem;
 
 class TqdrPdfExport : public TqdrExportFilter {
  public:
@@ -31,14 +31,17 @@ class TqdrPdfExport : public TqdrExportFilter {
   // Dots per inch of the PDF's drawing surface.
   int Resolution() const { return resolution_; }
   void SetResolution(int v) { resolution_ = v; }
-  // Asks for the file name; empty when cancelled. The default shows a save dialog.
+  // Asks for the file name; empty when cancelled. Without it and without a
+  // file name the export does not start (windows install a save dialog).
   std::function<std::string()> OnAskFileName;
   // The description of the menu entry.
   static std::string Description();
 
   bool Start(report::TqdrReport* report) override;
+  // Closes the file; raises core::Error when it could not be written. No
+  // page exported: no file.
   void Finish() override;
-  void Abort() override;
+  void Abort() override { Abandon(); }
   std::string PageNumbers() const override { return pageNumbers_; }
   bool ShowProgress() const override { return true; }
   void StartPage(report::TqdrPage* page, int index) override;
@@ -46,13 +49,15 @@ class TqdrPdfExport : public TqdrExportFilter {
   void FinishPage(report::TqdrPage* page, int index) override;
 
  private:
+  void Abandon();
+
   std::string fileName_, pageNumbers_;
-  std::string askedName_;  // the name chosen for this export only
   int totalPages_ = 0, pages_ = 0;
   int resolution_ = 600;
-  std::unique_ptr<report::AtomicFileDevice> file_;
-  std::unique_ptr<QPdfWriter> writer_;
+  report::TqdrReport* report_ = nullptr;
+  std::unique_ptr<TqdrPdfPaintDevice> device_;
   std::unique_ptr<QPainter> painter_;
+  std::map<int, int> written_;  // store page index -> page of the file
   double offsetX_ = 0, offsetY_ = 0;
 };
 

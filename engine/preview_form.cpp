@@ -21,8 +21,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QFileDialog>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "engine/export_filters.h"
@@ -777,6 +779,13 @@ void InstallPreviewWindow() {
   SetPreviewHooks({ShowPreviewWindow, ClosePreviewWindow});
   InstallProgressWindow();
   RegisterPdfExport();
+  if (!PdfExport().OnAskFileName)
+    PdfExport().OnAskFileName = [] {
+      std::string name =
+          QFileDialog::getSaveFileName(nullptr, QString(), QString(), "PDF (*.pdf)").toStdString();
+      if (!name.empty() && std::filesystem::path(name).extension().empty()) name += ".pdf";
+      return name;
+    };
 }
 
 }  // namespace engine

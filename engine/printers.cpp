@@ -9,7 +9,6 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -21,7 +20,7 @@
 #include "core/error.h"
 #include "core/float_text.h"
 #include "core/text_util.h"
-#include "report/atomic_file_device.h"
+#include "engine/pdf_paint_device.h"
 #include "report/page.h"
 #include "report/paper_sizes.h"
 #include "report/resources.h"
@@ -86,11 +85,8 @@ struct TqdrPrinter::Device {
   QPageLayout layout;  // the paper asked for, with the device's borders
 };
 
-// Declared in this order so the painter ends before the writer and the
-// writer before the file.
 struct TqdrPrinter::Job {
-  std::unique_ptr<report::AtomicFileDevice> device;
-  std::unique_ptr<QPdfWriter> printer;
+  std::unique_ptr<TqdrPdfPaintDevice> pdf;  // outlives the painter
   QPainter painter;
   std::string file;
   bool spool = false;  // a temporary file for the queue
@@ -258,24 +254,28 @@ void TqdrPrinter::StartJob() {
   }
   if (job->file.empty()) throw core::Error("No output file for printer \"" + name_ + "\"");
   job->options = JobOptions();
+  job->pdf = std::make_unique<TqdrPdfPaintDevice>(dpiX_);
   try {
-    job->device = std::make_unique<report::AtomicFileDevice>(job->file);
+    job->pdf->Open(job->file);
   } catch (...) {
     if (job->spool) QFile::remove(QString::fromStdString(job->file));
-    throw;
+    throw core::Error("Cannot print to \"" + job->file + "\"");
   }
-  job->printer = std::make_unique<QPdfWriter>(job->device.get());
-  job->printer->setResolution(dpiX_);
-  job->printer->setTitle(QString::fromStdString(title_));
-  job->printer->setCreator("survey");
+  job->pdf->Document().SetTitle(title_);
+  job->pdf->Document().SetCreator("survey");
   job->layout = device_->layout;
-  job->printer->setPageLayout(job->layout);
-  if (!job->painter.begin(job->printer.get())) {
-    job->device->Discard();
+  UsePageLayout(*job);
+  if (!job->painter.begin(job->pdf.get())) {
+    job->pdf->Discard();
     if (job->spool) QFile::remove(QString::fromStdString(job->file));
     throw core::Error("Cannot print to \"" + job->file + "\"");
   }
   job_ = std::move(job);
+}
+
+void TqdrPrinter::UsePageLayout(Job& job) {
+  const QRectF paper = job.layout.fullRect(QPageLayout::Point);
+  job.pdf->SetPageSize(paper.width(), paper.height());
 }
 
 void TqdrPrinter::BeginPage() {
@@ -283,12 +283,15 @@ void TqdrPrinter::BeginPage() {
   if (!job_) {
     StartJob();
   } else {
+    job_->pdf->NewPage();
     if (!(job_->layout == device_->layout)) {
       job_->layout = device_->layout;
-      job_->printer->setPageLayout(job_->layout);
+      UsePageLayout(*job_);
     }
-    job_->printer->newPage();
   }
+  // Drawing starts at the printable area's corner, as on the device.
+  const QMarginsF m = job_->layout.margins(QPageLayout::Inch);
+  job_->painter.setWorldTransform(QTransform::fromTranslate(m.left() * dpiX_, m.top() * dpiY_));
   job_->pageOpen = true;
   canvas_.SetPainter(&job_->painter);
 }
@@ -304,18 +307,17 @@ void TqdrPrinter::FinishJob(bool submit) {
   std::unique_ptr<Job> job = std::move(job_);
   canvas_.SetPainter(nullptr);
   const bool ended = job->painter.end();
-  job->printer.reset();
   const QString file = QString::fromStdString(job->file);
   try {
     if (!submit) {
-      job->device->Discard();  // no half-printed file
+      job->pdf->Discard();  // no half-printed file
     } else {
       if (!ended) throw core::Error("Cannot print to \"" + job->file + "\"");
-      job->device->Commit();
+      job->pdf->Close();
       if (job->spool) Submit(job->file, job->options);
     }
   } catch (...) {
-    job->device->Discard();
+    job->pdf->Discard();
     if (job->spool) QFile::remove(file);
     throw;
   }

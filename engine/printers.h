@@ -2,7 +2,7 @@
 // object per printer (a CUPS queue, or the virtual printer that stands in when
 // none is installed) and the canvas that pages are drawn on.
 //
-// A real printer renders every document with Qt's PDF engine: into FileName
+// A real printer renders every document with our PDF writer: into FileName
 // when printing to a file, otherwise into a spool file that is handed to the
 // CUPS queue when the document ends (and thrown away when it is aborted).
 #pragma once
@@ -160,6 +160,7 @@ class TqdrPrinter : public TqdrCustomPrinter {
   void ApplyPaper(int paper, report::TPrinterOrientation orientation, double width, double height);
   void ReadDevice();
   void StartJob();
+  void UsePageLayout(Job& job);
   void FinishJob(bool submit);
   std::vector<std::string> JobOptions() const;
   void Submit(const std::string& file, const std::vector<std::string>& options);

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "report/draw_sink.h"
 #include "report/frame.h"
 #include "report/view.h"
 
@@ -144,6 +145,17 @@ class TextRun {
                  std::find(glyphs.begin(), glyphs.end(), 0u) == glyphs.end();
     }
     if (drawable) {
+      if (auto* sink = dynamic_cast<TqdrDrawSink*>(painter.device())) {
+        std::vector<QPointF> at;
+        at.reserve(xs_.size());
+        for (int x : xs_) at.emplace_back(x - xs_.front(), 0);
+        sink->DrawGlyphs(painter, QPointF(xs_.front(), baseline), raw, glyphs.constData(),
+                         at.data(), chars_.data(), static_cast<int>(chars_.size()),
+                         font.underline(), font.strikeOut());
+        chars_.clear();
+        xs_.clear();
+        return;
+      }
       QVector<QPointF> positions;
       positions.reserve(glyphs.size());
       for (int x : xs_) positions.push_back(QPointF(x - xs_.front(), 0));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/draw_sink.h"
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/picture.h"
@@ -101,6 +102,8 @@ void TqdrPictureView::Draw(QPainter& canvas, double scaleX, double scaleY, doubl
                            double offsetY) {
   const TqdrDrawRect r = BeginDraw(*this, scaleX, scaleY, offsetX, offsetY);
   DrawBackground(canvas, *this, r);
+  auto* sink = dynamic_cast<TqdrDrawSink*>(canvas.device());
+  const bool jpeg = sink && Picture()->GraphicClass() == "TJPEGImage";
   const QImage image = Picture()->IsEmpty() ? QImage() : Picture()->ToImage();
   if (!image.isNull()) {
     const QRectF box(r.x, r.y, r.x1 - r.x, r.y1 - r.y);
@@ -115,7 +118,8 @@ void TqdrPictureView::Draw(QPainter& canvas, double scaleX, double scaleY, doubl
     if (Center()) target.moveCenter(box.center());
     canvas.save();
     canvas.setClipRect(box, Qt::IntersectClip);
-    canvas.drawImage(target, image);
+    // A document takes the JPEG file as it is; other devices the decoded pixels.
+    if (!jpeg || !sink->DrawJpeg(canvas, target, Picture()->Data())) canvas.drawImage(target, image);
     canvas.restore();
   }
   DrawFrame(canvas, *this, r);

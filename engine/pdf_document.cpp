@@ -1,0 +1,398 @@
+// The PDF file: objects, the compression workers, fonts, page tree, outline.
+#include "engine/pdf_document.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/error.h"
+
+namespace engine {
+
+struct TqdrPdfDocument::PageJob {
+  double width = 0, height = 0;
+  std::string content;
+  bool done = false;
+};
+
+namespace {
+// Pages compressed ahead of the file: enough to keep every worker busy.
+constexpr size_t kInFlightPerWorker = 4;
+}  // namespace
+
+void AppendNumber(std::string& out, double v, int decimals) {
+  if (!std::isfinite(v)) v = 0;
+  const double whole = std::nearbyint(v);
+  char buf[40];
+  if (std::fabs(v - whole) < 0.005) {
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(whole));
+    out.append(buf, end);
+    return;
+  }
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  char* last = end;
+  while (last > buf && last[-1] == '0') --last;
+  if (last > buf && last[-1] == '.') --last;
+  out.append(buf, last);
+}
+
+std::string PdfTextString(const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "<FEFF";
+  auto unit = [&](uint32_t u) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && c < 0xC0) extra = 0, cp = 0xFFFD;
+    if (extra) cp = c & (0x3F >> extra);
+    ++i;
+    for (int k = 0; k < extra; ++k, ++i) {
+      if (i >= utf8.size() || (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+        cp = 0xFFFD;
+        break;
+      }
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    }
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp > 0x10FFFF ? 0xFFFD : cp);
+    }
+  }
+  return out + ">";
+}
+
+std::string Deflate(const std::string& data, int level) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+  if (!c) throw core::Error("Out of memory");
+  std::string out(libdeflate_zlib_compress_bound(c, data.size()), '\0');
+  const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+  libdeflate_free_compressor(c);
+  out.resize(n);
+  return out;
+}
+
+TqdrPdfDocument::TqdrPdfDocument() = default;
+
+TqdrPdfDocument::~TqdrPdfDocument() {
+  Discard();
+}
+
+void TqdrPdfDocument::Open(const std::string& fileName) {
+  Discard();
+  fileName_ = fileName;
+  file_ = std::make_unique<core::AtomicFile>(fileName);
+  offset_ = 0;
+  offsets_.assign(1, 0);
+  pageIds_.clear();
+  pagesAdded_ = 0;
+  fonts_.clear();
+  images_.clear();
+  outline_.clear();
+  Write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+  catalogId_ = NewObject();
+  pagesId_ = NewObject();
+  resourcesId_ = NewObject();
+  infoId_ = NewObject();
+  stopping_ = false;
+  const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+int TqdrPdfDocument::NewObject() {
+  offsets_.push_back(0);
+  return static_cast<int>(offsets_.size() - 1);
+}
+
+void TqdrPdfDocument::Write(const char* data, size_t size) {
+  if (!file_) return;
+  file_->Write(data, size);  // a failed write is reported by the commit
+  offset_ += size;
+}
+
+void TqdrPdfDocument::BeginObject(int id) {
+  offsets_[static_cast<size_t>(id)] = offset_;
+  Write(std::to_string(id) + " 0 obj\n");
+}
+
+void TqdrPdfDocument::WriteStream(int id, const std::string& dict, const std::string& data) {
+  BeginObject(id);
+  Write(dict.substr(0, dict.size() - 2) + "/Length " + std::to_string(data.size()) +
+        " >>\nstream\n");
+  Write(data);
+  Write("\nendstream\nendobj\n");
+}
+
+TqdrPdfFont& TqdrPdfDocument::FontFor(const QRawFont& font) {
+  for (auto& f : fonts_)
+    if (f->Matches(font)) return *f;
+  fonts_.push_back(std::make_unique<TqdrPdfFont>(font, static_cast<int>(fonts_.size()) + 1));
+  return *fonts_.back();
+}
+
+bool TqdrPdfDocument::HasImage(uint64_t key, int& index) const {
+  for (size_t i = 0; i < images_.size(); ++i)
+    if (images_[i].first == key) {
+      index = static_cast<int>(i) + 1;
+      return true;
+    }
+  return false;
+}
+
+int TqdrPdfDocument::AddStream(const std::string& dict, const std::string& data) {
+  const int id = NewObject();
+  WriteStream(id, dict, data);
+  return id;
+}
+
+int TqdrPdfDocument::AddImage(uint64_t key, int objectId) {
+  images_.emplace_back(key, objectId);
+  return static_cast<int>(images_.size());
+}
+
+void TqdrPdfDocument::Compress(PageJob& job) {
+  job.content = Deflate(job.content, 6);
+}
+
+void TqdrPdfDocument::Work() {
+  for (;;) {
+    std::shared_ptr<PageJob> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      Compress(*job);
+    } catch (...) {
+      job->content.clear();  // written uncompressed-empty; the close reports it
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+void TqdrPdfDocument::AddPage(double widthPt, double heightPt, std::string content) {
+  if (!file_) throw core::Error("The PDF file is not open");
+  auto job = std::make_shared<PageJob>();
+  job->width = widthPt;
+  job->height = heightPt;
+  job->content = std::move(content);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inFlight_.push_back(job);
+    queue_.push_back(job);
+  }
+  wake_.notify_one();
+  ++pagesAdded_;
+  WriteReadyPages(false);
+}
+
+void TqdrPdfDocument::WriteReadyPages(bool all) {
+  const size_t limit = kInFlightPerWorker * std::max<size_t>(1, workers_.size());
+  for (;;) {
+    std::shared_ptr<PageJob> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (inFlight_.empty()) return;
+      if (!inFlight_.front()->done) {
+        if (!all && inFlight_.size() <= limit) return;
+        done_.wait(lock, [this] { return inFlight_.front()->done; });
+      }
+      job = std::move(inFlight_.front());
+      inFlight_.pop_front();
+    }
+    WritePage(*job);
+  }
+}
+
+void TqdrPdfDocument::WritePage(PageJob& job) {
+  const int pageId = NewObject(), contentId = NewObject();
+  pageIds_.push_back(pageId);
+  std::string dict = "<< /Type /Page /Parent " + std::to_string(pagesId_) + " 0 R /MediaBox [0 0 ";
+  AppendNumber(dict, job.width);
+  dict += ' ';
+  AppendNumber(dict, job.height);
+  dict += "] /Resources " + std::to_string(resourcesId_) + " 0 R /Contents " +
+          std::to_string(contentId) + " 0 R >>";
+  BeginObject(pageId);
+  Write(dict + "\nendobj\n");
+  WriteStream(contentId, "<< /Filter /FlateDecode >>", job.content);
+}
+
+void TqdrPdfDocument::StopWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
+  inFlight_.clear();
+}
+
+namespace {
+
+struct FlatItem {
+  const TqdrPdfOutlineItem* item;
+  int parent, first = 0, last = 0, prev = 0, next = 0, count = 0;
+};
+
+void Flatten(const std::vector<TqdrPdfOutlineItem>& items, int parent, std::vector<FlatItem>& out) {
+  int previous = 0;
+  for (const TqdrPdfOutlineItem& item : items) {
+    const int me = static_cast<int>(out.size());
+    out.push_back({&item, parent});
+    if (previous) {
+      out[static_cast<size_t>(previous)].next = me;
+      out[static_cast<size_t>(me)].prev = previous;
+    }
+    previous = me;
+    Flatten(item.children, me, out);
+  }
+}
+
+}  // namespace
+
+void TqdrPdfDocument::WriteOutline() {
+  // Index 0 is the root; items refer to each other by index, then by object number.
+  std::vector<FlatItem> flat{{nullptr, -1}};
+  Flatten(outline_, 0, flat);
+  std::vector<int> ids(flat.size());
+  for (int& id : ids) id = NewObject();
+  for (size_t i = 1; i < flat.size(); ++i) {
+    FlatItem& parent = flat[static_cast<size_t>(flat[i].parent)];
+    if (!parent.first) parent.first = static_cast<int>(i);
+    parent.last = static_cast<int>(i);
+  }
+  for (size_t i = flat.size(); i-- > 1;) {
+    flat[static_cast<size_t>(flat[i].parent)].count += 1 + flat[i].count;
+  }
+  auto ref = [&](int index) { return std::to_string(ids[static_cast<size_t>(index)]) + " 0 R"; };
+  for (size_t i = 0; i < flat.size(); ++i) {
+    const FlatItem& f = flat[i];
+    std::string d = "<< ";
+    if (i == 0) {
+      d += "/Type /Outlines";
+    } else {
+      const TqdrPdfOutlineItem& item = *f.item;
+      const int page = std::clamp(item.page, 0, static_cast<int>(pageIds_.size()) - 1);
+      d += "/Title " + PdfTextString(item.title) + " /Parent " + ref(f.parent) + " /Dest [" +
+           std::to_string(pageIds_[static_cast<size_t>(page)]) + " 0 R /XYZ null ";
+      AppendNumber(d, item.top);
+      d += " null]";
+      if (f.prev) d += " /Prev " + ref(f.prev);
+      if (f.next) d += " /Next " + ref(f.next);
+    }
+    if (f.first) d += " /First " + ref(f.first) + " /Last " + ref(f.last);
+    if (f.count) d += " /Count " + std::to_string(i == 0 ? f.count : -f.count);
+    BeginObject(ids[i]);
+    Write(d + " >>\nendobj\n");
+  }
+}
+
+void TqdrPdfDocument::Close() {
+  if (!file_) return;
+  WriteReadyPages(true);
+  StopWorkers();
+  try {
+    if (pageIds_.empty()) {
+      // A document needs a page: an empty A4 one.
+      std::string none;
+      auto job = PageJob{595.28, 841.89, Deflate(none), true};
+      WritePage(job);
+    }
+    // Outline items point at pages that have their numbers now. The page
+    // tree lists every page; the resources every font and image.
+    // Fonts: the subset of each face with its descriptor and maps.
+    std::string fontRefs;
+    for (auto& f : fonts_) {
+      const int type0 = NewObject(), cid = NewObject(), desc = NewObject(), tu = NewObject(),
+                file = NewObject();
+      TqdrPdfFont::Objects o;
+      f->Build(cid, desc, tu, file, o);
+      BeginObject(type0);
+      Write(o.type0 + "\nendobj\n");
+      BeginObject(cid);
+      Write(o.cidFont + "\nendobj\n");
+      BeginObject(desc);
+      Write(o.descriptor + "\nendobj\n");
+      WriteStream(tu, "<< /Filter /FlateDecode >>", Deflate(o.toUnicode));
+      WriteStream(file,
+                  "<< /Length1 " + std::to_string(o.fontFileLength) + " /Filter /FlateDecode >>",
+                  Deflate(o.fontFile));
+      fontRefs += " /F" + std::to_string(f->Index()) + " " + std::to_string(type0) + " 0 R";
+    }
+    std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
+    if (!fontRefs.empty()) resources += " /Font <<" + fontRefs + " >>";
+    if (!images_.empty()) {
+      resources += " /XObject <<";
+      for (size_t i = 0; i < images_.size(); ++i)
+        resources +=
+            " /I" + std::to_string(i + 1) + " " + std::to_string(images_[i].second) + " 0 R";
+      resources += " >>";
+    }
+    BeginObject(resourcesId_);
+    Write(resources + " >>\nendobj\n");
+
+    BeginObject(pagesId_);
+    std::string kids = "<< /Type /Pages /Count " + std::to_string(pageIds_.size()) + " /Kids [";
+    for (int id : pageIds_) kids += std::to_string(id) + " 0 R ";
+    Write(kids + "] >>\nendobj\n");
+
+    std::string catalog = "<< /Type /Catalog /Pages " + std::to_string(pagesId_) + " 0 R";
+    if (!outline_.empty()) {
+      const size_t rootAt = offsets_.size();
+      WriteOutline();
+      catalog += " /Outlines " + std::to_string(rootAt) + " 0 R /PageMode /UseOutlines";
+    }
+    BeginObject(catalogId_);
+    Write(catalog + " >>\nendobj\n");
+    BeginObject(infoId_);
+    Write("<< /Producer " + PdfTextString(creator_) +
+          (creator_.empty() ? "" : " /Creator " + PdfTextString(creator_)) +
+          (title_.empty() ? "" : " /Title " + PdfTextString(title_)) + " >>\nendobj\n");
+
+    const uint64_t xref = offset_;
+    std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i < offsets_.size(); ++i) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010llu 00000 n \n",
+                    static_cast<unsigned long long>(offsets_[i]));
+      table += line;
+    }
+    table += "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root " +
+             std::to_string(catalogId_) + " 0 R /Info " + std::to_string(infoId_) +
+             " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    Write(table);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  std::unique_ptr<core::AtomicFile> file = std::move(file_);
+  file->Commit();
+}
+
+void TqdrPdfDocument::Discard() {
+  StopWorkers();
+  if (file_) file_->Discard();
+  file_.reset();
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// TqdrPdfDocument: writes a PDF file object by object. Pages arrive as
+// content streams in their final order; worker threads compress them while
+// the caller goes on drawing, and they are written in order with at most a
+// few pages in flight. Fonts are subset and written, with the shared page
+// resources, the page tree and the outline, when the document is closed.
+// The file goes through core::AtomicFile: the target only ever holds a
+// complete document.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "engine/pdf_font.h"
+
+class QRawFont;
+
+namespace engine {
+
+// One bookmark: its title, the 0-based page of the document it opens and the
+// distance from the page's top in points.
+struct TqdrPdfOutlineItem {
+  std::string title;
+  int page = 0;
+  double top = 0;
+  std::vector<TqdrPdfOutlineItem> children;
+};
+
+class TqdrPdfDocument {
+ public:
+  TqdrPdfDocument();
+  ~TqdrPdfDocument();  // discards an unfinished file
+  TqdrPdfDocument(const TqdrPdfDocument&) = delete;
+  TqdrPdfDocument& operator=(const TqdrPdfDocument&) = delete;
+
+  // Raises core::Error when the file cannot be created.
+  void Open(const std::string& fileName);
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::string& FileName() const { return fileName_; }
+  void SetTitle(const std::string& v) { title_ = v; }
+  void SetCreator(const std::string& v) { creator_ = v; }
+
+  // The resource name index of a face (fonts by face, not by size).
+  TqdrPdfFont& FontFor(const QRawFont& font);
+  // Writes a stream object at once; `dict` holds everything but /Length.
+  int AddStream(const std::string& dict, const std::string& data);
+  // Images are shared by all pages: the /I<index> name of an image object
+  // under a key of its content, and the lookup by that key.
+  int AddImage(uint64_t key, int objectId);
+  bool HasImage(uint64_t key, int& index) const;
+
+  // A page of widthPt x heightPt whose uncompressed content is `content`.
+  void AddPage(double widthPt, double heightPt, std::string content);
+  int PageCount() const { return pagesAdded_; }
+  void SetOutline(std::vector<TqdrPdfOutlineItem> items) { outline_ = std::move(items); }
+
+  // Writes the rest and renames the file into place; raises core::Error on
+  // any failed write (the target is then left as it was).
+  void Close();
+  // Drops everything written so far.
+  void Discard();
+
+ private:
+  struct PageJob;
+  int NewObject();
+  void BeginObject(int id);
+  void Write(const char* data, size_t size);
+  void Write(const std::string& s) { Write(s.data(), s.size()); }
+  void WriteStream(int id, const std::string& dict, const std::string& data);
+  void WriteReadyPages(bool all);
+  void WritePage(PageJob& job);
+  void WriteOutline();
+  void StopWorkers();
+  void Compress(PageJob& job);
+  void Work();
+
+  std::string fileName_, title_, creator_ = "survey";
+  std::unique_ptr<core::AtomicFile> file_;
+  uint64_t offset_ = 0;
+  std::vector<uint64_t> offsets_;  // by object number; 0 = not yet written
+  int catalogId_ = 0, pagesId_ = 0, resourcesId_ = 0, infoId_ = 0;
+  std::vector<int> pageIds_;
+  int pagesAdded_ = 0;
+  std::vector<std::unique_ptr<TqdrPdfFont>> fonts_;
+  std::vector<std::pair<uint64_t, int>> images_;  // key, object number; index = /I name
+  std::vector<TqdrPdfOutlineItem> outline_;
+
+  // Compression workers and the pages in flight, oldest first.
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<std::shared_ptr<PageJob>> inFlight_;
+  std::deque<std::shared_ptr<PageJob>> queue_;
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
+
+// Appends v with at most `decimals` decimals and no trailing zeros.
+void AppendNumber(std::string& out, double v, int decimals = 2);
+// A PDF text string: UTF-16BE with a byte order mark, hex encoded.
+std::string PdfTextString(const std::string& utf8);
+// zlib-format compression for FlateDecode.
+std::string Deflate(const std::string& data, int level = 6);
+
+}  // namespace engine

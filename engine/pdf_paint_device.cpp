@@ -1,0 +1,649 @@
+// The PDF paint device and its paint engine: QPainter calls become content
+// stream operators in device pixels under one page transform.
+#include "engine/pdf_paint_device.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPixmap>
+#include <QRawFont>
+#include <QTextItem>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "core/error.h"
+
+namespace engine {
+
+namespace {
+
+uint32_t RgbOf(const QColor& c) {
+  return static_cast<uint32_t>(c.red()) << 16 | static_cast<uint32_t>(c.green()) << 8 |
+         static_cast<uint32_t>(c.blue());
+}
+
+void AppendColor(std::string& out, uint32_t rgb, const char* op) {
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    AppendNumber(out, ((rgb >> shift) & 0xFF) / 255.0, 3);
+    out += ' ';
+  }
+  out += op;
+  out += '\n';
+}
+
+void AppendMatrix(std::string& out, const QTransform& m, const char* op) {
+  AppendNumber(out, m.m11(), 5);
+  out += ' ';
+  AppendNumber(out, m.m12(), 5);
+  out += ' ';
+  AppendNumber(out, m.m21(), 5);
+  out += ' ';
+  AppendNumber(out, m.m22(), 5);
+  out += ' ';
+  AppendNumber(out, m.dx());
+  out += ' ';
+  AppendNumber(out, m.dy());
+  out += ' ';
+  out += op;
+  out += '\n';
+}
+
+void AppendPoint(std::string& out, const QPointF& p, const char* op) {
+  AppendNumber(out, p.x());
+  out += ' ';
+  AppendNumber(out, p.y());
+  out += ' ';
+  out += op;
+  out += '\n';
+}
+
+void AppendPathOps(std::string& out, const QPainterPath& path) {
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element& e = path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        AppendPoint(out, e, "m");
+        break;
+      case QPainterPath::LineToElement:
+        AppendPoint(out, e, "l");
+        break;
+      case QPainterPath::CurveToElement:
+        if (i + 2 < path.elementCount()) {
+          AppendNumber(out, e.x);
+          out += ' ';
+          AppendNumber(out, e.y);
+          out += ' ';
+          const QPainterPath::Element& c2 = path.elementAt(i + 1);
+          AppendNumber(out, c2.x);
+          out += ' ';
+          AppendNumber(out, c2.y);
+          out += ' ';
+          AppendPoint(out, path.elementAt(i + 2), "c");
+          i += 2;
+        }
+        break;
+      case QPainterPath::CurveToDataElement:
+        break;
+    }
+  }
+}
+
+uint64_t HashBytes(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// Width, height and component count from a JPEG's frame header; false when
+// the bytes are not a baseline or progressive JPEG a PDF reader takes as is.
+bool JpegFrame(const std::string& j, int& width, int& height, int& components) {
+  if (j.size() < 4 || static_cast<uint8_t>(j[0]) != 0xFF || static_cast<uint8_t>(j[1]) != 0xD8)
+    return false;
+  size_t at = 2;
+  while (at + 4 <= j.size()) {
+    if (static_cast<uint8_t>(j[at]) != 0xFF) return false;
+    const uint8_t marker = static_cast<uint8_t>(j[at + 1]);
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    const size_t length =
+        static_cast<size_t>(static_cast<uint8_t>(j[at + 2]) << 8 | static_cast<uint8_t>(j[at + 3]));
+    if (length < 2) return false;
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+      if (at + 10 > j.size()) return false;
+      height = static_cast<uint8_t>(j[at + 5]) << 8 | static_cast<uint8_t>(j[at + 6]);
+      width = static_cast<uint8_t>(j[at + 7]) << 8 | static_cast<uint8_t>(j[at + 8]);
+      components = static_cast<uint8_t>(j[at + 9]);
+      return width > 0 && height > 0 && (components == 1 || components == 3) &&
+             static_cast<uint8_t>(j[at + 4]) == 8;
+    }
+    if (marker == 0xDA ||
+        (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC))
+      return false;  // scan before a frame header, or a coding PDF readers lack
+    at += 2 + length;
+  }
+  return false;
+}
+
+}  // namespace
+
+class TqdrPdfPaintEngine : public QPaintEngine {
+ public:
+  explicit TqdrPdfPaintEngine(TqdrPdfPaintDevice* device)
+      : QPaintEngine(QPaintEngine::AllFeatures &
+                     ~(QPaintEngine::PorterDuff | QPaintEngine::PerspectiveTransform |
+                       QPaintEngine::BlendModes | QPaintEngine::RasterOpModes)),
+        device_(device) {}
+
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  Type type() const override { return static_cast<Type>(QPaintEngine::User + 18); }
+
+  void updateState(const QPaintEngineState& state) override {
+    const DirtyFlags flags = state.state();
+    if (flags & DirtyPen) pen_ = state.pen();
+    if (flags & DirtyBrush) brush_ = state.brush();
+    if (flags & DirtyTransform) xf_ = state.transform();
+    if (flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) clipDirty_ = true;
+  }
+
+  void drawRects(const QRectF* rects, int count) override {
+    for (int i = 0; i < count; ++i) {
+      QPainterPath path;
+      path.addRect(rects[i]);
+      drawPath(path);
+    }
+  }
+  void drawRects(const QRect* rects, int count) override {
+    for (int i = 0; i < count; ++i) drawRects(&static_cast<const QRectF&>(QRectF(rects[i])), 1);
+  }
+  void drawLines(const QLineF* lines, int count) override {
+    if (!PenOn()) return;
+    Prepare();
+    SetStroke();
+    for (int i = 0; i < count; ++i) {
+      AppendPoint(content_, xf_.map(lines[i].p1()), "m");
+      AppendPoint(content_, xf_.map(lines[i].p2()), "l");
+    }
+    content_ += "S\n";
+  }
+  void drawLines(const QLine* lines, int count) override {
+    for (int i = 0; i < count; ++i) {
+      const QLineF l(lines[i]);
+      drawLines(&l, 1);
+    }
+  }
+  void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+    if (count < 2) return;
+    QPainterPath path(points[0]);
+    for (int i = 1; i < count; ++i) path.lineTo(points[i]);
+    if (mode == PolylineMode) {
+      if (!PenOn()) return;
+      Prepare();
+      SetStroke();
+      AppendPathOps(content_, xf_.map(path));
+      content_ += "S\n";
+      return;
+    }
+    path.closeSubpath();
+    path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+    drawPath(path);
+  }
+  void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override {
+    std::vector<QPointF> p(points, points + count);
+    drawPolygon(p.data(), count, mode);
+  }
+
+  void drawPath(const QPainterPath& logical) override {
+    const bool stroke = PenOn();
+    const bool solid = brush_.style() == Qt::SolidPattern && brush_.color().alpha() > 0;
+    const bool hatch = brush_.style() != Qt::SolidPattern && brush_.style() != Qt::NoBrush;
+    if (!stroke && !solid && !hatch) return;
+    Prepare();
+    const QPainterPath path = xf_.map(logical);
+    const bool evenOdd = path.fillRule() == Qt::OddEvenFill;
+    if (hatch) FillHatch(path);
+    if (solid) SetFill(RgbOf(brush_.color()));
+    if (stroke) SetStroke();
+    AppendPathOps(content_, path);
+    content_ += solid && stroke ? (evenOdd ? "B*\n" : "B\n")
+                : solid         ? (evenOdd ? "f*\n" : "f\n")
+                : stroke        ? "S\n"
+                                : "n\n";
+  }
+
+  void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override {
+    drawImage(r, pm.toImage(), sr, Qt::AutoColor);
+  }
+
+  void drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
+                 Qt::ImageConversionFlags) override {
+    if (image.isNull() || r.isEmpty()) return;
+    Prepare();
+    const QRect part = sr.toAlignedRect().intersected(image.rect());
+    const QImage img = part == image.rect() ? image : image.copy(part);
+    if (img.isNull()) return;
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+    uint64_t key = HashBytes(rgb.constBits(), static_cast<size_t>(rgb.sizeInBytes()));
+    const bool alpha = img.hasAlphaChannel();
+    QImage mask;
+    if (alpha) {
+      mask = img.convertToFormat(QImage::Format_Alpha8);
+      key = HashBytes(mask.constBits(), static_cast<size_t>(mask.sizeInBytes()), key);
+    }
+    key = HashBytes(&part, sizeof part,
+                    key ^ (static_cast<uint64_t>(img.width()) << 32 | img.height()));
+    TqdrPdfDocument& doc = device_->doc_;
+    int index = 0;
+    if (!doc.HasImage(key, index)) {
+      const std::string size = " /Width " + std::to_string(img.width()) + " /Height " +
+                               std::to_string(img.height()) + " /BitsPerComponent 8";
+      std::string smask;
+      if (alpha) {
+        const int maskId = doc.AddStream("<< /Type /XObject /Subtype /Image" + size +
+                                             " /ColorSpace /DeviceGray /Filter /FlateDecode >>",
+                                         Deflate(Rows(mask, 1)));
+        smask = " /SMask " + std::to_string(maskId) + " 0 R";
+      }
+      const int id =
+          doc.AddStream("<< /Type /XObject /Subtype /Image" + size +
+                            " /ColorSpace /DeviceRGB /Filter /FlateDecode" + smask + " >>",
+                        Deflate(Rows(rgb, 3)));
+      index = doc.AddImage(key, id);
+    }
+    PlaceImage(r, index);
+  }
+
+  void PlaceImage(const QRectF& r, int index) {
+    content_ += "q\n";
+    AppendMatrix(content_,
+                 QTransform(r.width(), 0, 0, -r.height(), r.x(), r.y() + r.height()) * xf_, "cm");
+    content_ += "/I" + std::to_string(index) + " Do\nQ\n";
+  }
+
+  bool Jpeg(const QTransform& xf, const QRectF& r, const std::string& jpeg) {
+    int width = 0, height = 0, components = 0;
+    if (!JpegFrame(jpeg, width, height, components)) return false;
+    xf_ = xf;
+    Prepare();
+    const uint64_t key = HashBytes(jpeg.data(), jpeg.size(), 0x6a706567ull);
+    TqdrPdfDocument& doc = device_->doc_;
+    int index = 0;
+    if (!doc.HasImage(key, index)) {
+      const int id = doc.AddStream(
+          "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+              std::to_string(height) + " /BitsPerComponent 8 /ColorSpace " +
+              (components == 1 ? "/DeviceGray" : "/DeviceRGB") + " /Filter /DCTDecode >>",
+          jpeg);
+      index = doc.AddImage(key, id);
+    }
+    PlaceImage(r, index);
+    return true;
+  }
+
+  void drawTextItem(const QPointF& p, const QTextItem& item) override {
+    // Text drawn with QPainter::drawText: the painter's font, shaped plainly.
+    const QString text = item.text();
+    if (text.isEmpty()) return;
+    const QRawFont raw = QRawFont::fromFont(item.font());
+    if (!raw.isValid()) return;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    const QList<uint> chars = text.toUcs4();
+    std::vector<QPointF> positions;
+    std::vector<char32_t> cps;
+    double x = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+      positions.emplace_back(x, 0);
+      x += advances.value(i).x();
+      cps.push_back(i < chars.size() ? chars[i] : U'\uFFFD');
+    }
+    Text(xf_, p, raw, glyphs.constData(), positions.data(), cps.data(),
+         static_cast<int>(glyphs.size()), pen_.color(), item.font().underline(),
+         item.font().strikeOut());
+  }
+
+  void Text(const QTransform& xf, const QPointF& origin, const QRawFont& raw,
+            const uint32_t* glyphs, const QPointF* positions, const char32_t* chars, int count,
+            const QColor& color, bool underline, bool strikeOut) {
+    if (count <= 0 || color.alpha() == 0) return;
+    xf_ = xf;
+    Prepare();
+    TqdrPdfFont& font = FontOf(raw);
+    for (int i = 0; i < count; ++i) font.Use(glyphs[i], chars[i]);
+    const double size = raw.pixelSize();
+    if (size <= 0) return;
+    const uint32_t rgb = RgbOf(color);
+    SetFill(rgb);
+    const bool bold = font.SyntheticBold(raw);
+    if (bold) {
+      SetStrokeColor(rgb);
+      const double scale = std::sqrt(std::fabs(xf.determinant()));
+      SetLineWidth(size / 24 * scale);
+    }
+    content_ += "BT\n/F";
+    content_ += std::to_string(font.Index());
+    content_ += ' ';
+    AppendNumber(content_, size);
+    content_ += " Tf\n";
+    if (bold) content_ += "2 Tr\n";
+    const QTransform slant =
+        font.SyntheticItalic(raw) ? QTransform(1, 0, 0.2126, 1, 0, 0) : QTransform();
+    for (int i = 0; i < count;) {
+      // One run of glyphs on the same baseline: one matrix, then advances.
+      const QPointF at = origin + positions[i];
+      AppendMatrix(content_, slant * QTransform(1, 0, 0, -1, at.x(), at.y()) * xf, "Tm");
+      content_ += '[';
+      int k = i;
+      for (; k < count && positions[k].y() == positions[i].y(); ++k) {
+        if (k > i) {
+          const double expected = font.Advance(glyphs[k - 1]) * size / 1000.0;
+          const double actual = positions[k].x() - positions[k - 1].x();
+          const long adjust = std::lround((expected - actual) * 1000.0 / size);
+          if (adjust) content_ += std::to_string(adjust);
+        }
+        AppendGlyph(glyphs[k]);
+      }
+      content_ += "] TJ\n";
+      i = k;
+    }
+    content_ += "ET\n";
+    if (bold) content_ += "0 Tr\n";
+    if (underline || strikeOut) {
+      const double start = positions[0].x();
+      const double end = positions[count - 1].x() + font.Advance(glyphs[count - 1]) * size / 1000.0;
+      const double thickness = std::max(raw.lineThickness(), 1.0);
+      QPainterPath lines;
+      if (underline) lines.addRect(start, raw.underlinePosition(), end - start, thickness);
+      if (strikeOut) lines.addRect(start, -raw.ascent() / 3, end - start, thickness);
+      SetFill(rgb);
+      AppendPathOps(content_, xf.map(lines.translated(origin)));
+      content_ += "f\n";
+    }
+  }
+
+  // The page being drawn.
+  void StartPage(double heightPt, int resolution) {
+    content_.clear();
+    const double k = 72.0 / resolution;
+    AppendNumber(content_, k, 6);
+    content_ += " 0 0 ";
+    AppendNumber(content_, -k, 6);
+    content_ += " 0 ";
+    AppendNumber(content_, heightPt, 3);
+    content_ += " cm\nq\n";
+    ResetEmitted();
+    clipOn_ = false;
+    clip_ = QPainterPath();
+    clipDirty_ = true;
+    pageOpen_ = true;
+  }
+  bool PageOpen() const { return pageOpen_; }
+  std::string TakePage() {
+    pageOpen_ = false;
+    content_ += "Q\n";
+    return std::move(content_);
+  }
+  // Brings the emitted clip in line with the painter's (state the painter
+  // has not handed over yet included).
+  void SyncClip() {
+    clipDirty_ = false;
+    QPainter* p = painter();
+    const bool on = p && p->hasClipping();
+    if (!on && !clipOn_) return;
+    QPainterPath want;
+    if (on) want = p->combinedTransform().map(p->clipPath());
+    if (on == clipOn_ && want == clip_) return;
+    content_ += "Q\nq\n";
+    ResetEmitted();
+    if (on) {
+      if (want.isEmpty())
+        content_ += "0 0 0 0 re\n";
+      else
+        AppendPathOps(content_, want);
+      content_ += want.fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
+    }
+    clipOn_ = on;
+    clip_ = want;
+  }
+  bool ClipMayChange(const QPainter& p) const { return clipOn_ || p.hasClipping(); }
+
+ private:
+  static std::string Rows(const QImage& image, int bytesPerPixel) {
+    std::string out;
+    const size_t row = static_cast<size_t>(image.width()) * static_cast<size_t>(bytesPerPixel);
+    out.reserve(row * static_cast<size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+      out.append(reinterpret_cast<const char*>(image.constScanLine(y)), row);
+    return out;
+  }
+
+  TqdrPdfFont& FontOf(const QRawFont& raw) {
+    for (const auto& [known, font] : fonts_)
+      if (known == raw) return *font;
+    TqdrPdfFont& font = device_->doc_.FontFor(raw);
+    fonts_.emplace_back(raw, &font);
+    return font;
+  }
+
+  void AppendGlyph(uint32_t g) {
+    static const char kHex[] = "0123456789ABCDEF";
+    char buf[6] = {
+        '<', kHex[(g >> 12) & 15], kHex[(g >> 8) & 15], kHex[(g >> 4) & 15], kHex[g & 15], '>'};
+    content_.append(buf, 6);
+  }
+
+  void Prepare() {
+    if (clipDirty_) SyncClip();
+  }
+
+  bool PenOn() const {
+    return pen_.style() != Qt::NoPen && pen_.brush().style() != Qt::NoBrush &&
+           pen_.color().alpha() > 0;
+  }
+
+  void ResetEmitted() {
+    fill_ = stroke_ = UINT32_MAX;
+    lineWidth_ = -1;
+    cap_ = join_ = -1;
+    dash_ = "[] 0 d";
+  }
+
+  void SetFill(uint32_t rgb) {
+    if (rgb == fill_) return;
+    fill_ = rgb;
+    AppendColor(content_, rgb, "rg");
+  }
+  void SetStrokeColor(uint32_t rgb) {
+    if (rgb == stroke_) return;
+    stroke_ = rgb;
+    AppendColor(content_, rgb, "RG");
+  }
+  void SetLineWidth(double w) {
+    if (w == lineWidth_) return;
+    lineWidth_ = w;
+    AppendNumber(content_, w, 3);
+    content_ += " w\n";
+  }
+
+  void SetStroke() {
+    SetStrokeColor(RgbOf(pen_.color()));
+    const double scale = pen_.isCosmetic() ? 1.0 : std::sqrt(std::fabs(xf_.determinant()));
+    const double width = pen_.widthF() * scale;
+    SetLineWidth(width);
+    const int cap = pen_.capStyle() == Qt::FlatCap ? 0 : pen_.capStyle() == Qt::RoundCap ? 1 : 2;
+    if (cap != cap_) {
+      cap_ = cap;
+      content_ += std::to_string(cap) + " J\n";
+    }
+    const int join = pen_.joinStyle() == Qt::RoundJoin   ? 1
+                     : pen_.joinStyle() == Qt::BevelJoin ? 2
+                                                         : 0;
+    if (join != join_) {
+      join_ = join;
+      content_ += std::to_string(join) + " j\n";
+    }
+    std::string dash = "[";
+    if (pen_.style() != Qt::SolidLine) {
+      const double unit = std::max(width, 1.0);
+      for (qreal d : pen_.dashPattern()) {
+        AppendNumber(dash, d * unit);
+        dash += ' ';
+      }
+    }
+    dash += "] 0 d";
+    if (dash != dash_) {
+      dash_ = dash;
+      content_ += dash + "\n";
+    }
+  }
+
+  // Hatched brushes: lines 8 screen pixels apart clipped to the path.
+  void FillHatch(const QPainterPath& path) {
+    const Qt::BrushStyle style = brush_.style();
+    const bool horizontal = style == Qt::HorPattern || style == Qt::CrossPattern;
+    const bool vertical = style == Qt::VerPattern || style == Qt::CrossPattern;
+    const bool forward = style == Qt::FDiagPattern || style == Qt::DiagCrossPattern;
+    const bool backward = style == Qt::BDiagPattern || style == Qt::DiagCrossPattern;
+    if (!horizontal && !vertical && !forward && !backward) {
+      // Dense and gradient brushes: a plain fill in the brush's colour.
+      const uint32_t saved = fill_;
+      content_ += "q\n";
+      AppendColor(content_, RgbOf(brush_.color()), "rg");
+      AppendPathOps(content_, path);
+      content_ += "f\nQ\n";
+      fill_ = saved;
+      return;
+    }
+    const double step = 8.0 * device_->Resolution() / 96.0;
+    const QRectF box = path.boundingRect();
+    content_ += "q\n";
+    AppendPathOps(content_, path);
+    content_ += "W n\n";
+    AppendColor(content_, RgbOf(brush_.color()), "RG");
+    AppendNumber(content_, device_->Resolution() / 96.0);
+    content_ += " w\n";
+    if (horizontal)
+      for (double y = std::floor(box.top() / step) * step; y <= box.bottom(); y += step) {
+        AppendPoint(content_, QPointF(box.left(), y), "m");
+        AppendPoint(content_, QPointF(box.right(), y), "l");
+      }
+    if (vertical)
+      for (double x = std::floor(box.left() / step) * step; x <= box.right(); x += step) {
+        AppendPoint(content_, QPointF(x, box.top()), "m");
+        AppendPoint(content_, QPointF(x, box.bottom()), "l");
+      }
+    const double span = box.width() + box.height();
+    for (int dir : {1, -1}) {
+      if ((dir == 1 && !forward) || (dir == -1 && !backward)) continue;
+      // Forward diagonals run down from left to right.
+      for (double d = -span; d <= span; d += step) {
+        const double x0 = box.left() + d;
+        AppendPoint(content_, QPointF(x0, dir == 1 ? box.top() : box.bottom()), "m");
+        AppendPoint(content_, QPointF(x0 + span, dir == 1 ? box.top() + span : box.bottom() - span),
+                    "l");
+      }
+    }
+    content_ += "S\nQ\n";
+  }
+
+  TqdrPdfPaintDevice* device_;
+  std::string content_;
+  QPen pen_;
+  QBrush brush_;
+  QTransform xf_;
+  bool clipDirty_ = true, clipOn_ = false, pageOpen_ = false;
+  QPainterPath clip_;
+  uint32_t fill_ = UINT32_MAX, stroke_ = UINT32_MAX;
+  double lineWidth_ = -1;
+  int cap_ = -1, join_ = -1;
+  std::string dash_;
+  std::vector<std::pair<QRawFont, TqdrPdfFont*>> fonts_;
+};
+
+TqdrPdfPaintDevice::TqdrPdfPaintDevice(int resolution)
+    : resolution_(std::max(72, resolution)), engine_(std::make_unique<TqdrPdfPaintEngine>(this)) {}
+
+TqdrPdfPaintDevice::~TqdrPdfPaintDevice() = default;
+
+void TqdrPdfPaintDevice::Open(const std::string& fileName) {
+  doc_.Open(fileName);
+  engine_ = std::make_unique<TqdrPdfPaintEngine>(this);
+  engine_->StartPage(heightPt_, resolution_);
+}
+
+void TqdrPdfPaintDevice::SetPageSize(double widthPt, double heightPt) {
+  const bool changed = widthPt != widthPt_ || heightPt != heightPt_;
+  widthPt_ = std::max(1.0, widthPt);
+  heightPt_ = std::max(1.0, heightPt);
+  // The page transform flips at the paper's height: restart an empty page.
+  if (changed && engine_->PageOpen()) engine_->StartPage(heightPt_, resolution_);
+}
+
+void TqdrPdfPaintDevice::FlushPage() {
+  if (engine_->PageOpen()) doc_.AddPage(widthPt_, heightPt_, engine_->TakePage());
+}
+
+void TqdrPdfPaintDevice::NewPage() {
+  FlushPage();
+  engine_->StartPage(heightPt_, resolution_);
+}
+
+void TqdrPdfPaintDevice::Close() {
+  if (!doc_.IsOpen()) return;
+  FlushPage();
+  doc_.Close();
+}
+
+QPaintEngine* TqdrPdfPaintDevice::paintEngine() const {
+  return engine_.get();
+}
+
+int TqdrPdfPaintDevice::metric(PaintDeviceMetric m) const {
+  switch (m) {
+    case PdmWidth:
+      return static_cast<int>(std::lround(widthPt_ * resolution_ / 72.0));
+    case PdmHeight:
+      return static_cast<int>(std::lround(heightPt_ * resolution_ / 72.0));
+    case PdmWidthMM:
+      return static_cast<int>(std::lround(widthPt_ * 25.4 / 72.0));
+    case PdmHeightMM:
+      return static_cast<int>(std::lround(heightPt_ * 25.4 / 72.0));
+    case PdmNumColors:
+      return INT_MAX;
+    case PdmDepth:
+      return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return resolution_;
+    case PdmDevicePixelRatio:
+      return 1;
+    case PdmDevicePixelRatioScaled:
+      return static_cast<int>(devicePixelRatioFScale());
+  }
+  return 0;
+}
+
+void TqdrPdfPaintDevice::DrawGlyphs(QPainter& painter, const QPointF& origin, const QRawFont& font,
+                                    const uint32_t* glyphs, const QPointF* positions,
+                                    const char32_t* chars, int count, bool underline,
+                                    bool strikeOut) {
+  if (engine_->ClipMayChange(painter)) engine_->SyncClip();
+  engine_->Text(painter.combinedTransform(), origin, font, glyphs, positions, chars, count,
+                painter.pen().color(), underline, strikeOut);
+}
+
+bool TqdrPdfPaintDevice::DrawJpeg(QPainter& painter, const QRectF& target,
+                                  const std::string& jpeg) {
+  if (engine_->ClipMayChange(painter)) engine_->SyncClip();
+  return engine_->Jpeg(painter.combinedTransform(), target, jpeg);
+}
+
+}  // namespace engine

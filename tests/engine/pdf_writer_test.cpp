@@ -1,0 +1,272 @@
+// Our PDF writer through the export filter, checked with the tools people
+// use on PDF files: qpdf's structure check, poppler's text, font, image and
+// page readers, and a rendering of page 1 compared with the preview's drawing.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "engine/pdf_export.h"
+#include "engine/preview_pages.h"
+#include "report/band.h"
+#include "report/font.h"
+#include "report/font_substitutions.h"
+#include "report/frame.h"
+#include "report/page.h"
+#include "report/picture.h"
+#include "report/report.h"
+#include "report/view.h"
+#include "tests/engine/print_test_util.h"
+
+namespace {
+
+using namespace report;
+using print_test::Quote;
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Exit status of a command.
+int Status(const std::string& command) {
+  const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string JpegBytes() {
+  QImage image(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, x < 20 ? qRgb(20, 20, 90) : qRgb(230, 220, 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
+  return bytes.toStdString();
+}
+
+class PdfWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterReportClasses();
+    InstallFontSubstitutions();
+    jpeg = JpegBytes();
+    page = new TqdrReportPage(&rep);
+    page->SetName("Page1");
+    page->SetLeftMargin(10);
+    page->SetTopMargin(10);
+    band = new TqdrMasterData(page);
+    band->SetName("MasterData1");
+    band->SetBounds(0, 0, 700, 400);
+    title = AddMemo("Title", "医院出院病人调查表", 20, 10, 400, 30);
+    title->Font()->SetSize(14);
+    title->Font()->SetStyle(font_style::fsBold);
+    auto* latin = AddMemo("Latin", "Discharge summary 2026", 20, 50, 300, 20);
+    latin->Font()->SetName("Tahoma");
+    latin->Font()->SetStyle(font_style::fsUnderline);
+    auto* boxed = AddMemo("Boxed", "住院号 12345", 20, 80, 200, 24);
+    boxed->Frame()->SetTyp(frame_typ::ftAll);
+    row = AddMemo("Row", "", 20, 110, 300, 20);
+    auto* line = new TqdrLineView(band);
+    line->SetName("Rule");
+    line->SetBounds(20, 140, 500, 0);
+    line->Frame()->SetTyp(frame_typ::ftTop);
+    auto* shape = new TqdrShapeView(band);
+    shape->SetName("Oval");
+    shape->SetBounds(350, 150, 120, 60);
+    shape->SetShape(TqdrShapeKind::skEllipse);
+    auto* picture = new TqdrPictureView(band);
+    picture->SetName("Photo");
+    picture->SetBounds(20, 150, 80, 60);
+    picture->SetStretched(true);
+    picture->Picture()->SetGraphic("TJPEGImage", jpeg);
+    store.OpenStore();
+    store.RegisterSourcePage(page);
+    for (int i = 0; i < 3; ++i) {
+      store.StartOutputPage(page);
+      store.Outline()->AddItem("第 " + std::to_string(i + 1) + " 页", 0);
+      row->SetText("row " + std::to_string(i + 1));
+      store.AppendBand(band);
+      store.Outline()->LevelRoot();
+    }
+    store.CloseStore();
+  }
+
+  TqdrMemoView* AddMemo(const std::string& name, const std::string& text, double left, double top,
+                        double width, double height) {
+    auto* memo = new TqdrMemoView(band);
+    memo->SetName(name);
+    memo->SetBounds(left, top, width, height);
+    memo->SetText(text);
+    return memo;
+  }
+
+  std::string Export(const std::string& name, const std::string& range = "") {
+    const std::string file = dir.filePath(QString::fromStdString(name)).toStdString();
+    engine::TqdrPdfExport pdf;
+    pdf.SetFileName(file);
+    pdf.SetPageNumbers(range);
+    EXPECT_TRUE(store.ExportTo(pdf));
+    return file;
+  }
+
+  QTemporaryDir dir;
+  std::string jpeg;
+  TqdrReport rep;
+  TqdrReportPage* page;
+  TqdrMasterData* band;
+  TqdrMemoView *title, *row;
+  engine::TqdrPreviewPages store{&rep};
+};
+
+TEST_F(PdfWriterTest, StructureFontsAndTextReadBack) {
+  const std::string file = Export("all.pdf");
+  EXPECT_EQ(Status("qpdf --check " + Quote(file)), 0)
+      << print_test::Run("qpdf --check " + Quote(file));
+
+  // Every font: a six-letter subset tag, CID TrueType, embedded, subset, with a Unicode map.
+  std::istringstream fonts(print_test::Run("pdffonts " + Quote(file)));
+  std::string line;
+  int rows = 0;
+  const std::regex row(
+      R"(^[A-Z]{6}\+\S+\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes\s+\d+\s+0\s*$)");
+  for (int n = 0; std::getline(fonts, line); ++n) {
+    if (n < 2) continue;
+    ++rows;
+    EXPECT_TRUE(std::regex_match(line, row)) << line;
+  }
+  EXPECT_EQ(rows, 2) << "the Song face and the Latin face";
+
+  struct Case {
+    int page;
+    std::vector<std::string> texts;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, {"医院出院病人调查表", "Discharge summary 2026", "住院号 12345", "row 1"}},
+           {3, {"医院出院病人调查表", "row 3"}}}) {
+    const std::string text = print_test::Run("pdftotext -f " + std::to_string(c.page) + " -l " +
+                                             std::to_string(c.page) + " " + Quote(file) + " -");
+    for (const std::string& t : c.texts)
+      EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
+  }
+  EXPECT_EQ(print_test::Run("pdftotext -f 2 -l 2 " + Quote(file) + " -").find("row 3"),
+            std::string::npos);
+}
+
+TEST_F(PdfWriterTest, JpegGoesInUntouchedOnce) {
+  const std::string file = Export("jpeg.pdf");
+  const std::string bytes = ReadFile(file);
+  const size_t at = bytes.find(jpeg);
+  ASSERT_NE(at, std::string::npos) << "the JPEG file's bytes are in the PDF as they were";
+  EXPECT_EQ(bytes.find(jpeg, at + 1), std::string::npos) << "one image object for all pages";
+  const std::string list = print_test::Run("pdfimages -list " + Quote(file));
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 3) << list;  // one use per page
+  EXPECT_NE(list.find("jpeg"), std::string::npos) << list;
+}
+
+TEST_F(PdfWriterTest, RangeOutlineAndPageSizes) {
+  auto* second = new TqdrReportPage(&rep);
+  second->SetName("Page2");
+  second->SetPaperSize(256);
+  second->SetPaperWidth(148);
+  second->SetPaperHeight(105);
+  store.OpenStore();
+  store.RegisterSourcePage(second);
+  store.StartOutputPage(second);
+  store.CloseStore();
+  const std::string file = Export("range.pdf", "2-4");
+  const std::vector<print_test::PdfPage> pages = print_test::PdfPages(file);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_NEAR(pages[0].width, 595.3, 0.5);
+  EXPECT_NEAR(pages[0].height, 841.9, 0.5);
+  EXPECT_NEAR(pages[2].width, 419.5, 0.5);
+  EXPECT_NEAR(pages[2].height, 297.6, 0.5);
+  // Bookmarks of the pages written, each opening its page of the file.
+  const std::string outline = print_test::Run("qpdf --json --json-key=outlines " + Quote(file));
+  for (const char* title : {"第 2 页", "第 3 页"})
+    EXPECT_NE(outline.find(title), std::string::npos) << outline;
+  EXPECT_EQ(outline.find("第 1 页"), std::string::npos) << "page 1 was not exported";
+  const std::regex dests(R"re("destpageposfrom1": (\d+))re");
+  std::vector<std::string> pagesOpened;
+  for (std::sregex_iterator it(outline.begin(), outline.end(), dests), end; it != end; ++it)
+    pagesOpened.push_back((*it)[1]);
+  EXPECT_EQ(pagesOpened, (std::vector<std::string>{"1", "2"}));
+}
+
+// Page 1 rendered from the PDF at 96 dpi against the preview's drawing of
+// it: each dark pixel of one must have a dark pixel within one pixel in the
+// other (text anti-aliasing differs between renderers, positions must not).
+TEST_F(PdfWriterTest, LooksLikeThePreview) {
+  const std::string file = Export("look.pdf", "1");
+  const std::string base = dir.filePath("look").toStdString();
+  ASSERT_EQ(Status("pdftoppm -r 96 -gray -png -singlefile " + Quote(file) + " " + Quote(base)), 0);
+  QImage pdf(QString::fromStdString(base + ".png"));
+  ASSERT_FALSE(pdf.isNull());
+  pdf = pdf.convertToFormat(QImage::Format_Grayscale8);
+  QImage drawn(pdf.size(), QImage::Format_Grayscale8);
+  drawn.fill(Qt::white);
+  {
+    QPainter painter(&drawn);
+    store.DrawPageAt(0, painter, 1, 1, 0, 0);
+  }
+  auto dark = [](const QImage& img, int x, int y) {
+    return x >= 0 && y >= 0 && x < img.width() && y < img.height() && img.constScanLine(y)[x] < 110;
+  };
+  auto missing = [&](const QImage& a, const QImage& b, int& total) {
+    int misses = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        if (!dark(a, x, y)) continue;
+        ++total;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) near = dark(b, x + dx, y + dy);
+        misses += !near;
+      }
+    return misses;
+  };
+  int inPdf = 0, inDrawing = 0;
+  const int lost = missing(drawn, pdf, inDrawing), extra = missing(pdf, drawn, inPdf);
+  EXPECT_GT(inDrawing, 1000) << "the page has ink";
+  EXPECT_LT(lost, inDrawing / 30) << "ink of the preview missing in the PDF";
+  EXPECT_LT(extra, inPdf / 30) << "ink in the PDF the preview does not have";
+}
+
+TEST_F(PdfWriterTest, FailuresLeaveNoFile) {
+  engine::TqdrPdfExport pdf;
+  pdf.SetFileName("/nonexistent-folder/out.pdf");
+  EXPECT_THROW(store.ExportTo(pdf), core::Error);
+
+  // Without a name and without anyone to ask, nothing starts.
+  engine::TqdrPdfExport unnamed;
+  EXPECT_FALSE(store.ExportTo(unnamed));
+
+  // A document given up half way leaves the old file as it was.
+  const std::string file = dir.filePath("kept.pdf").toStdString();
+  std::ofstream(file) << "old";
+  {
+    engine::TqdrPdfExport abandoned;
+    abandoned.SetFileName(file);
+    ASSERT_TRUE(abandoned.Start(&rep));
+    abandoned.StartPage(store.PageAt(0), 0);
+  }
+  EXPECT_EQ(ReadFile(file), "old");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "no temporary left";
+}
+
+}  // namespace
