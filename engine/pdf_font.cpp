@@ -86,11 +86,10 @@ std::string SfntOf(const QRawFont& font) {
 }
 
 // A PDF name token of plain letters and digits.
-std::string NameToken(const QString& s) {
-  std::string out;
+QString NameToken(const QString& s) {
+  QString out;
   for (QChar c : s)
-    if (c.unicode() < 128 && (c.isLetterOrNumber() || c == '-'))
-      out += static_cast<char>(c.unicode());
+    if (c.unicode() < 128 && (c.isLetterOrNumber() || c == '-')) out += c;
   return out;
 }
 
@@ -114,9 +113,9 @@ void AppendUtf16Hex(std::string& out, char32_t c) {
 
 TqdrPdfFont::TqdrPdfFont(const QRawFont& font, int index)
     : raw_(font), index_(index), family_(font.familyName()), styleName_(font.styleName()) {
-  const std::string sfnt = SfntOf(font);
-  hb_blob_t* blob = hb_blob_create_or_fail(sfnt.data(), static_cast<unsigned>(sfnt.size()),
-                                           HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+  sfnt_ = SfntOf(font);
+  hb_blob_t* blob = hb_blob_create_or_fail(sfnt_.data(), static_cast<unsigned>(sfnt_.size()),
+                                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   if (!blob) throw core::Error("Out of memory");
   face_ = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
@@ -138,7 +137,9 @@ TqdrPdfFont::~TqdrPdfFont() {
 }
 
 bool TqdrPdfFont::Matches(const QRawFont& font) const {
-  return font.familyName() == family_ && font.styleName() == styleName_;
+  // Qt's font fallback names a face in its own spelling ("arplumingcn" for "AR PL UMing CN").
+  return NameToken(font.familyName()).compare(NameToken(family_), Qt::CaseInsensitive) == 0 &&
+         font.styleName().compare(styleName_, Qt::CaseInsensitive) == 0;
 }
 
 bool TqdrPdfFont::SyntheticBold(const QRawFont& font) const {
@@ -164,8 +165,8 @@ void TqdrPdfFont::Mark(uint32_t glyph, char32_t c) {
 }
 
 std::string TqdrPdfFont::BaseName() const {
-  std::string name = NameToken(family_);
-  const std::string style = NameToken(styleName_);
+  std::string name = NameToken(family_).toStdString();
+  const std::string style = NameToken(styleName_).toStdString();
   if (!style.empty() && style != "Regular") name += "-" + style;
   if (name.empty()) name = "Font" + std::to_string(index_);
   // The subset tag: six capitals from the glyphs kept, so different subsets differ.

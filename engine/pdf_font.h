@@ -51,6 +51,7 @@ class TqdrPdfFont {
   std::string BaseName() const;
 
   QRawFont raw_;
+  std::string sfnt_;  // the face's tables, read by HarfBuzz in place
   int index_;
   QString family_, styleName_;
   int faceWeight_ = 400;

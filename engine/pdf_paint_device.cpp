@@ -10,7 +10,9 @@
 #include <QPen>
 #include <QPixmap>
 #include <QRawFont>
+#include <QGlyphRun>
 #include <QTextItem>
+#include <QTextLayout>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -90,6 +92,39 @@ void AppendPathOps(std::string& out, const QPainterPath& path) {
         break;
     }
   }
+}
+
+// A path of one axis-aligned rectangle (as QPainterPath::addRect and clip
+// rectangles give it): its box, for the short "re" operator.
+bool IsBox(const QPainterPath& path, QRectF& box) {
+  if (path.elementCount() != 5) return false;
+  for (int i = 1; i < 5; ++i) {
+    const QPainterPath::Element& a = path.elementAt(i - 1);
+    const QPainterPath::Element& b = path.elementAt(i);
+    if (b.type != QPainterPath::LineToElement || (a.x != b.x && a.y != b.y)) return false;
+  }
+  const QPainterPath::Element& first = path.elementAt(0);
+  const QPainterPath::Element& last = path.elementAt(4);
+  if (first.x != last.x || first.y != last.y) return false;
+  box = path.boundingRect();
+  return true;
+}
+
+// Path operators of a path, a rectangle as one "re".
+void AppendShape(std::string& out, const QPainterPath& path) {
+  QRectF box;
+  if (!IsBox(path, box)) {
+    AppendPathOps(out, path);
+    return;
+  }
+  AppendNumber(out, box.x());
+  out += ' ';
+  AppendNumber(out, box.y());
+  out += ' ';
+  AppendNumber(out, box.width());
+  out += ' ';
+  AppendNumber(out, box.height());
+  out += " re\n";
 }
 
 uint64_t HashBytes(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
@@ -210,7 +245,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     if (hatch) FillHatch(path);
     if (solid) SetFill(RgbOf(brush_.color()));
     if (stroke) SetStroke();
-    AppendPathOps(content_, path);
+    AppendShape(content_, path);
     content_ += solid && stroke ? (evenOdd ? "B*\n" : "B\n")
                 : solid         ? (evenOdd ? "f*\n" : "f\n")
                 : stroke        ? "S\n"
@@ -287,25 +322,28 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   }
 
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
-    // Text drawn with QPainter::drawText: the painter's font, shaped plainly.
+    // Text drawn with QPainter::drawText: laid out by Qt, so characters the
+    // font lacks come from the face Qt falls back to.
     const QString text = item.text();
     if (text.isEmpty()) return;
-    const QRawFont raw = QRawFont::fromFont(item.font());
-    if (!raw.isValid()) return;
-    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    QTextLayout layout(text, item.font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return;
     const QList<uint> chars = text.toUcs4();
-    std::vector<QPointF> positions;
-    std::vector<char32_t> cps;
-    double x = 0;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-      positions.emplace_back(x, 0);
-      x += advances.value(i).x();
-      cps.push_back(i < chars.size() ? chars[i] : U'\uFFFD');
+    const QTransform xf = xf_;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      const QList<quint32> glyphs = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      // One glyph per character maps back exactly; otherwise the first character stands for all.
+      std::vector<char32_t> cps(static_cast<size_t>(glyphs.size()), chars.value(0, U'\uFFFD'));
+      if (glyphs.size() == chars.size())
+        for (qsizetype i = 0; i < glyphs.size(); ++i) cps[static_cast<size_t>(i)] = chars[i];
+      Text(xf, QPointF(p.x(), p.y() - line.ascent()), run.rawFont(), glyphs.constData(),
+           positions.constData(), cps.data(), static_cast<int>(glyphs.size()), pen_.color(),
+           item.font().underline(), item.font().strikeOut());
     }
-    Text(xf_, p, raw, glyphs.constData(), positions.data(), cps.data(),
-         static_cast<int>(glyphs.size()), pen_.color(), item.font().underline(),
-         item.font().strikeOut());
   }
 
   void Text(const QTransform& xf, const QPointF& origin, const QRawFont& raw,
@@ -326,12 +364,21 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       const double scale = std::sqrt(std::fabs(xf.determinant()));
       SetLineWidth(size / 24 * scale);
     }
-    content_ += "BT\n/F";
-    content_ += std::to_string(font.Index());
-    content_ += ' ';
-    AppendNumber(content_, size);
-    content_ += " Tf\n";
-    if (bold) content_ += "2 Tr\n";
+    content_ += "BT\n";
+    // Font, size and render mode belong to the graphics state: set on change only.
+    if (font.Index() != textFont_ || size != textSize_) {
+      textFont_ = font.Index();
+      textSize_ = size;
+      content_ += "/F";
+      content_ += std::to_string(font.Index());
+      content_ += ' ';
+      AppendNumber(content_, size);
+      content_ += " Tf\n";
+    }
+    if (bold != stroked_) {
+      stroked_ = bold;
+      content_ += bold ? "2 Tr\n" : "0 Tr\n";
+    }
     const QTransform slant =
         font.SyntheticItalic(raw) ? QTransform(1, 0, 0.2126, 1, 0, 0) : QTransform();
     for (int i = 0; i < count;) {
@@ -353,14 +400,15 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       i = k;
     }
     content_ += "ET\n";
-    if (bold) content_ += "0 Tr\n";
     if (underline || strikeOut) {
       const double start = positions[0].x();
       const double end = positions[count - 1].x() + font.Advance(glyphs[count - 1]) * size / 1000.0;
       const double thickness = std::max(raw.lineThickness(), 1.0);
       QPainterPath lines;
-      if (underline) lines.addRect(start, raw.underlinePosition(), end - start, thickness);
-      if (strikeOut) lines.addRect(start, -raw.ascent() / 3, end - start, thickness);
+      const double baseline = positions[0].y();
+      if (underline)
+        lines.addRect(start, baseline + raw.underlinePosition(), end - start, thickness);
+      if (strikeOut) lines.addRect(start, baseline - raw.ascent() / 3, end - start, thickness);
       SetFill(rgb);
       AppendPathOps(content_, xf.map(lines.translated(origin)));
       content_ += "f\n";
@@ -405,7 +453,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       if (want.isEmpty())
         content_ += "0 0 0 0 re\n";
       else
-        AppendPathOps(content_, want);
+        AppendShape(content_, want);
       content_ += want.fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
     }
     clipOn_ = on;
@@ -452,6 +500,9 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     lineWidth_ = -1;
     cap_ = join_ = -1;
     dash_ = "[] 0 d";
+    textFont_ = -1;
+    textSize_ = -1;
+    stroked_ = false;
   }
 
   void SetFill(uint32_t rgb) {
@@ -563,6 +614,9 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   double lineWidth_ = -1;
   int cap_ = -1, join_ = -1;
   std::string dash_;
+  int textFont_ = -1;
+  double textSize_ = -1;
+  bool stroked_ = false;
   std::vector<std::pair<QRawFont, TqdrPdfFont*>> fonts_;
 };
 

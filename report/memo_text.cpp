@@ -1,13 +1,12 @@
 // Memo printing text over the expression finder, the display formats and the
-// reference text layout. One layout object serves every memo, guarded by a
-// mutex (its busy mark).
+// reference text layout. Each thread has one layout object that serves every
+// memo it measures or draws, so drawing takes no process-wide lock.
 #include "report/memo_text.h"
 
 #include <QPainter>
 #include <QPen>
 #include <QString>
 #include <cmath>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -28,13 +27,13 @@ namespace report {
 namespace {
 
 struct SharedLayout {
-  std::mutex busy;
   TqdrQtTextMeasure measure;
   TqdrTextLayout layout{&measure};
 };
 
 SharedLayout& Shared() {
-  static SharedLayout* shared = new SharedLayout;  // used until the program ends
+  // Kept past the font database's end: fonts must not be freed after the application.
+  thread_local SharedLayout* shared = new SharedLayout;
   return *shared;
 }
 
@@ -132,7 +131,6 @@ void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
 
 int MemoCalcHeight(TqdrCustomMemoView& memo) {
   SharedLayout& s = Shared();
-  std::lock_guard<std::mutex> lock(s.busy);
   if (memo.AutoWidth()) {
     Prepare(s, memo, 10000, 10000);
   } else {
@@ -145,7 +143,6 @@ int MemoCalcHeight(TqdrCustomMemoView& memo) {
 
 int MemoCalcWidth(TqdrCustomMemoView& memo) {
   SharedLayout& s = Shared();
-  std::lock_guard<std::mutex> lock(s.busy);
   Prepare(s, memo, 10000, 10000);
   s.layout.SetLayoutText(memo.Memo()->Lines());
   return static_cast<int>(std::lround(s.layout.CalcWidth() + HorizontalExtra(memo)));
@@ -157,7 +154,6 @@ void MemoPrepareSplit(TqdrCustomMemoView& memo) {
 
 double MemoTakeFittingPart(TqdrCustomMemoView& memo) {
   SharedLayout& s = Shared();
-  std::lock_guard<std::mutex> lock(s.busy);
   memo.SetText(memo.HeldBack());
   TqdrTextRect r = TextRectAtScale1(memo);
   const double height = r.bottom - r.top;
@@ -201,8 +197,7 @@ void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, do
   const TqdrDrawRect r = BeginDraw(*this, scaleX, scaleY, offsetX, offsetY);
   const TqdrTextRect text = MemoTextRect(*this, r);
   {
-    std::lock_guard<std::mutex> lock(s.busy);
-    const TqdrTextRect at1 = TextRectAtScale1(*this);
+      const TqdrTextRect at1 = TextRectAtScale1(*this);
     Prepare(s, *this, at1.right - at1.left, at1.bottom - at1.top);
     s.layout.SetLayoutText(lines);
     DrawBackground(canvas, *this, r);

@@ -1,6 +1,6 @@
 // Reference-resolution text measurement with Qt font metrics; advances are
-// cached per character for each size and style, since a memo is measured many
-// times with few distinct characters.
+// cached per character for each family, size and style, since a memo is
+// measured many times with few distinct characters.
 #include "report/qt_text_measure.h"
 
 #include <QFontMetricsF>
@@ -19,8 +19,10 @@ TqdrQtTextMeasure::TqdrQtTextMeasure() = default;
 TqdrQtTextMeasure::~TqdrQtTextMeasure() = default;
 
 void TqdrQtTextMeasure::SetFont(const QString& family, int sizePoints, uint8_t style) {
-  if (family != family_) metrics_.clear();
-  family_ = family;
+  if (!metrics_ || family != family_) {
+    family_ = family;
+    metrics_ = &families_[family];
+  }
   size_ = sizePoints;
   style_ = style;
 }
@@ -41,9 +43,10 @@ QFont TqdrQtTextMeasure::ReferenceFont(int sizePoints, uint8_t style) const {
 
 TqdrQtTextMeasure::Metrics& TqdrQtTextMeasure::MetricsFor(int sizePoints, uint8_t style) {
   uint32_t key = (static_cast<uint32_t>(sizePoints) << 8) | style;
-  auto it = metrics_.find(key);
-  if (it == metrics_.end())
-    it = metrics_.emplace(key, std::make_unique<Metrics>(ReferenceFont(sizePoints, style))).first;
+  if (!metrics_) metrics_ = &families_[family_];
+  auto it = metrics_->find(key);
+  if (it == metrics_->end())
+    it = metrics_->emplace(key, std::make_unique<Metrics>(ReferenceFont(sizePoints, style))).first;
   return *it->second;
 }
 

@@ -28,10 +28,13 @@ class TqdrQtTextMeasure : public TqdrTextMeasure {
   struct Metrics;
   Metrics& MetricsFor(int sizePoints, uint8_t style);
 
+  using SizeMetrics = std::unordered_map<uint32_t, std::unique_ptr<Metrics>>;  // size << 8 | style
   QString family_;
   int size_ = 10;
   uint8_t style_ = 0;
-  std::unordered_map<uint32_t, std::unique_ptr<Metrics>> metrics_;  // size << 8 | style
+  // Kept for every family measured: memos of several faces alternate on a page.
+  std::unordered_map<QString, SizeMetrics> families_;
+  SizeMetrics* metrics_ = nullptr;  // the current family's
 };
 
 }  // namespace report

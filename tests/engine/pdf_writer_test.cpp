@@ -75,7 +75,7 @@ class PdfWriterTest : public ::testing::Test {
     title = AddMemo("Title", "医院出院病人调查表", 20, 10, 400, 30);
     title->Font()->SetSize(14);
     title->Font()->SetStyle(font_style::fsBold);
-    auto* latin = AddMemo("Latin", "Discharge summary 2026", 20, 50, 300, 20);
+    auto* latin = AddMemo("Latin", "Discharge summary 2026 出院", 20, 50, 300, 20);
     latin->Font()->SetName("Tahoma");
     latin->Font()->SetStyle(font_style::fsUnderline);
     auto* boxed = AddMemo("Boxed", "住院号 12345", 20, 80, 200, 24);
@@ -149,14 +149,14 @@ TEST_F(PdfWriterTest, StructureFontsAndTextReadBack) {
     ++rows;
     EXPECT_TRUE(std::regex_match(line, row)) << line;
   }
-  EXPECT_EQ(rows, 2) << "the Song face and the Latin face";
+  EXPECT_EQ(rows, 2) << "the Song face (also where the Latin face lacks a character) and the Latin face";
 
   struct Case {
     int page;
     std::vector<std::string> texts;
   };
   for (const Case& c : std::vector<Case>{
-           {1, {"医院出院病人调查表", "Discharge summary 2026", "住院号 12345", "row 1"}},
+           {1, {"医院出院病人调查表", "Discharge summary 2026 出院", "住院号 12345", "row 1"}},
            {3, {"医院出院病人调查表", "row 3"}}}) {
     const std::string text = print_test::Run("pdftotext -f " + std::to_string(c.page) + " -l " +
                                              std::to_string(c.page) + " " + Quote(file) + " -");
