@@ -323,6 +323,7 @@ void TqdrPdfDocument::Close() {
     // Fonts: the subset of each face with its descriptor and maps.
     std::string fontRefs;
     for (auto& f : fonts_) {
+      if (!f->Embeddable() || f->Used() == 0) continue;
       const int type0 = NewObject(), cid = NewObject(), desc = NewObject(), tu = NewObject(),
                 file = NewObject();
       TqdrPdfFont::Objects o;

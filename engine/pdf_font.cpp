@@ -124,6 +124,7 @@ TqdrPdfFont::TqdrPdfFont(const QRawFont& font, int index)
   const unsigned glyphs = hb_face_get_glyph_count(face_);
   used_.assign(glyphs, false);
   advances_.assign(glyphs, -1);
+  embeddable_ = glyphs > 0 && !font.fontTable("glyf").isEmpty();
   const QByteArray os2 = font.fontTable("OS/2");
   if (os2.size() >= 64) {
     faceWeight_ = U16(os2, 4);

@@ -37,6 +37,10 @@ class TqdrPdfFont {
     if (glyph < used_.size() && !used_[glyph]) Mark(glyph, c);
   }
   size_t GlyphCount() const { return used_.size(); }
+  size_t Used() const { return glyphs_.size(); }
+  // Whether the face has TrueType outlines to embed; others (CFF faces) are
+  // drawn as paths.
+  bool Embeddable() const { return embeddable_; }
 
   // The Type0 font dictionary and its parts. `newObject` hands out object numbers.
   struct Objects {
@@ -56,6 +60,7 @@ class TqdrPdfFont {
   QString family_, styleName_;
   int faceWeight_ = 400;
   bool faceItalic_ = false;
+  bool embeddable_ = false;
   hb_face_t* face_ = nullptr;
   hb_font_t* font_ = nullptr;
   unsigned upem_ = 1000;

@@ -3,6 +3,7 @@
 #include "engine/pdf_paint_device.h"
 
 #include <QBrush>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -10,7 +11,6 @@
 #include <QPen>
 #include <QPixmap>
 #include <QRawFont>
-#include <QGlyphRun>
 #include <QTextItem>
 #include <QTextLayout>
 #include <algorithm>
@@ -353,10 +353,20 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     xf_ = xf;
     Prepare();
     TqdrPdfFont& font = FontOf(raw);
-    for (int i = 0; i < count; ++i) font.Use(glyphs[i], chars[i]);
     const double size = raw.pixelSize();
     if (size <= 0) return;
     const uint32_t rgb = RgbOf(color);
+    if (!font.Embeddable()) {
+      // A face we cannot embed: its glyphs as filled outlines.
+      QPainterPath outlines;
+      for (int i = 0; i < count; ++i)
+        outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+      SetFill(rgb);
+      AppendPathOps(content_, xf.map(outlines));
+      content_ += "f\n";
+      return;
+    }
+    for (int i = 0; i < count; ++i) font.Use(glyphs[i], chars[i]);
     SetFill(rgb);
     const bool bold = font.SyntheticBold(raw);
     if (bold) {
