@@ -2,6 +2,7 @@
 // HarfBuzz with the glyph indexes kept.
 #include "engine/pdf_font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -85,6 +86,47 @@ std::string SfntOf(const QRawFont& font) {
   return out;
 }
 
+// The face's font file, mapped, when fontconfig finds the file Qt took it
+// from (same 'head' table); null otherwise. HarfBuzz then reads the file in
+// place instead of a copy of its tables.
+hb_face_t* FaceFromFile(const QRawFont& font) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return nullptr;
+  const QByteArray family = font.familyName().toUtf8(), style = font.styleName().toUtf8();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+  if (!style.isEmpty())
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.constData()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return nullptr;
+  hb_face_t* face = nullptr;
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
+    if (hb_blob_t* blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file))) {
+      face = hb_face_create(blob, static_cast<unsigned>(index));
+      hb_blob_destroy(blob);
+    }
+  }
+  FcPatternDestroy(match);
+  if (!face) return nullptr;
+  hb_blob_t* head = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(head, &length);
+  const QByteArray expected = font.fontTable("head");
+  const bool same = length > 0 && expected == QByteArray(data, static_cast<qsizetype>(length));
+  hb_blob_destroy(head);
+  if (!same) {
+    hb_face_destroy(face);
+    return nullptr;
+  }
+  return face;
+}
+
 // A PDF name token of plain letters and digits.
 QString NameToken(const QString& s) {
   QString out;
@@ -113,18 +155,23 @@ void AppendUtf16Hex(std::string& out, char32_t c) {
 
 TqdrPdfFont::TqdrPdfFont(const QRawFont& font, int index)
     : raw_(font), index_(index), family_(font.familyName()), styleName_(font.styleName()) {
-  sfnt_ = SfntOf(font);
-  hb_blob_t* blob = hb_blob_create_or_fail(sfnt_.data(), static_cast<unsigned>(sfnt_.size()),
-                                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  if (!blob) throw core::Error("Out of memory");
-  face_ = hb_face_create(blob, 0);
-  hb_blob_destroy(blob);
+  face_ = FaceFromFile(font);
+  if (!face_) {
+    sfnt_ = SfntOf(font);
+    hb_blob_t* blob = hb_blob_create_or_fail(sfnt_.data(), static_cast<unsigned>(sfnt_.size()),
+                                             HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    if (!blob) throw core::Error("Out of memory");
+    face_ = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+  }
   font_ = hb_font_create(face_);
   upem_ = std::max(1u, hb_face_get_upem(face_));
   const unsigned glyphs = hb_face_get_glyph_count(face_);
   used_.assign(glyphs, false);
   advances_.assign(glyphs, -1);
-  embeddable_ = glyphs > 0 && !font.fontTable("glyf").isEmpty();
+  hb_blob_t* glyf = hb_face_reference_table(face_, HB_TAG('g', 'l', 'y', 'f'));
+  embeddable_ = glyphs > 0 && hb_blob_get_length(glyf) > 0;
+  hb_blob_destroy(glyf);
   const QByteArray os2 = font.fontTable("OS/2");
   if (os2.size() >= 64) {
     faceWeight_ = U16(os2, 4);
