@@ -61,7 +61,7 @@ void TqdrDesignDocument::Change(const std::string& what, const std::function<voi
 void TqdrDesignDocument::TrimHistory() {
   // Keeps at least the state before the last change.
   size_t drop = 0;
-  while (historyBytes_ > kHistoryBudget && drop + 2 < states_.size()) {
+  while (historyBytes_ > historyBudget_ && drop + 2 < states_.size()) {
     historyBytes_ -= states_[drop].bytes.size();
     ++drop;
   }

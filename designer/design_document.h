@@ -40,6 +40,7 @@ class TqdrDesignDocument {
   // Steps held; the oldest are dropped when the history passes its byte budget.
   size_t StepCount() const { return states_.size() - 1; }
   static constexpr size_t kHistoryBudget = 256u << 20;
+  void SetHistoryBudget(size_t bytes) { historyBudget_ = bytes; }
 
   // Whether the template differs from the last one saved (or opened).
   bool Modified() const { return states_[current_].bytes != savedBytes_; }
@@ -89,6 +90,7 @@ class TqdrDesignDocument {
   std::vector<State> states_;
   size_t current_ = 0;
   size_t historyBytes_ = 0;
+  size_t historyBudget_ = kHistoryBudget;
   std::string savedBytes_;
   std::vector<std::string> selection_;
   int pageIndex_ = 0;

@@ -168,6 +168,19 @@ const EditCase kEdits[] = {
        EXPECT_EQ(memo->Parent(), s.Master());
        EXPECT_NEAR(memo->Left(), 40, 1e-9);
      }},
+    {"MemoDraggedIntoAnotherBand",
+     [](SurveyDocument& s) {
+       InsertBand(s.Page(), "TqdrPageFooter");
+       const std::vector<TqdrComponent*> memo = Objects(s, {"Memo_zycs00"});
+       MoveBy(memo, 0, 990);  // its centre lands in the footer below the master band
+       DropIntoBands(memo, s.Page());
+     },
+     [](SurveyDocument& s) {
+       TqdrComponent* memo = s.Find("Memo_zycs00");
+       ASSERT_EQ(memo->Parent(), s.Find("PageFooter1"));
+       // Still where it was dropped on the page.
+       EXPECT_NEAR(memo->Parent()->Top() + memo->Top(), 18.89765 + 34.01577 + 990, 1e-6);
+     }},
     {"DeleteMemo", [](SurveyDocument& s) { DeleteObjects(Objects(s, {"Memo_zycs00"})); },
      [](SurveyDocument& s) { EXPECT_EQ(s.Find("Memo_zycs00"), nullptr); }},
     {"AlignLeftToFirst",
@@ -229,6 +242,30 @@ TEST(DesignDocument, UndoAllStepsThenRedoAll) {
   s.doc->Change("other", [&] { MoveBy(Objects(s, {"Memo_zycs00"}), 0, 1); });
   EXPECT_FALSE(s.doc->CanRedo());
   EXPECT_EQ(s.doc->StepCount(), 5u);
+}
+
+// The history keeps what its byte budget holds, oldest steps dropped first,
+// and always the step before the last change.
+TEST(DesignDocument, HistoryDropsTheOldestStepsPastItsBudget) {
+  SurveyDocument s;
+  const size_t one = s.doc->Snapshot().size();
+  s.doc->SetHistoryBudget(one * 3 + one / 2);  // three templates and a half
+  std::vector<std::string> states;
+  for (int i = 0; i < 6; ++i) {
+    s.doc->Change("move", [&] { MoveBy(Objects(s, {"Memo_zycs00"}), 1, 0); });
+    states.push_back(s.doc->Snapshot());
+  }
+  EXPECT_EQ(s.doc->StepCount(), 2u);
+  while (s.doc->CanUndo()) s.doc->Undo();
+  EXPECT_EQ(s.doc->Snapshot(), states[3]);
+  EXPECT_TRUE(s.doc->Modified());
+  s.doc->SetHistoryBudget(1);
+  s.doc->Redo();
+  s.doc->Redo();
+  s.doc->Change("move", [&] { MoveBy(Objects(s, {"Memo_zycs00"}), 1, 0); });
+  EXPECT_EQ(s.doc->StepCount(), 1u);
+  s.doc->Undo();
+  EXPECT_EQ(s.doc->Snapshot(), states[5]);
 }
 
 TEST(DesignDocument, SelectionSurvivesUndoByName) {
