@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -167,9 +167,9 @@ class PreviewWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     UseSurveyFonts();
-    // The designer's unit (page settings) comes from a settings store of the tests' own.
-    QStandardPaths::setTestModeEnabled(true);
     engine::InstallPreviewWindow();
+    // The designer's unit (page settings) comes from a settings file of this test.
+    printed_.report->SetIniFile(settings_.filePath("settings.ini").toStdString());
     printed_.AddTemplate(9);
     printed_.Prepare(5);
     report::TqdrPreviewOptions* options = printed_.report->PreviewOptions();
@@ -191,6 +191,7 @@ class PreviewWindowTest : public testing::Test {
   QWidget* Viewport() { return Preview().Workspace()->viewport(); }
   QRect PageRect(int index) { return Preview().Workspace()->PageRect(index); }
 
+  QTemporaryDir settings_;
   PrintedReport printed_;
 };
 
