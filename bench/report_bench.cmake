@@ -8,3 +8,5 @@ target_link_libraries(pdf_export_bench PRIVATE engine report_db Qt6::Gui)
 target_compile_definitions(pdf_export_bench PRIVATE SURVEY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The four script languages on report objects.
 survey_add_bench(language_bench SOURCES language_bench.cpp LIBS engine Qt6::Gui)
+# Splitting a long stretching memo over many pages.
+survey_add_bench(split_bench SOURCES split_bench.cpp LIBS engine Qt6::Gui)

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPen>
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,16 @@ void Prepare(SharedLayout& s, const TqdrCustomMemoView& memo, double width, doub
 
 TqdrTextRect TextRectAtScale1(const TqdrCustomMemoView& memo) {
   return MemoTextRect(memo, BeginDraw(memo, 1, 1, 0, 0));
+}
+
+// Bounds for measuring the height: the text rectangle, or unbounded with AutoWidth.
+void PrepareForHeight(SharedLayout& s, const TqdrCustomMemoView& memo) {
+  if (memo.AutoWidth()) {
+    Prepare(s, memo, 10000, 10000);
+  } else {
+    TqdrTextRect r = TextRectAtScale1(memo);
+    Prepare(s, memo, r.right - r.left, r.bottom - r.top);
+  }
 }
 
 double VerticalExtra(const TqdrCustomMemoView& memo) {
@@ -131,12 +143,7 @@ void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
 
 int MemoCalcHeight(TqdrCustomMemoView& memo) {
   SharedLayout& s = Shared();
-  if (memo.AutoWidth()) {
-    Prepare(s, memo, 10000, 10000);
-  } else {
-    TqdrTextRect r = TextRectAtScale1(memo);
-    Prepare(s, memo, r.right - r.left, r.bottom - r.top);
-  }
+  PrepareForHeight(s, memo);
   s.layout.SetLayoutText(memo.Memo()->Lines());
   return static_cast<int>(std::lround(s.layout.CalcHeight() + VerticalExtra(memo)));
 }
@@ -149,21 +156,31 @@ int MemoCalcWidth(TqdrCustomMemoView& memo) {
 }
 
 void MemoPrepareSplit(TqdrCustomMemoView& memo) {
-  memo.SetHeldBack(memo.Text());
+  memo.HeldBackText().Assign(memo.Text());
 }
 
 double MemoTakeFittingPart(TqdrCustomMemoView& memo) {
   SharedLayout& s = Shared();
-  memo.SetText(memo.HeldBack());
+  TqdrHeldBackText& held = memo.HeldBackText();
   TqdrTextRect r = TextRectAtScale1(memo);
   const double height = r.bottom - r.top;
   Prepare(s, memo, r.right - r.left, height);
-  s.layout.SetLayoutText(memo.Memo()->Lines());
   const double lineHeight = s.layout.LineHeightPixels() + memo.LineSpacing();
-  size_t n = lineHeight > 0 ? static_cast<size_t>(std::floor(height / lineHeight)) : 0;
-  n = std::min(n, s.layout.Lines().size());
-  memo.SetHeldBack(s.layout.SourceTextFrom(n));
+  size_t fit = 0;
+  if (lineHeight > 0 && height > 0)
+    fit = static_cast<size_t>(std::min(std::floor(height / lineHeight), 1e15));
+  // Only the lines that can show and the first one left are laid out: the
+  // rest of a long text is not touched by this part.
+  const std::vector<std::string>& lines = held.Lines();
+  s.layout.BeginLayout();
+  for (size_t p = held.Next(); p < lines.size() && s.layout.Lines().size() <= fit; ++p)
+    s.layout.AddSourceLine(lines[p]);
+  const size_t n = std::min(fit, s.layout.Lines().size());
   memo.Memo()->SetLines(s.layout.SourceLinesBefore(n));
+  if (n < s.layout.Lines().size())
+    held.ResumeAt(held.Next() + s.layout.Lines()[n].paragraph, s.layout.SourceLineFrom(n));
+  else
+    held.TakeAll();
   if (n == 0) return memo.Height();
   const double free = height - static_cast<double>(n) * lineHeight;
   return free == 0 ? 0.0001 : free;
@@ -240,7 +257,7 @@ void TqdrCustomMemoView::PrepareSplit() {
 }
 
 double TqdrCustomMemoView::TakeFittingPart() {
-  if (HeldBack().empty()) {
+  if (heldBack_.Empty()) {
     Memo()->SetLines({});
     return 0;
   }
@@ -248,12 +265,36 @@ double TqdrCustomMemoView::TakeFittingPart() {
 }
 
 double TqdrCustomMemoView::HeldBackHeight() {
-  if (HeldBack().empty()) return 0;
-  std::vector<std::string> part = Memo()->Lines();
-  SetText(HeldBack());
-  const double height = MemoCalcHeight(*this);
-  Memo()->SetLines(std::move(part));
-  return height;
+  if (heldBack_.Empty()) return 0;
+  SharedLayout& s = Shared();
+  PrepareForHeight(s, *this);
+  // Counted once per split for all lines; only the first line left, which a
+  // part may have cut, is wrapped again.
+  const std::vector<std::string>& lines = heldBack_.Lines();
+  if (!heldBack_.HasCountsFor(s.layout.WrapWidth())) {
+    std::vector<uint32_t> counts(lines.size(), 0);
+    for (size_t p = heldBack_.Next() + 1; p < lines.size(); ++p) {
+      s.layout.BeginLayout();
+      s.layout.AddSourceLine(lines[p]);
+      counts[p] = static_cast<uint32_t>(s.layout.Lines().size());
+    }
+    heldBack_.SetCounts(s.layout.WrapWidth(), counts);
+  }
+  s.layout.BeginLayout();
+  s.layout.AddSourceLine(lines[heldBack_.Next()]);
+  const double count = static_cast<double>(s.layout.Lines().size() + heldBack_.CountAfterNext());
+  return static_cast<int>(
+      std::lround(count * (s.layout.LineHeightPixels() + LineSpacing()) + VerticalExtra(*this)));
+}
+
+std::string TqdrCustomMemoView::HeldBack() const {
+  std::string out;
+  const std::vector<std::string>& lines = heldBack_.Lines();
+  for (size_t p = heldBack_.Next(); p < lines.size(); ++p) {
+    if (p > heldBack_.Next()) out += "\r\n";
+    out += EncodeUtf8(DecodeUtf8(lines[p].empty() ? " " : lines[p]));
+  }
+  return out;
 }
 
 }  // namespace report

@@ -79,7 +79,7 @@ std::string TqdrStringList::JoinedText() const {
   return out;
 }
 
-void TqdrStringList::SetText(std::string_view text) {
+std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t i = 0, start = 0;
   while (i < text.size()) {
@@ -93,7 +93,11 @@ void TqdrStringList::SetText(std::string_view text) {
     }
   }
   if (start < text.size()) lines.emplace_back(text.substr(start));
-  SetLines(std::move(lines));
+  return lines;
+}
+
+void TqdrStringList::SetText(std::string_view text) {
+  SetLines(SplitTextLines(text));
 }
 
 int TqdrStringList::IndexOf(std::string_view line) const {

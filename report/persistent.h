@@ -29,6 +29,9 @@ class TqdrPersistent : public core::TObject {
                                TqdrXMLSerializer& serializer);
 };
 
+// Splits at CR LF, CR or LF; a final line break does not add an empty line.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
 // An ordered list of text lines (UTF-8), the platform's string list.
 class TqdrStringList : public TqdrPersistent {
   CORE_DECLARE_CLASS()
@@ -47,7 +50,7 @@ class TqdrStringList : public TqdrPersistent {
   void SetLines(std::vector<std::string> lines);
   // Lines each followed by CR LF.
   std::string Text() const;
-  // Splits at CR LF, CR or LF; a final line break does not add an empty line.
+  // Lines as SplitTextLines gives them.
   void SetText(std::string_view text);
   // The lines joined by CR LF, without a final line break (the stored form).
   std::string JoinedText() const;

@@ -31,10 +31,22 @@ void TqdrTextLayout::SetBounds(double width, double height) {
 }
 
 void TqdrTextLayout::SetLayoutText(const std::vector<std::string>& lines) {
+  BeginLayout();
+  for (const std::string& line : lines) AddSourceLine(line);
+}
+
+void TqdrTextLayout::BeginLayout() {
   plainText_.clear();
   lines_.clear();
   sources_.clear();
-  for (const std::string& line : lines) WrapLine(DecodeUtf8(line.empty() ? " " : line));
+}
+
+void TqdrTextLayout::AddSourceLine(const std::string& line) {
+  WrapLine(DecodeUtf8(line.empty() ? " " : line));
+}
+
+double TqdrTextLayout::WrapWidth() const {
+  return Turned() ? height_ : width_;
 }
 
 void TqdrTextLayout::AddLine(const std::u32string& chars, const std::vector<TqdrHTMLTag>& states,
@@ -63,9 +75,8 @@ void TqdrTextLayout::WrapLine(const std::u32string& source) {
   for (size_t i = 0; i < chars.size(); ++i)
     cum_[i + 1] = cum_[i] + measure_->Advance(chars[i], states[i]) + spacing;
 
-  const bool turned = (rotation_ >= 90 && rotation_ < 180) || rotation_ >= 270;
-  const double layoutWidth = (turned ? height_ : width_) * kReferenceRatio;
-  const double firstWidth = ((turned ? height_ : width_) - paragraphGap_) * kReferenceRatio;
+  const double layoutWidth = WrapWidth() * kReferenceRatio;
+  const double firstWidth = (WrapWidth() - paragraphGap_) * kReferenceRatio;
   const size_t n = chars.size();
   const size_t firstIndex = lines_.size();
   if (n <= 1 || !wordWrap_ || cum_[n] <= firstWidth) {
@@ -106,14 +117,12 @@ void TqdrTextLayout::WrapLine(const std::u32string& source) {
   lines_.back().flags |= TqdrLayoutLine::LastOfParagraph;
 }
 
-std::string TqdrTextLayout::SourceTextFrom(size_t line) const {
+std::string TqdrTextLayout::SourceLineFrom(size_t line) const {
   if (line >= lines_.size()) return std::string();
   const TqdrLayoutLine& first = lines_[line];
   std::string out;
   if (allowTags_ && !first.states.empty()) out = TagsForState(first.states[0], defaults_);
   out += EncodeUtf8(std::u32string_view(sources_[first.paragraph]).substr(first.sourceStart));
-  for (size_t p = first.paragraph + 1; p < sources_.size(); ++p)
-    out += "\r\n" + EncodeUtf8(sources_[p]);
   return out;
 }
 

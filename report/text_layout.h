@@ -50,13 +50,20 @@ class TqdrTextLayout {
 
   // Wraps every source line (UTF-8).
   void SetLayoutText(const std::vector<std::string>& lines);
+  // The same one source line at a time, for callers that need only the first
+  // lines of a long text.
+  void BeginLayout();
+  void AddSourceLine(const std::string& line);
+  // The width lines are wrapped to, in pixels.
+  double WrapWidth() const;
 
   const std::vector<TqdrLayoutLine>& Lines() const { return lines_; }
   // The source lines joined by line breaks, tags removed.
   const std::string& PlainText() const { return plainText_; }
-  // The source text from wrapped line `line` to the end (source lines joined
-  // by CR LF; tags kept), for text that moves on to the next page or memo.
-  std::string SourceTextFrom(size_t line) const;
+  // The source line of wrapped line `line` from that line on (tags kept,
+  // led by the tags that restore its state), for text that moves on to the
+  // next page or memo.
+  std::string SourceLineFrom(size_t line) const;
   // The source text before wrapped line `line` as text lines (tags kept).
   std::vector<std::string> SourceLinesBefore(size_t line) const;
   double LineHeightPixels() const { return measure_->LineHeight() / kReferenceRatio; }
@@ -66,6 +73,7 @@ class TqdrTextLayout {
   double CalcWidth() const;
 
  private:
+  bool Turned() const { return (rotation_ >= 90 && rotation_ < 180) || rotation_ >= 270; }
   void WrapLine(const std::u32string& source);
   void AddLine(const std::u32string& chars, const std::vector<TqdrHTMLTag>& states, size_t from,
                size_t to, const std::vector<double>& cum, int flags);

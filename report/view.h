@@ -9,6 +9,7 @@
 #include "core/variant.h"
 #include "report/component.h"
 #include "report/frame.h"
+#include "report/held_back_text.h"
 #include "report/picture.h"
 
 namespace report {
@@ -221,8 +222,9 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   void SetValue(const core::Variant& v) { value_ = v; }
   const core::Variant& LastPrinted() const { return lastPrinted_; }
   void SetLastPrinted(const core::Variant& v) { lastPrinted_ = v; }
-  const std::string& HeldBack() const { return heldBack_; }
-  void SetHeldBack(const std::string& v) { heldBack_ = v; }
+  // The held-back lines joined by CR LF, as the layout reads them.
+  std::string HeldBack() const;
+  TqdrHeldBackText& HeldBackText() { return heldBack_; }
 
  protected:
   void Notification(TqdrComponent* removed) override;
@@ -254,7 +256,7 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   int totalPages_ = 0;
   core::Variant value_ = core::Variant::MakeNull();
   core::Variant lastPrinted_ = core::Variant::MakeNull();
-  std::string heldBack_;
+  TqdrHeldBackText heldBack_;
   std::vector<std::string> savedTemplate_;
   bool templateSaved_ = false;
 };

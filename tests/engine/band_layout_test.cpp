@@ -515,3 +515,62 @@ TEST_F(LayoutTest, ColumnWithoutSpaceTakesEverythingAtOnce) {
 }
 
 }  // namespace
+
+// A long memo alone in its band: the parts, read in order, give back every
+// line once, each part full up to its column's end.
+struct LongSplitCase {
+  const char* name;
+  int lines, fontSize;
+  double startY, columnBottom;
+  size_t linesPerPart;  // lines of every part but the last; 0: not checked
+};
+
+TEST_F(LayoutTest, LongMemoPartsJoinUpToTheWholeText) {
+  const LongSplitCase cases[] = {
+      {"many pages", 3000, 9, 0, 1000, 71},
+      // The bottom gap of the last piece then goes on alone.
+      {"last line of each part exactly at the column's end", 100, 9, 0, 141, 10},
+      {"one pixel short of that line", 100, 9, 0, 140, 9},
+      {"first part short", 500, 9, 950, 1000, 0},
+      {"fractional line height", 700, 10, 13.7, 333.3, 0},
+      {"every line taller than a page", 3, 200, 0, 200, 0},
+  };
+  for (const LongSplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    band_.Clear();
+    host_ = FakeHost();
+    host_.columnBottom = c.columnBottom;
+    host_.curY = c.startY;
+    band_.SetStretched(true);
+    TqdrMemoView* memo = Memo("Memo", 0, 0, 300, 20, Lines(1, c.lines));
+    memo->Font()->SetSize(c.fontSize);
+    layout_.Reset();
+    layout_.BuildShiftTree(band_);
+    layout_.StretchBand(band_);
+    layout_.SplitBand(band_);
+
+    TqdrMemoView whole;
+    whole.SetText(Lines(1, c.lines));
+    const std::vector<std::string> printed = MemoLinesOverParts(host_.parts, "Memo");
+    const bool tallLines = c.fontSize == 200;
+    if (tallLines) {  // a line too wide for the memo goes on in its next piece
+      std::string chars, wholeChars;
+      for (const std::string& l : printed) chars += l;
+      for (const std::string& l : whole.Memo()->Lines()) wholeChars += l;
+      EXPECT_EQ(chars, wholeChars);
+    } else {
+      EXPECT_EQ(printed, whole.Memo()->Lines());
+    }
+    ASSERT_GE(host_.parts.size(), 2u);
+    for (size_t i = 0; i < host_.parts.size(); ++i) {
+      const Part& p = host_.parts[i];
+      const PlacedObject* piece = p.Find("Memo");
+      if (i > 0) ASSERT_NE(piece, nullptr) << "part " << i;
+      if (!piece) continue;
+      if (i > 0) EXPECT_DOUBLE_EQ(piece->top, 0) << "part " << i;
+      if (!tallLines) EXPECT_LE(p.top + p.height, c.columnBottom + 1e-9) << "part " << i;
+      if (c.linesPerPart && i + 1 < host_.parts.size())
+        EXPECT_EQ(piece->lines.size(), c.linesPerPart) << "part " << i;
+    }
+  }
+}
