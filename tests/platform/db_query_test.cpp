@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 #include "core/date_time.h"
 #include "core/error.h"
@@ -48,6 +49,10 @@ class DbQueryTest : public testing::TestWithParam<Backend> {
       session_.SetParam("SERVER NAME", dsn);
       session_.SetParam("USER NAME", "postgres");
       session_.Open();
+      // Each test process works in a schema of its own: ctest runs cases side by side.
+      const std::string schema = "dbq" + std::to_string(getpid());
+      Exec("CREATE SCHEMA IF NOT EXISTS " + schema);
+      Exec("SET search_path TO " + schema);
       Exec("DROP FUNCTION IF EXISTS SP_PICK");
       Exec("DROP TABLE IF EXISTS T");
       Exec("CREATE TABLE T (ID INTEGER, NAME VARCHAR(40), AMOUNT DOUBLE PRECISION, BORN DATE, DATA BYTEA, "
