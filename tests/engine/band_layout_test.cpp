@@ -121,6 +121,14 @@ class LayoutTest : public testing::Test {
     for (TqdrView* v : views) out.push_back(v->Name());
     return out;
   }
+  // An empty stretched band, output from startY of a column ending at columnBottom.
+  void NewStretchedBand(double startY, double columnBottom) {
+    band_.Clear();
+    host_ = FakeHost();
+    host_.columnBottom = columnBottom;
+    host_.curY = startY;
+    band_.SetStretched(true);
+  }
   static std::string Lines(int from, int to) {
     std::string text;
     for (int i = from; i <= to; ++i) text += (i > from ? "\r\n" : "") + std::to_string(100 + i);
@@ -331,11 +339,7 @@ TEST_F(LayoutTest, TallMemoContinuesOverPartsWithNoLineLostOrRepeated) {
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    band_.Clear();
-    host_ = FakeHost();
-    host_.columnBottom = c.columnBottom;
-    host_.curY = c.startY;
-    band_.SetStretched(true);
+    NewStretchedBand(c.startY, c.columnBottom);
     TqdrMemoView* memo = Memo("Memo", 0, 0, 200, 20, Lines(1, 60));
     memo->Font()->SetSize(c.fontSize);
     Shape("Below", 0, 30, 200, 10);
@@ -537,11 +541,7 @@ TEST_F(LayoutTest, LongMemoPartsJoinUpToTheWholeText) {
   };
   for (const LongSplitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    band_.Clear();
-    host_ = FakeHost();
-    host_.columnBottom = c.columnBottom;
-    host_.curY = c.startY;
-    band_.SetStretched(true);
+    NewStretchedBand(c.startY, c.columnBottom);
     TqdrMemoView* memo = Memo("Memo", 0, 0, 300, 20, Lines(1, c.lines));
     memo->Font()->SetSize(c.fontSize);
     layout_.Reset();
