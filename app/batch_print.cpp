@@ -40,7 +40,8 @@ const char kBatchPrintUsage[] =
     "  and prints one survey form per row: to a PDF file, or to a printer queue\n"
     "  (--pages like 1-5,8; --copies default 1). The print template\n"
     "  \"医院出院病人调查表(病案).qr3\" is read from the current directory.\n"
-    "  Exit status: 0 printed, 1 failed (the reason on stderr), 2 bad arguments.\n";
+    "  Exit status: 0 printed, 1 failed or nothing to print (the reason on stderr),\n"
+    "  2 bad arguments.\n";
 
 namespace {
 
@@ -134,13 +135,22 @@ int RunBatchPrint(int argc, char** argv) {
       SetMessageUi(nullptr);
     }
   } restore;
+  // Start-up and login: the connection's own message, or the start-up failure
+  // with the driver's text (a damaged or foreign database file shows here).
   try {
     LoadConnectionSettings();
     EnsureServerRunning();
-    if (!ConnectDatabase()) return 1;
+  } catch (const std::exception& e) {
+    return Fail(std::string("初始化失败！") + e.what());
+  }
+  if (!ConnectDatabase()) return 1;  // "数据库连接失败！" is already on the terminal
+  try {
     LoadSystemParameters();
     if (std::string m = CheckLogin(opt["user"], opt["password"]); !m.empty()) return Fail(m);
-
+  } catch (const std::exception& e) {
+    return Fail(std::string("初始化失败！") + e.what());
+  }
+  try {
     TSurveySelection selection;
     if (opt.count("dept")) selection.deptCode = opt["dept"];
     if (opt.count("record")) selection.recordNo = opt["record"];
@@ -161,6 +171,7 @@ int RunBatchPrint(int argc, char** argv) {
 
     TSurveyPrint print(DataModule().DBHis);
     print.OpenRows("", "1");
+    if (print.qryQr3Print().RecordCount() == 0) return Fail(kNothingToPrintMessage);
     if (!TSurveyPrint::TemplateExists()) return Fail(kNoTemplateMessage);
     report::TqdrReport& report = print.QDReport();
     try {

@@ -6,6 +6,8 @@ namespace app {
 TExpandComboBox::TExpandComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   setMaxVisibleItems(9);
+  // Styles that open the list around the current item ignore the count above.
+  setStyleSheet("QComboBox { combobox-popup: 0; }");
 }
 
 void TExpandComboBox::ClearAll() {

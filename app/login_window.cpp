@@ -50,6 +50,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   edtPasswd_ = new QLineEdit(this);
   edtPasswd_->setGeometry(132, 68, 200, 22);
   edtPasswd_->setEchoMode(QLineEdit::Password);
+  edtPasswd_->setStyleSheet("lineedit-password-character: 42;");  // "*", not the style's dot
   btnOK_ = new QPushButton(QString::fromUtf8("确定(&Y)"), this);
   btnOK_->setGeometry(150, 104, 80, 26);
   btnOK_->setAutoDefault(false);

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "app/batch_print.h"
-#include "report/font_substitutions.h"
+#include "app/chinese_ui.h"
 #include "app/his_globals.h"
 #include "app/password.h"
 #include "app/run_application.h"
+#include "report/font_substitutions.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication application(argc, argv);
+  app::InstallChineseUi(application);
   report::InstallFontSubstitutions();
   app::InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());
   return app::RunApplication();

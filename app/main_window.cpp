@@ -37,23 +37,31 @@ namespace {
 struct GridColumn {
   const char* field;
   const char* title;
+  bool amount = false;  // money: shown with two decimals
 };
 
 // The result columns of the statistics procedure, in display order.
 const GridColumn kColumns[] = {
-    {"JFFS00", "交费方式"},   {"ZYCS00", "住院次数"},         {"BAH000", "病案号"},
-    {"BRXB00", "病人性别"},   {"BRNL00", "病人年龄"},         {"HYZK00", "婚姻状况"},
-    {"ZY0000", "职业"},       {"RYRQ00", "入院日期"},         {"RYKB00", "入院科别"},
-    {"CYRQ00", "出院日期"},   {"CYKB00", "出院科别"},         {"RYQK00", "入院情况"},
-    {"QZRQ00", "确诊日期"},   {"RYZD00", "入院诊断"},         {"ZYZD00", "主要诊断"},
-    {"ZYZLXG", "主要诊断治疗效果"}, {"QTZD00", "其他诊断"},   {"QTZLXG", "其他诊断治疗效果"},
-    {"YYGR00", "医院感染"},   {"GRZLXG", "医院感染治疗效果"}, {"XSZD00", "损伤中毒"},
-    {"SSM000", "手术编码"},   {"ZJE000", "总金额"},           {"CWF000", "床位费"},
-    {"HLF000", "护理费"},     {"XYF000", "西药费"},           {"ZYF000", "中药费"},
-    {"HYF000", "化验费"},     {"ZLF000", "诊疗费"},           {"SSF000", "手术费"},
-    {"JCF000", "检查费"},     {"QTF000", "其他费"},           {"XX0000", "血型"},
-    {"SXFY00", "输血反应"},   {"HXB000", "红细胞"},           {"XXB000", "血小板"},
-    {"XJ0000", "血浆"},       {"QX0000", "全血"},             {"SXQT00", "其他"},
+    {"JFFS00", "交费方式"},     {"ZYCS00", "住院次数"},
+    {"BAH000", "病案号"},       {"BRXB00", "病人性别"},
+    {"BRNL00", "病人年龄"},     {"HYZK00", "婚姻状况"},
+    {"ZY0000", "职业"},         {"RYRQ00", "入院日期"},
+    {"RYKB00", "入院科别"},     {"CYRQ00", "出院日期"},
+    {"CYKB00", "出院科别"},     {"RYQK00", "入院情况"},
+    {"QZRQ00", "确诊日期"},     {"RYZD00", "入院诊断"},
+    {"ZYZD00", "主要诊断"},     {"ZYZLXG", "主要诊断治疗效果"},
+    {"QTZD00", "其他诊断"},     {"QTZLXG", "其他诊断治疗效果"},
+    {"YYGR00", "医院感染"},     {"GRZLXG", "医院感染治疗效果"},
+    {"XSZD00", "损伤中毒"},     {"SSM000", "手术编码"},
+    {"ZJE000", "总金额", true}, {"CWF000", "床位费", true},
+    {"HLF000", "护理费", true}, {"XYF000", "西药费", true},
+    {"ZYF000", "中药费", true}, {"HYF000", "化验费", true},
+    {"ZLF000", "诊疗费", true}, {"SSF000", "手术费", true},
+    {"JCF000", "检查费", true}, {"QTF000", "其他费", true},
+    {"XX0000", "血型"},         {"SXFY00", "输血反应"},
+    {"HXB000", "红细胞"},       {"XXB000", "血小板"},
+    {"XJ0000", "血浆"},         {"QX0000", "全血"},
+    {"SXQT00", "其他"},
 };
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QStyle::StandardPixmap glyph, int x) {
@@ -161,9 +169,11 @@ void TFrmMain::BuildGrid() {
     column->SetFieldName(c.field);
     column->Title().SetCaption(c.title);
     column->Title().SetAlignment(Qt::AlignCenter);
+    if (c.amount) column->SetDisplayFormat("0.00");
   }
   dbGridGv1_->SumList().SetActive(true);
   dbGridGv1_->SetDataSource(dataSource1_.get());
+  dbGridGv1_->FitColumnWidthsToContent();
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
@@ -222,10 +232,17 @@ bool TFrmMain::RunStatistics() {
   }
   dataSource1_->SetDataSet(qryReport_.get());
   dataSource1_->DataSetChanged();
+  dbGridGv1_->FitColumnWidthsToContent();
   return true;
 }
 
 void TFrmMain::BtnPrintClick() {
+  // Before the first statistics run there is no current row to print.
+  if (!qryReport_->Active() || qryReport_->RecordCount() == 0 ||
+      qryReport_->Data().FieldIndex("BAH000") < 0) {
+    ShowErrorBox(kNothingToPrintMessage);
+    return;
+  }
   const std::string recordNo = qryReport_->FieldByName("BAH000").AsString();
   PrintSurveyForms(*print_, recordNo, "0");
 }

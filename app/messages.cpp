@@ -2,8 +2,11 @@
 #include "app/messages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "app/his_globals.h"
 #include "app/message_dialog.h"
@@ -11,6 +14,16 @@
 namespace app {
 
 namespace {
+
+// A box sized to a short text would cut its own caption in the title bar:
+// keep it wide enough for the caption and the title bar's buttons.
+void KeepCaptionVisible(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const int wide = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+  grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 class QtMessageUi : public MessageUi {
  public:
@@ -27,6 +40,7 @@ class QtMessageUi : public MessageUi {
     }
     if (r.buttons == MessageButtons::Ok) {
       box.setStandardButtons(QMessageBox::Ok);
+      KeepCaptionVisible(box);  // last: icon and buttons rebuild the layout
       box.exec();
       return MessageAnswer::Ok;
     }
@@ -34,6 +48,7 @@ class QtMessageUi : public MessageUi {
     QPushButton* no = box.addButton(QString::fromUtf8("否(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(r.defaultNo ? no : yes);
     box.setEscapeButton(no);
+    KeepCaptionVisible(box);
     box.exec();
     return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
   }

@@ -27,6 +27,9 @@ class MessageUi {
                       const std::string& details) = 0;
 };
 
+// Room a title bar takes beside its caption: icon, close button and margins.
+inline constexpr int kTitleBarExtra = 120;
+
 // Installs a replacement (tests); null restores the Qt message boxes.
 void SetMessageUi(MessageUi* ui);
 

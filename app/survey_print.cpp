@@ -35,6 +35,19 @@ class ReportBoxes : public report::TqdrMessageBoxes {
     r.icon = MessageIcon::Error;
     MessageBox(r);
   }
+  // The library's questions are yes/no ones; answers are the modal results 6 and 7.
+  int ConfirmBox(const std::string& text, const std::string& caption, int) override {
+    MessageRequest r;
+    r.text = text;
+    r.caption = caption;
+    r.icon = MessageIcon::Question;
+    r.buttons = MessageButtons::YesNo;
+    r.defaultNo = true;
+    return MessageBox(r) == MessageAnswer::Yes ? kModalYes : kModalNo;
+  }
+
+ private:
+  static constexpr int kModalYes = 6, kModalNo = 7;
 };
 
 }  // namespace
@@ -95,6 +108,14 @@ void TSurveyPrint::LoadTemplate() {
 
 void PrintSurveyForms(TSurveyPrint& print, const std::string& recordNo, const std::string& mode) {
   print.OpenRows(recordNo, mode);
+  if (print.qryQr3Print().RecordCount() == 0) {
+    MessageRequest r;
+    r.text = kNothingToPrintMessage;
+    r.caption = "提示";
+    r.icon = MessageIcon::Information;
+    MessageBox(r);
+    return;
+  }
   if (!TSurveyPrint::TemplateExists()) {
     MessageRequest r;
     r.text = kNoTemplateMessage;

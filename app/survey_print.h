@@ -22,6 +22,7 @@ inline constexpr const char* kSurveyTemplate = "医院出院病人调查表(病�
 inline constexpr const char* kNoTemplateMessage =
     "[医院出院病人调查表(病案).QR3]打印模板不存在，请和管理员联系！";
 inline constexpr const char* kPrintFailedMessage = "打印失败，请重试或者联系管理员！";
+inline constexpr const char* kNothingToPrintMessage = "没有可打印的病案记录，请先查询！";
 
 class TSurveyPrint {
  public:
@@ -50,7 +51,8 @@ class TSurveyPrint {
 };
 
 // 单个打印 / 全部打印 in the window: rows, template, preview and print dialog,
-// with the missing-template and print-failure messages.
+// with the missing-template and print-failure messages. No rows: says so and
+// prints nothing.
 void PrintSurveyForms(TSurveyPrint& print, const std::string& recordNo, const std::string& mode);
 
 }  // namespace app

@@ -24,6 +24,11 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
+bool IsPlainTemplateName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+         name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 TStatisticsOutcome RunSurveyStatistics(platform::DbQuery& q, const TSurveySelection& selection,
                                        const std::function<void(int)>& progress,
                                        std::string& detail) {
@@ -41,10 +46,16 @@ TStatisticsOutcome RunSurveyStatistics(platform::DbQuery& q, const TSurveySelect
   for (const char* name : {"QSHS00", "QSLS00", "QSBT00", "XSLS00"})
     (void)q.FieldByName(name).Value().ToInt32();
   progress(50);
+  // The name comes from the database and becomes a path: it must stay inside Templet.
+  const std::string templateName = q.FieldByName("MBMC00").AsString();
+  if (!IsPlainTemplateName(templateName)) {
+    q.Close();
+    detail = "模板文件名 \"" + templateName + "\" 无效：不能含路径分隔符或 \"..\"";
+    return TStatisticsOutcome::soFailed;
+  }
   QDir exeDir(QString::fromUtf8(Globals().ExeDir));
   if (!QFileInfo(exeDir.filePath("Templet")).isDir()) exeDir.mkdir("Templet");
-  q.FieldByName("BBMB00").SaveToFile(Globals().ExeDir + "Templet/" +
-                                     q.FieldByName("MBMC00").AsString());
+  q.FieldByName("BBMB00").SaveToFile(Globals().ExeDir + "Templet/" + templateName);
   progress(65);
 
   // The procedure call is parsed into bound parameters by the database layer.

@@ -21,8 +21,12 @@ struct TSurveySelection {
 
 enum class TStatisticsOutcome { soOk, soNoDefinition, soFailed };
 
+// Whether a template file name read from the database names a file directly
+// inside Templet: not empty, no path separator, no "..".
+bool IsPlainTemplateName(const std::string& name);
+
 // Runs into `q`; `progress` gets the steps 35, 45, 50, 65. On soFailed
-// `detail` holds the database's message.
+// `detail` holds the database's message, or says why the template name was refused.
 TStatisticsOutcome RunSurveyStatistics(platform::DbQuery& q, const TSurveySelection& selection,
                                        const std::function<void(int)>& progress,
                                        std::string& detail);

@@ -8,7 +8,7 @@ INSERT INTO XT_XTZB00 VALUES ('00', '系统管理员', '1'), ('01', '病案室',
   ('03', '收费处', '3');
 
 INSERT INTO XT_YGBM00 VALUES
-  (1, 'CHIEF', '系统管理员', '{{PASSWORD:chief}}', '01'),
+  (1, 'CHIEF', '陈立新', '{{PASSWORD:chief}}', '01'),
   (2, 'BA001', '林秀英', '{{PASSWORD:1234}}', '01'),
   (3, 'BA002', '陈建华', '{{PASSWORD:abc}}', '01'),
   (4, 'BA003', '黄志强', '{{PASSWORD:Ba003!}}', '02'),

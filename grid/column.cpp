@@ -186,6 +186,11 @@ void TColumnGv::SetWidth(int width) {
   Changed(false);
 }
 
+void TColumnGv::SetDisplayFormat(std::string pattern) {
+  displayFormat_ = std::move(pattern);
+  Changed(false);
+}
+
 void TColumnGv::SetVisible(bool visible) {
   visible_ = visible;
   Changed(true);

@@ -142,6 +142,9 @@ class TColumnGv {
   void SetMaxWidth(int value) { maxWidth_ = value; }
   bool AutoFitColWidth() const { return autoFitColWidth_; }
   void SetAutoFitColWidth(bool value) { autoFitColWidth_ = value; }
+  // Float pattern for numeric cells ("0.00": two decimals); empty: general text.
+  const std::string& DisplayFormat() const { return displayFormat_; }
+  void SetDisplayFormat(std::string pattern);
 
   // Characters the field's text takes by default (display width).
   static int DisplayWidth(const platform::FieldDef& field);
@@ -168,6 +171,7 @@ class TColumnGv {
   int minWidth_ = 0;
   int maxWidth_ = 0;
   bool autoFitColWidth_ = true;
+  std::string displayFormat_;
 };
 
 // The grid's persistent columns. While it is empty the grid builds its own

@@ -297,6 +297,45 @@ std::vector<std::string> TDBGridGv::TitleTextLines(int col, int width) const {
   return lines;
 }
 
+void TDBGridGv::FitColumnWidthsToContent() {
+  // Cells are drawn inset by two pixels on each side, plus the column line.
+  constexpr int kPadding = 2 * 2 + 1;
+  const int rows = std::min(model_->rowCount(), VisibleDataRowCount() + 1);
+  const int lines = std::max(titleLines_, 1);
+  std::vector<int> widths;
+  for (int c = 0; c < VisibleColumnCount(); ++c) {
+    const TColumnGv* column = laidOut_[static_cast<size_t>(c)];
+    const QFontMetrics titleMetrics(column->Title().Font(), this);
+    const int titleWide =
+        titleMetrics.horizontalAdvance(QString::fromStdString(column->Title().Caption()));
+    // The narrowest width whose wrapped title fits the title lines, each line
+    // whole (a line of one glyph is wider than a narrow cell it was put in).
+    auto fits = [&](int width) {
+      const std::vector<std::string> wrapped = TitleTextLines(c, width);
+      if (static_cast<int>(wrapped.size()) > lines) return false;
+      for (const std::string& line : wrapped)
+        if (titleMetrics.horizontalAdvance(QString::fromStdString(line)) > width) return false;
+      return true;
+    };
+    int low = 1, high = std::max(titleWide, 1);
+    if (lines == 1) low = high;
+    while (low < high) {
+      const int mid = low + (high - low) / 2;
+      if (fits(mid))
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    int width = high;
+    const QFontMetrics cellMetrics(column->Font(), this);
+    for (int r = 0; r < rows; ++r)
+      width = std::max(width, cellMetrics.horizontalAdvance(model_->Text(r, c)));
+    widths.push_back(width + kPadding);
+  }
+  // SetWidth re-lays the grid out once per column: collect first, then apply.
+  for (size_t c = 0; c < widths.size(); ++c) laidOut_[c]->SetWidth(widths[c]);
+}
+
 // ---- layout ------------------------------------------------------------
 
 void TDBGridGv::BuildColumns() {

@@ -93,6 +93,11 @@ class TDBGridGv : public QWidget, public TDataLinkGv {
   // `width` pixels (word-wrapped with multi-line titles, else one line).
   std::vector<std::string> TitleTextLines(int col, int width) const;
 
+  // Gives each laid-out column the width of its title (in at most TitleLines
+  // lines) or of its widest text among the first screenful of rows, whichever
+  // is wider. Only those rows are read, so it costs the same for any row count.
+  void FitColumnWidthsToContent();
+
   // Columns are resolved again and the rows shown anew.
   void LayoutChanged();
   // Called by columns when a setting changed.

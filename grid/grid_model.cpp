@@ -2,6 +2,7 @@
 #include "grid/grid_model.h"
 
 #include "core/date_time.h"
+#include "core/format_float.h"
 #include "core/variant.h"
 #include "grid/column.h"
 #include "platform/db/result_set.h"
@@ -29,13 +30,28 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 QString TGridModel::Text(int row, int col) const {
   if (!data_ || col < 0 || col >= static_cast<int>(fields_.size())) return QString();
   int field = fields_[static_cast<size_t>(col)];
-  if (field < 0) return QString();
-  // Cell() answers Null outside the rows, so a set closed behind our back reads empty.
-  const core::Variant& v = data_->Cell(row, field);
-  if (v.IsNull() || v.IsEmpty()) return QString();
-  if (v.Type() == core::VarType::Date)
-    return QString::fromStdString(core::DateToStr(v.RawDouble()));
-  return QString::fromStdString(v.ToString());
+  // A null cell, or a row outside a set closed behind our back, reads empty.
+  if (field < 0 || data_->CellIsNull(row, field)) return QString();
+  // Only painted cells come here: the text is made from the typed column now.
+  const platform::DbColumn& column = data_->Column(field);
+  const size_t at = static_cast<size_t>(row);
+  switch (column.TagAt(at)) {
+    case platform::DbColumn::Tag::Text: {
+      const std::string_view text = column.TextAt(at);
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case platform::DbColumn::Tag::Date:
+      return QString::fromStdString(core::DateToStr(column.NumberAt(at)));
+    case platform::DbColumn::Tag::Integer:
+    case platform::DbColumn::Tag::Float:
+      if (const std::string& format = Column(col)->DisplayFormat(); !format.empty())
+        return QString::fromStdString(core::FormatFloat(format, column.NumberAt(at)));
+      break;
+    case platform::DbColumn::Tag::Null:
+    case platform::DbColumn::Tag::Boolean:
+      break;
+  }
+  return QString::fromStdString(column.ValueAt(at).ToString());
 }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {

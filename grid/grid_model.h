@@ -30,8 +30,9 @@ class TGridModel : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Display text of a cell: dates in the process date format, the rest as
-  // their variant text; empty for a column without a field.
+  // Display text of a cell: dates in the process date format, numbers in the
+  // column's display format when it has one, the rest as their variant text;
+  // empty for a column without a field.
   QString Text(int row, int col) const;
   TColumnGv* Column(int col) const { return columns_[static_cast<size_t>(col)]; }
   const platform::DbResultSet* Data() const { return data_; }

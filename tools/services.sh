@@ -52,7 +52,9 @@ INI
   if command -v cupsd >/dev/null && [ "$(id -u)" -eq 0 ]; then
     if ! lpstat -r 2>/dev/null | grep -q "is running"; then
       mkdir -p /run/cups
-      cupsd >/dev/null 2>&1 && CUPS_STARTED=1
+      # In the foreground under our shell, so that its PID is ours to stop.
+      cupsd -f >/dev/null 2>&1 &
+      CUPS_PID=$!
       for _ in $(seq 1 50); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
     fi
     if ! lpstat -p PDF >/dev/null 2>&1; then
@@ -71,9 +73,10 @@ INI
 services_stop() {
   [ -n "${PG_CTL_STOP:-}" ] && $PG_CTL_STOP >/dev/null 2>&1
   PG_CTL_STOP=""
-  if [ -n "${CUPS_STARTED:-}" ]; then
-    pkill -x cupsd 2>/dev/null || true
-    CUPS_STARTED=""
+  # Only the cupsd started above; a system-wide one stays.
+  if [ -n "${CUPS_PID:-}" ]; then
+    kill "$CUPS_PID" 2>/dev/null && wait "$CUPS_PID" 2>/dev/null || true
+    CUPS_PID=""
   fi
   [ -n "${SERVICES_DIR:-}" ] && rm -rf "$SERVICES_DIR"
   SERVICES_DIR=""

@@ -146,55 +146,57 @@ FieldKind KindOf(const QSqlField& f) {
   }
 }
 
-core::Variant ToVariant(const QVariant& q, FieldKind kind) {
-  if (q.isNull()) return core::Variant::MakeNull();
+void AppendValue(DbColumn& column, const QVariant& q, FieldKind kind) {
+  if (q.isNull()) return column.AppendNull();
   switch (kind) {
-    case FieldKind::Integer: {
-      qlonglong v = q.toLongLong();
-      if (v >= INT32_MIN && v <= INT32_MAX) return core::Variant(static_cast<int32_t>(v));
-      return core::Variant(static_cast<int64_t>(v));
-    }
+    case FieldKind::Integer:
+      return column.AppendInteger(q.toLongLong());
     case FieldKind::Float:
-      return core::Variant(q.toDouble());
+      return column.AppendFloat(q.toDouble());
     case FieldKind::Boolean:
-      return core::Variant(q.toBool());
+      return column.AppendBoolean(q.toBool());
     case FieldKind::Blob: {
       QByteArray b = q.toByteArray();
-      return core::Variant(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+      return column.AppendText(std::string_view(b.constData(), static_cast<size_t>(b.size())));
     }
     case FieldKind::DateTime: {
-      if (q.metaType().id() == QMetaType::QDate) return core::Variant::MakeDate(DayNumber(q.toDate(), QTime()));
+      if (q.metaType().id() == QMetaType::QDate)
+        return column.AppendDate(DayNumber(q.toDate(), QTime()));
       if (q.metaType().id() == QMetaType::QDateTime) {
         QDateTime dt = q.toDateTime();
-        return core::Variant::MakeDate(DayNumber(dt.date(), dt.time()));
+        return column.AppendDate(DayNumber(dt.date(), dt.time()));
       }
       if (q.metaType().id() == QMetaType::QTime) {
         QTime t = q.toTime();
-        return core::Variant::MakeDate(core::EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
+        return column.AppendDate(core::EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
       }
-      std::string text = S(q.toString());
+      QByteArray text = q.toString().toUtf8();
       double d;
-      if (ParseDateText(text.data(), text.size(), d)) return core::Variant::MakeDate(d);
-      return core::Variant(std::move(text));
+      if (ParseDateText(text.constData(), static_cast<size_t>(text.size()), d))
+        return column.AppendDate(d);
+      return column.AppendText(
+          std::string_view(text.constData(), static_cast<size_t>(text.size())));
     }
     case FieldKind::String:
-      return core::Variant(S(q.toString()));
+      break;
   }
-  return core::Variant(S(q.toString()));
+  QByteArray text = q.toString().toUtf8();
+  column.AppendText(std::string_view(text.constData(), static_cast<size_t>(text.size())));
 }
 
 // Reads every row of a server query (the embedded database reads through SQLite itself).
 DbResultSet Fetch(QSqlQuery& q) {
   std::vector<FieldDef> fields;
-  std::vector<core::Variant> cells;
   if (!q.isSelect()) return DbResultSet();
   QSqlRecord rec = q.record();
   for (int i = 0; i < rec.count(); ++i)
     fields.push_back(FieldDef{S(rec.fieldName(i)), KindOf(rec.field(i)), std::max(rec.field(i).length(), 0)});
-  const int n = rec.count();
+  const size_t n = fields.size();
+  std::vector<DbColumn> columns(n);
   while (q.next())
-    for (int i = 0; i < n; ++i) cells.push_back(ToVariant(q.value(i), fields[static_cast<size_t>(i)].kind));
-  return DbResultSet(std::move(fields), std::move(cells));
+    for (size_t i = 0; i < n; ++i)
+      AppendValue(columns[i], q.value(static_cast<int>(i)), fields[i].kind);
+  return DbResultSet(std::move(fields), std::move(columns));
 }
 
 
@@ -311,16 +313,17 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
     declared[static_cast<size_t>(i)] = known;
     if (const char* open = decl ? std::strchr(decl, '(') : nullptr) fields[static_cast<size_t>(i)].size = std::atoi(open + 1);
   }
-  std::vector<core::Variant> cells;
+  std::vector<DbColumn> columns(static_cast<size_t>(n));
   for (;;) {
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw core::Error(sqlite3_errmsg(h));
     for (int i = 0; i < n; ++i) {
       FieldDef& f = fields[static_cast<size_t>(i)];
+      DbColumn& column = columns[static_cast<size_t>(i)];
       switch (sqlite3_column_type(st, i)) {
         case SQLITE_NULL:
-          cells.push_back(core::Variant::MakeNull());
+          column.AppendNull();
           break;
         case SQLITE_INTEGER: {
           sqlite3_int64 v = sqlite3_column_int64(st, i);
@@ -329,13 +332,11 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
             declared[static_cast<size_t>(i)] = true;
           }
           if (f.kind == FieldKind::Float)
-            cells.emplace_back(static_cast<double>(v));
+            column.AppendFloat(static_cast<double>(v));
           else if (f.kind == FieldKind::Boolean)
-            cells.emplace_back(v != 0);
-          else if (v >= INT32_MIN && v <= INT32_MAX)
-            cells.emplace_back(static_cast<int32_t>(v));
+            column.AppendBoolean(v != 0);
           else
-            cells.emplace_back(static_cast<int64_t>(v));
+            column.AppendInteger(v);
           break;
         }
         case SQLITE_FLOAT:
@@ -343,11 +344,12 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
             f.kind = FieldKind::Float;
             declared[static_cast<size_t>(i)] = true;
           }
-          cells.emplace_back(sqlite3_column_double(st, i));
+          column.AppendFloat(sqlite3_column_double(st, i));
           break;
         case SQLITE_BLOB: {
           const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
-          cells.emplace_back(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+          column.AppendText(
+              std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
           break;
         }
         default: {
@@ -355,14 +357,14 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
           size_t len = static_cast<size_t>(sqlite3_column_bytes(st, i));
           double day;
           if (f.kind == FieldKind::DateTime && ParseDateText(t, len, day))
-            cells.push_back(core::Variant::MakeDate(day));
+            column.AppendDate(day);
           else
-            cells.emplace_back(std::string_view(t ? t : "", len));
+            column.AppendText(std::string_view(t ? t : "", len));
         }
       }
     }
   }
-  return DbResultSet(std::move(fields), std::move(cells));
+  return DbResultSet(std::move(fields), std::move(columns));
 }
 
 bool LooksLikeHost(const std::string& server) {
@@ -419,9 +421,14 @@ void DbSession::Open() {
     if (database.empty()) throw core::Error("No database file is configured");
     QFileInfo info(Q(database));
     if (info.isRelative() && !baseDir_.empty()) info = QFileInfo(Q(baseDir_) + Q(database));
-    if (!info.exists()) info = QFileInfo(info.filePath() + ".db");
+    // A bare name ("VLK") also finds NAME.db; a name with its suffix is taken as written.
+    const QString named = info.filePath();
+    const bool bare = info.suffix().isEmpty();
+    if (!info.exists() && bare) info = QFileInfo(named + ".db");
     if (!info.exists() || !info.isFile())
-      throw core::Error("Database file \"" + S(info.filePath()) + "\" does not exist");
+      throw core::Error("Database file \"" + S(named) + "\"" +
+                        (bare ? " (or \"" + S(named) + ".db\")" : std::string()) +
+                        " does not exist");
     backend->db = QSqlDatabase::addDatabase("QSQLITE", Q(conn));
     backend->db.setDatabaseName(info.absoluteFilePath());
   } else {
@@ -461,6 +468,16 @@ void DbSession::Open() {
     Raise(e);
   }
   backend_ = std::move(backend);
+  // SQLite opens lazily: read the schema now so that a damaged, foreign or
+  // locked file fails here, as a connection failure, with SQLite's message.
+  if (backend_->embedded) {
+    try {
+      RunSqlite(EmbeddedHandle(), "SELECT count(*) FROM sqlite_master", DbBindings());
+    } catch (...) {
+      Close();
+      throw;
+    }
+  }
 }
 
 void DbSession::Close() {

@@ -1,8 +1,6 @@
 // Navigation and typed field access over a fetched result set.
 #include "platform/db/result_set.h"
 
-#include <fstream>
-
 #include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/text_util.h"
@@ -11,16 +9,22 @@ namespace platform {
 
 const std::string& DbField::FieldName() const { return set_->Field(index_).name; }
 FieldKind DbField::Kind() const { return set_->Field(index_).kind; }
-const core::Variant& DbField::Value() const { return set_->Value(index_); }
-bool DbField::IsNull() const { return Value().IsNull() || Value().IsEmpty(); }
+core::Variant DbField::Value() const {
+  return set_->Value(index_);
+}
+bool DbField::IsNull() const {
+  return set_->CellIsNull(set_->RecNo(), index_);
+}
 std::string DbField::AsString() const { return Value().ToString(); }
 int32_t DbField::AsInteger() const { return IsNull() ? 0 : Value().ToInt32(); }
 double DbField::AsFloat() const { return IsNull() ? 0.0 : Value().ToDouble(); }
 
 std::string DbField::AsBytes() const {
-  const core::Variant& v = Value();
-  if (v.IsString()) return v.RawString();
-  return v.ToString();
+  if (set_->CellIsNull(set_->RecNo(), index_)) return std::string();
+  const DbColumn& c = set_->Column(index_);
+  const size_t row = static_cast<size_t>(set_->RecNo());
+  if (c.TagAt(row) == DbColumn::Tag::Text) return std::string(c.TextAt(row));
+  return Value().ToString();
 }
 
 void DbField::SaveToFile(const std::string& path) const {
@@ -30,13 +34,33 @@ void DbField::SaveToFile(const std::string& path) const {
   out.Commit();
 }
 
-DbResultSet::DbResultSet(std::vector<FieldDef> fields, std::vector<core::Variant> cells)
-    : fields_(std::move(fields)), cells_(std::move(cells)) {
+DbResultSet::DbResultSet(std::vector<FieldDef> fields, std::vector<DbColumn> columns)
+    : fields_(std::move(fields)), columns_(std::move(columns)) {
+  columns_.resize(fields_.size());
   for (size_t i = 0; i < fields_.size(); ++i)
     index_.emplace(core::UpperCase(fields_[i].name), static_cast<int>(i));
-  rows_ = fields_.empty() ? 0 : static_cast<int>(cells_.size() / fields_.size());
+  rows_ = columns_.empty() ? 0 : static_cast<int>(columns_[0].Size());
+  for (const DbColumn& c : columns_)
+    if (static_cast<int>(c.Size()) < rows_)
+      rows_ = static_cast<int>(c.Size());  // NEVER: same length
   First();
 }
+
+namespace {
+std::vector<DbColumn> ColumnsOf(size_t fieldCount, const std::vector<core::Variant>& cells) {
+  std::vector<DbColumn> columns(fieldCount);
+  if (fieldCount == 0) return columns;
+  const size_t rows = cells.size() / fieldCount;
+  for (size_t f = 0; f < fieldCount; ++f) {
+    columns[f].Reserve(rows);
+    for (size_t r = 0; r < rows; ++r) columns[f].Append(cells[r * fieldCount + f]);
+  }
+  return columns;
+}
+}  // namespace
+
+DbResultSet::DbResultSet(std::vector<FieldDef> fields, const std::vector<core::Variant>& cells)
+    : DbResultSet(fields, ColumnsOf(fields.size(), cells)) {}
 
 int DbResultSet::FieldIndex(std::string_view name) const {
   auto it = index_.find(core::UpperCase(name));
@@ -84,12 +108,6 @@ void DbResultSet::MoveTo(int row) {
   if (row >= rows_) row = rows_ - 1;
   current_ = row;
   bof_ = eof_ = false;
-}
-
-const core::Variant& DbResultSet::Cell(int row, int field) const {
-  static const core::Variant null = core::Variant::MakeNull();
-  if (row < 0 || row >= rows_ || field < 0 || field >= FieldCount()) return null;
-  return cells_[static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(field)];
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // A fully fetched result set: every row is read into memory when the query
 // opens, so record count, navigation in both directions and bookmarks work the
-// same on every driver. Cells are variants; text is UTF-8, blobs are raw bytes.
+// same on every driver. Rows are kept as typed columns (db_column.h); a cell
+// becomes a variant only when it is read. Text is UTF-8, blobs are raw bytes.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/variant.h"
+#include "platform/db/db_column.h"
 
 namespace platform {
 
@@ -28,7 +30,7 @@ class DbField {
   DbField(const DbResultSet& set, int index) : set_(&set), index_(index) {}
   const std::string& FieldName() const;
   FieldKind Kind() const;
-  const core::Variant& Value() const;
+  core::Variant Value() const;
   bool IsNull() const;
   std::string AsString() const;  // null gives the empty text
   int32_t AsInteger() const;     // null gives 0
@@ -47,7 +49,9 @@ class DbResultSet {
   using Bookmark = int;
 
   DbResultSet() = default;
-  DbResultSet(std::vector<FieldDef> fields, std::vector<core::Variant> cells);
+  DbResultSet(std::vector<FieldDef> fields, std::vector<DbColumn> columns);
+  // Row-major cells, FieldCount() per row (tests and small fixed sets).
+  DbResultSet(std::vector<FieldDef> fields, const std::vector<core::Variant>& cells);
 
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   const FieldDef& Field(int index) const { return fields_[static_cast<size_t>(index)]; }
@@ -71,13 +75,25 @@ class DbResultSet {
   Bookmark GetBookmark() const { return current_; }
   void GotoBookmark(Bookmark b) { MoveTo(b); }
 
-  const core::Variant& Value(int field) const { return Cell(current_, field); }
-  const core::Variant& Cell(int row, int field) const;
+  core::Variant Value(int field) const { return Cell(current_, field); }
+  // Null outside the rows and fields.
+  core::Variant Cell(int row, int field) const {
+    return InRange(row, field) ? Column(field).ValueAt(static_cast<size_t>(row))
+                               : core::Variant::MakeNull();
+  }
+  bool CellIsNull(int row, int field) const {
+    return !InRange(row, field) || Column(field).IsNull(static_cast<size_t>(row));
+  }
+  const DbColumn& Column(int field) const { return columns_[static_cast<size_t>(field)]; }
 
  private:
   std::vector<FieldDef> fields_;
   std::unordered_map<std::string, int> index_;  // upper-cased name -> column
-  std::vector<core::Variant> cells_;             // row-major
+  bool InRange(int row, int field) const {
+    return row >= 0 && row < rows_ && field >= 0 && field < FieldCount();
+  }
+
+  std::vector<DbColumn> columns_;  // one per field, rows_ cells each
   int rows_ = 0;
   int current_ = 0;
   bool eof_ = true;

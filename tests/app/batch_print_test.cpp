@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class BatchPrintTest : public testing::Test {
   }
   void WriteSettings(bool hospitalName) {
     const std::string ini = dir_.filePath("settings.ini").toStdString();
+    QFile::remove(QString::fromStdString(ini));  // the writer never replaces a file
     tools::WriteDemoSettings(ini, db_);
     if (!hospitalName) {
       QFile f(QString::fromStdString(ini));
@@ -120,8 +122,25 @@ class BatchPrintTest : public testing::Test {
     return rows;
   }
 
+  QByteArray DatabaseBytes() const {
+    QFile f(QString::fromStdString(db_));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void Overwrite(const QByteArray& bytes) {
+    QFile f(QString::fromStdString(db_));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+  void Exec(const std::string& sql) {
+    platform::DbSession s("Fixture");
+    s.SetParam("DATABASE NAME", db_);
+    s.Open();
+    s.Run(sql);
+  }
+
   QTemporaryDir dir_;
   std::string db_;
+  std::unique_ptr<platform::DbSession> lock_;  // holds a lock during one run
 };
 
 TEST_F(BatchPrintTest, QuarterPrintsOnePagePerRecordWithItsValues) {
@@ -142,8 +161,9 @@ TEST_F(BatchPrintTest, QuarterPrintsOnePagePerRecordWithItsValues) {
     EXPECT_TRUE(has("福州市第一人民医院出院病人调查表"));
     EXPECT_TRUE(has("批准文号：国统制[2009]56号")) << "the national form number as written";
     EXPECT_TRUE(has("7.0住院费用总计（元） " + row[6])) << "costs";
-    if (row[7].empty())
+    if (row[7].empty()) {
       EXPECT_TRUE(has("3.4出院时其它诊断1（填ICD-10编码） 3.5")) << "a null prints blank";
+    }
   }
 }
 
@@ -176,6 +196,7 @@ TEST_F(BatchPrintTest, FailuresGiveTheSystemsMessageAndExitNonZero) {
     const char* name;
     std::function<void(BatchPrintTest&, QStringList&)> setUp;
     const char* message;
+    const char* alsoMessage = "";
   };
   const Case cases[] = {
       {"missing template", [](BatchPrintTest& t, QStringList&) { QFile::remove(t.Template()); },
@@ -195,17 +216,57 @@ TEST_F(BatchPrintTest, FailuresGiveTheSystemsMessageAndExitNonZero) {
        "密码错误!"},
       {"full disk", [](BatchPrintTest&, QStringList& args) { args.last() = "/dev/full"; },
        "Cannot write file \"/dev/full\". No space left on device"},
+      {"configured database missing",
+       [](BatchPrintTest& t, QStringList&) {
+         QFile::remove(t.dir_.filePath("settings.ini"));
+         tools::WriteDemoSettings(t.dir_.filePath("settings.ini").toStdString(), "nope.db");
+       },
+       "数据库连接失败！Database file \"", "nope.db\" does not exist"},
+      {"damaged database file",
+       [](BatchPrintTest& t, QStringList&) { t.Overwrite(QByteArray(4096, 'x')); },
+       "数据库连接失败！file is not a database"},
+      {"empty database file", [](BatchPrintTest& t, QStringList&) { t.Overwrite({}); },
+       "初始化失败！no such table"},
+      {"truncated database file",
+       [](BatchPrintTest& t, QStringList&) { t.Overwrite(t.DatabaseBytes().left(16384)); },
+       "数据库连接失败！database disk image is malformed"},
+      {"no employee table", [](BatchPrintTest& t, QStringList&) { t.Exec("DROP TABLE XT_YGBM00"); },
+       "初始化失败！no such table: XT_YGBM00"},
+      {"database locked by another program",
+       [](BatchPrintTest& t, QStringList&) {
+         t.lock_ = std::make_unique<platform::DbSession>("Lock");
+         t.lock_->SetParam("DATABASE NAME", t.db_);
+         t.lock_->Open();
+         t.lock_->Run("BEGIN EXCLUSIVE");
+       },
+       "数据库连接失败！database is locked"},
+      {"nothing to print",
+       [](BatchPrintTest&, QStringList& args) {
+         args[6] = "2000-01-01";
+         args[8] = "2000-01-31";
+       },
+       "没有可打印的病案记录"},
   };
+  const QByteArray database = DatabaseBytes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(Template());
     ASSERT_TRUE(QFile::copy(Source("data/医院出院病人调查表(病案).qr3"), Template()));
+    Overwrite(database);
+    WriteSettings(true);
     QStringList args = Quarter(dir_.filePath("fail.pdf"));
     c.setUp(*this, args);
     const Outcome r = Survey(args);
+    lock_.reset();
     EXPECT_EQ(1, r.code);
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QString::fromUtf8("已打印"))) << "no success message";
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.alsoMessage))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath("fail.pdf"))) << "nothing printed";
+    const std::string m = c.message;
+    if (m.rfind("数据库", 0) == 0 || m.rfind("初始化", 0) == 0 || m.rfind("没有", 0) == 0) {
+      EXPECT_FALSE(r.err.contains(QString::fromUtf8("打印失败"))) << "start-up, not printing";
+    }
   }
   const Outcome help = Survey({"print", "--help"});
   EXPECT_EQ(0, help.code);

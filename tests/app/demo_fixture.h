@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <string>
 
@@ -18,6 +19,7 @@ class DemoDatabaseTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     dbPath_ = dir_.filePath("VLK.db").toStdString();
+    QFile::remove(QString::fromStdString(dbPath_));  // a case run again starts afresh
     tools::BuildDemoDatabaseFromDir(dbPath_, std::string(SURVEY_SOURCE_DIR) + "/data");
     app::HisGlobals& g = app::Globals();
     g = app::HisGlobals();

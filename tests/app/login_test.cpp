@@ -147,6 +147,12 @@ TEST_F(LoginTest, ExitButtonAsksAndKeepsTheWindowOnNo) {
   EXPECT_FALSE(app::Globals().LoginOK);
 }
 
+TEST_F(LoginTest, PasswordEchoesStars) {
+  app::TfrmLogin w;
+  w.edtPasswd()->setText(QString::fromUtf8("密码1"));
+  EXPECT_EQ(w.edtPasswd()->displayText().toStdString(), "***");
+}
+
 TEST_F(LoginTest, ConnectionFailureEndsTheProgram) {
   app::Globals().Connection.DatabaseName = dir_.filePath("missing.db").toStdString();
   app::TfrmLogin w;

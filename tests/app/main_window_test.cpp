@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include "app/expand_combo_box.h"
 #include "app/his_globals.h"
 #include "app/survey_print.h"
+#include "app/survey_statistics.h"
 #include "core/error.h"
 #include "demo_fixture.h"
 #include "designer/design_document.h"
@@ -451,6 +454,94 @@ TEST_F(PrintButtonsTest, PrintAllOpensThePreviewWindowWithTheForms) {
   QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);  // returns when the window closes
   EXPECT_EQ(3, pagesShown);
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// Rows that would print nothing, and printing before any statistics run: a
+// Chinese message, no preview.
+TEST_F(MainWindowTest, NothingToPrintIsSaidInChinese) {
+  engine::SetPreviewHooks(
+      {[](report::TqdrReport&, engine::TqdrPreviewPages&) { ADD_FAILURE() << "no preview"; }, {}});
+  QTest::mouseClick(window_->BtnPrint(), Qt::LeftButton);  // before any statistics run
+  Select(0, "", {2000, 1, 1}, {2000, 1, 31});
+  Query();
+  EXPECT_FALSE(window_->BtallPrint()->isEnabled());
+  Exec("DELETE FROM BA_CYBRDC");
+  window_->BtallPrint()->setEnabled(true);  // the view emptied behind the clerk's back
+  QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);
+  engine::SetPreviewHooks({});
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  for (const app::MessageRequest& box : ui_.boxes) {
+    EXPECT_EQ(box.text, app::kNothingToPrintMessage);
+    EXPECT_EQ(box.text.find("not found"), std::string::npos);
+  }
+}
+
+// The template's file name comes from the database and must stay inside Templet.
+TEST_F(MainWindowTest, TemplateNamesLeavingTempletAreRefused) {
+  struct Case {
+    const char* name;
+    const char* mbmc00;
+  } cases[] = {
+      {"parent folder", "../escaped.qr3"},
+      {"two levels up", "../../escaped.qr3"},
+      {"absolute path", "/tmp/escaped.qr3"},
+      {"backslash", "..\\escaped.qr3"},
+      {"empty", ""},
+  };
+  Select(0, "", {2011, 5, 1}, {2011, 5, 31});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.details.clear();
+    Exec(std::string("UPDATE XT_BBMC00 SET MBMC00 = '") + c.mbmc00 + "'");
+    Query();
+    ASSERT_EQ(ui_.details.size(), 1u);
+    EXPECT_EQ(ui_.details[0].rfind(std::string(app::kAppTitle) + "|统计失败，请看详细信息|", 0), 0u)
+        << ui_.details[0];
+    EXPECT_EQ(Statement().find("Exec"), std::string::npos) << "the procedure did not run";
+  }
+  EXPECT_FALSE(QFile::exists(dir_.filePath("escaped.qr3")));
+  EXPECT_FALSE(QFile::exists(QDir(dir_.path()).absoluteFilePath("../escaped.qr3")));
+  EXPECT_TRUE(app::IsPlainTemplateName("医院出院病人调查表(病案).qr3"));
+}
+
+// Columns as wide as their titles or their widest visible value; money with two decimals.
+TEST_F(MainWindowTest, ColumnsFitTheirContentAndAmountsShowTwoDecimals) {
+  Exec("UPDATE BA_BRSY00 SET XYF000 = 50.5 WHERE ID = 90001");
+  Select(0, "", {2011, 5, 1}, {2011, 5, 31});
+  Query();
+  grid::TDBGridGv* grid = window_->DBGridGv1();
+  auto columnOf = [grid](const char* field) {
+    for (int c = 0; c < grid->VisibleColumnCount(); ++c)
+      if (grid->VisibleColumn(c)->FieldName() == field) return c;
+    return -1;
+  };
+  const int sex = columnOf("BRXB00"), cost = columnOf("XYF000"), total = columnOf("ZJE000");
+  ASSERT_GE(sex, 0);
+  EXPECT_EQ(grid->CellText(0, cost), "50.50");
+  EXPECT_EQ(grid->CellText(2, cost), "5.00");
+  EXPECT_EQ(grid->CellText(0, total), "150.50");
+  const QFontMetrics title(grid->TitleFont());
+  const QFontMetrics cell(grid->VisibleColumn(sex)->Font());
+  const int sexWidth = grid->VisibleColumn(sex)->Width();
+  EXPECT_LT(sexWidth, title.horizontalAdvance(QString::fromUtf8("病人性别")))
+      << "a two-line title needs about half its width";
+  EXPECT_GE(sexWidth, title.horizontalAdvance(QString::fromUtf8("病人")));
+  for (int c = 0; c < grid->VisibleColumnCount(); ++c)
+    for (int r = 0; r < 3; ++r)
+      EXPECT_GE(grid->VisibleColumn(c)->Width(),
+                cell.horizontalAdvance(QString::fromStdString(grid->CellText(r, c))) + 4)
+          << grid->VisibleColumn(c)->FieldName() << " row " << r << " is cut";
+}
+
+// The department list opens with the nine rows the window asks for.
+TEST_F(MainWindowTest, DepartmentListShowsNineRows) {
+  app::TExpandComboBox* c = window_->cmbBMMC00();
+  ASSERT_GT(c->count(), 9);
+  c->showPopup();
+  QAbstractItemView* view = c->view();
+  const int rows = view->viewport()->height() / view->sizeHintForRow(0);
+  c->hidePopup();
+  EXPECT_EQ(rows, 9);
 }
 
 }  // namespace

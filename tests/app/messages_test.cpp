@@ -3,23 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QTest>
-#include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
+#include "app/chinese_ui.h"
 #include "app/his_globals.h"
 #include "app/message_dialog.h"
 #include "recording_ui.h"
@@ -46,6 +51,30 @@ TEST(ShowDetailMessage, DetailHoldsTheWholeMessageAndCaptionDefaults) {
   ASSERT_EQ(ui.details.size(), 2u);
   EXPECT_EQ(ui.details[0], std::string(app::kAppTitle) + "|b|a:b*c\r\nmore");
   EXPECT_EQ(ui.details[1], "打印设置|获取打印设备时出错!|获取打印设备时出错!\r\n");
+}
+
+// The real box: a one-word message must not cut the caption in the title bar,
+// and with the Chinese texts installed its button reads 确定.
+TEST(MessageBoxes, QtBoxKeepsItsCaptionAndSpeaksChinese) {
+  ASSERT_TRUE(app::InstallChineseUi(*QCoreApplication::instance()))
+      << "Qt's Chinese translations (qt6-translations-l10n) are not installed";
+  app::SetMessageUi(nullptr);
+  int width = 0;
+  QString title, button;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    width = box->width();
+    title = box->windowTitle();
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) button = ok->text();
+    box->done(0);
+  });
+  app::ShowErrorBox("错");
+  EXPECT_EQ(title.toStdString(), app::kAppTitle);
+  EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100);
+  EXPECT_EQ(button.toStdString(), "确定");
+  EXPECT_EQ(QLocale().monthName(1).toStdString(), "一月") << "calendar names";
+  EXPECT_EQ(QLocale().dayName(1).toStdString(), "星期一");
 }
 
 TEST(MessageBoxes, KindsAndCaptions) {

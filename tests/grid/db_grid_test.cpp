@@ -110,6 +110,67 @@ TEST_F(GridTest, PersistentColumnsBindByNameAndMissingFieldsShowEmpty) {
   EXPECT_EQ(grid_.CellText(0, 1), "1");
 }
 
+// Widths follow the titles and the first screenful of values, never the rows
+// beyond it; a display format gives numbers their decimals.
+TEST_F(GridTest, ColumnsFitTitlesAndTheFirstScreenful) {
+  grid_.SetTitleFont(TitleFont());
+  grid_.SetTitleLines(2);
+  struct Col {
+    const char* field;
+    const char* title;
+    const char* format;
+  } cols[] = {{"ID", "序", ""}, {"NAME", "病人姓名", ""}, {"AMOUNT", "金额", "0.00"}};
+  for (const Col& c : cols) {
+    TColumnGv* column = grid_.Columns().Add();
+    column->SetFieldName(c.field);
+    column->Title().SetCaption(c.title);
+    column->SetDisplayFormat(c.format);
+  }
+  std::vector<Variant> cells;
+  const int rows = 500;
+  for (int r = 0; r < rows; ++r) {
+    cells.emplace_back(int32_t{r + 1});
+    // Only the last row, far below the first screenful, holds a long name.
+    cells.emplace_back(r == rows - 1 ? std::string(60, 'W') : "林" + std::to_string(r));
+    cells.push_back(r == 1 ? Variant::MakeNull() : Variant(r == 0 ? 1234.5 : 0.1));
+  }
+  data_ = DbResultSet({{"ID", FieldKind::Integer, 0},
+                       {"NAME", FieldKind::String, 200},
+                       {"AMOUNT", FieldKind::Float, 0}},
+                      cells);
+  source_.SetResultSet(&data_);
+  EXPECT_GT(grid_.VisibleColumn(1)->Width(), 1000) << "the declared size 200 sets the default";
+  grid_.FitColumnWidthsToContent();
+
+  EXPECT_EQ(grid_.CellText(0, 2), "1234.50");
+  EXPECT_EQ(grid_.CellText(1, 2), "") << "null stays empty";
+  EXPECT_EQ(grid_.CellText(2, 2), "0.10");
+  EXPECT_EQ(grid_.CellText(2, 0), "3") << "no format: general text";
+  const QFontMetrics title(TitleFont());
+  const QFontMetrics cell(grid_.VisibleColumn(0)->Font());
+  struct Expect {
+    int col;
+    int atLeast, below;
+  } expects[] = {
+      {0, title.horizontalAdvance(QString::fromUtf8("序")),
+       title.horizontalAdvance(QString::fromUtf8("序")) + 12},
+      {1, title.horizontalAdvance(QString::fromUtf8("病人")),
+       title.horizontalAdvance(QString::fromUtf8("病人姓名"))},
+      {2, cell.horizontalAdvance("1234.50") + 4, cell.horizontalAdvance("1234.50") + 12},
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.col);
+    EXPECT_GE(grid_.VisibleColumn(e.col)->Width(), e.atLeast);
+    EXPECT_LT(grid_.VisibleColumn(e.col)->Width(), e.below);
+    EXPECT_EQ(grid_.View()->horizontalHeader()->sectionSize(e.col),
+              grid_.VisibleColumn(e.col)->Width());
+  }
+  EXPECT_LE(grid_.TitleTextLines(1, grid_.VisibleColumn(1)->Width()).size(), 2u)
+      << "the title still fits its two lines";
+  EXPECT_LT(grid_.VisibleColumn(1)->Width(), cell.horizontalAdvance(QString(60, 'W')))
+      << "rows below the first screenful are not read";
+}
+
 TEST_F(GridTest, ColumnsFollowTheFieldsWhenNoneArePersistent) {
   ASSERT_EQ(grid_.VisibleColumnCount(), 1) << "no fields, no columns: one empty column";
   EXPECT_EQ(grid_.View()->model()->rowCount(), 0);

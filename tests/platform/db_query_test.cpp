@@ -206,3 +206,105 @@ TEST(DbSession, OpeningFailuresRaise) {
 }
 
 }  // namespace
+
+// Opening the embedded file: the message names the file that was looked for,
+// and a file SQLite cannot read fails at the opening, not at the first query.
+TEST(DbSession, EmbeddedOpenNamesTheFileAndReadsIt) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/";
+  {
+    DbSession valid("Fixture");
+    std::ofstream(base + "VLK.db");
+    valid.SetParam("DATABASE NAME", base + "VLK.db");
+    valid.Open();
+    valid.Run("CREATE TABLE T (A INTEGER)");
+  }
+  std::ofstream(base + "text.db") << "this is a text file, not a database, and long enough to read";
+  struct Case {
+    const char* name;
+    std::string configured;
+    bool opens;
+    std::string message;  // part of the error text
+  } cases[] = {
+      {"bare name finds NAME.db", "VLK", true, ""},
+      {"name as written", "VLK.db", true, ""},
+      {"missing file with suffix", "nope.db", false, "\"" + base + "nope.db\" does not exist"},
+      {"missing bare name", "nope", false, "\"" + base + "nope\" (or \"" + base + "nope.db\")"},
+      {"not a database", "text.db", false, "not a database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbSession s("His_DB");
+    s.SetBaseDir(base);
+    s.SetParam("DATABASE NAME", c.configured);
+    if (c.opens) {
+      EXPECT_NO_THROW(s.Open());
+      EXPECT_TRUE(s.Connected());
+      continue;
+    }
+    try {
+      s.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const core::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("nope.db.db"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(s.Connected());
+  }
+}
+
+// Fetched rows are kept as typed columns; SQLite lets one column hold values
+// of every kind, and each must come back as it went in.
+TEST(DbResultSet, ColumnsKeepEveryKindOfValue) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("kinds.db").toStdString();
+  std::ofstream{file};
+  DbSession s("His_DB");
+  s.SetParam("DATABASE NAME", file);
+  s.Open();
+  s.Run("CREATE TABLE K (N INTEGER, V, D DATE, B BLOB)");
+  s.Run(
+      "INSERT INTO K VALUES (1, 7, '2011-05-13', x'00FF41'), (2, 'text 中文', 'not a date', NULL), "
+      "(3, 2.5, NULL, x''), (4, NULL, '2011-05-13 08:30:00', x'41'), "
+      "(5, 5000000000, '1999-12-31', x'00')");
+  platform::DbResultSet r = s.Run("SELECT N, V, D, B FROM K ORDER BY N");
+  ASSERT_EQ(r.RecordCount(), 5);
+  struct Case {
+    int row;
+    int field;
+    core::VarType type;
+    std::string text;
+  } cases[] = {
+      {0, 1, core::VarType::Integer, "7"},         {1, 1, core::VarType::String, "text 中文"},
+      {2, 1, core::VarType::Double, "2.5"},        {3, 1, core::VarType::Null, ""},
+      {4, 1, core::VarType::Int64, "5000000000"},  {0, 2, core::VarType::Date, "2011.05.13"},
+      {1, 2, core::VarType::String, "not a date"}, {2, 2, core::VarType::Null, ""},
+      {3, 3, core::VarType::String, "A"},
+  };
+  core::FormatSettings().ShortDateFormat = "YYYY.MM.DD";
+  core::FormatSettings().DateSeparator = '.';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.field));
+    const core::Variant v = r.Cell(c.row, c.field);
+    EXPECT_EQ(v.Type(), c.type);
+    EXPECT_EQ(r.CellIsNull(c.row, c.field), c.type == core::VarType::Null);
+    if (c.type == core::VarType::Date) {
+      EXPECT_EQ(core::DateToStr(v.RawDouble()), c.text);
+    } else if (c.type != core::VarType::Null) {
+      EXPECT_EQ(v.ToString(), c.text);
+    }
+  }
+  EXPECT_EQ(r.Cell(0, 3).RawString(), std::string("\0\xFF"
+                                                  "A",
+                                                  3))
+      << "blob bytes, NUL included";
+  EXPECT_EQ(r.Cell(2, 3).RawString(), "") << "an empty blob is not null";
+  EXPECT_FALSE(r.CellIsNull(2, 3));
+  EXPECT_TRUE(r.CellIsNull(1, 3));
+  EXPECT_TRUE(r.Cell(5, 0).IsNull()) << "outside the rows";
+  EXPECT_TRUE(r.Cell(0, 4).IsNull()) << "outside the fields";
+  r.MoveTo(1);
+  EXPECT_EQ(r.FieldByName("v").AsString(), "text 中文");
+  EXPECT_TRUE(r.FieldByName("B").IsNull());
+  EXPECT_EQ(r.FieldByName("B").AsBytes(), "");
+}

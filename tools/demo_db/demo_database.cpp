@@ -1,11 +1,12 @@
 // Demo database builder.
 #include "tools/demo_db/demo_database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "app/password.h"
@@ -47,16 +48,72 @@ std::string ExpandPasswords(std::string sql) {
 
 }  // namespace
 
-void BuildDemoDatabase(const std::string& dbPath, const std::string& schemaSql, const std::string& seedSql,
-                       int patients) {
-  QFile::remove(QString::fromUtf8(dbPath));
-  { std::ofstream create(dbPath, std::ios::binary); }
+namespace {
+
+// The demo file is built under a name of its own in the target's folder and
+// renamed into place only when complete: a failed build leaves nothing, and an
+// existing database is never replaced.
+class PendingFile {
+ public:
+  explicit PendingFile(const std::string& target)
+      : target_(QString::fromUtf8(target)),
+        temp_(target_ + ".building-" + QString::number(QCoreApplication::applicationPid())) {
+    if (QFileInfo::exists(target_) || QFileInfo(target_).isSymLink())
+      throw core::Error("\"" + target + "\" already exists; it is left as it is");
+    QFile::remove(temp_);  // our own leftover from an interrupted run
+    QFile create(temp_);
+    if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      throw core::Error("Cannot create \"" + Path() + "\": " + create.errorString().toStdString());
+  }
+  ~PendingFile() {
+    if (!committed_) QFile::remove(temp_);
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  std::string Path() const { return temp_.toUtf8().toStdString(); }
+  // QFile::rename never replaces an existing file.
+  void Commit() {
+    QFile file(temp_);
+    if (!file.rename(target_))
+      throw core::Error("Cannot rename \"" + Path() + "\" to \"" + target_.toStdString() +
+                        "\": " + file.errorString().toStdString());
+    committed_ = true;
+  }
+
+ private:
+  QString target_;
+  QString temp_;
+  bool committed_ = false;
+};
+
+void FillDatabase(const std::string& dbPath, const std::string& schemaSql,
+                  const std::string& seedSql, int patients, const std::string* printTemplate) {
   platform::DbSession session("DemoBuilder");
   session.SetParam("DATABASE NAME", dbPath);
   session.Open();
   for (const std::string& sql : {schemaSql, ExpandCount(ExpandPasswords(seedSql), patients)})
     for (const std::string& stmt : platform::SplitStatements(sql)) session.Run(stmt);
+  if (printTemplate) {
+    platform::DbBindings b;
+    b.named.push_back(platform::DbNamedValue{"BBMB00", core::Variant(*printTemplate), true});
+    session.Run("UPDATE XT_BBMC00 SET BBMB00 = :BBMB00 WHERE BBMC00 = '首页报盘处理'", b);
+  }
   session.Close();
+}
+
+void BuildInto(const std::string& dbPath, const std::string& schemaSql, const std::string& seedSql,
+               int patients, const std::string* printTemplate) {
+  PendingFile file(dbPath);
+  FillDatabase(file.Path(), schemaSql, seedSql, patients, printTemplate);
+  file.Commit();
+}
+
+}  // namespace
+
+void BuildDemoDatabase(const std::string& dbPath, const std::string& schemaSql,
+                       const std::string& seedSql, int patients) {
+  BuildInto(dbPath, schemaSql, seedSql, patients, nullptr);
 }
 
 void BuildDemoDatabaseFromDir(const std::string& dbPath, const std::string& dataDir, int patients) {
@@ -67,36 +124,41 @@ void BuildDemoDatabaseFromDir(const std::string& dbPath, const std::string& data
     if (name == "demo_schema.sql" || name == "demo_seed.sql") continue;
     seed += "\n;\n" + ReadFile(dataDir + "/" + name.toStdString());
   }
-  BuildDemoDatabase(dbPath, schema, seed, patients);
   // The report definition carries the shipped print template.
-  std::ifstream tpl(dataDir + "/医院出院病人调查表(病案).qr3", std::ios::binary);
-  if (tpl) {
-    std::string bytes((std::istreambuf_iterator<char>(tpl)), std::istreambuf_iterator<char>());
-    platform::DbSession session("DemoBuilder");
-    session.SetParam("DATABASE NAME", dbPath);
-    session.Open();
-    platform::DbBindings b;
-    b.named.push_back(platform::DbNamedValue{"BBMB00", core::Variant(bytes), true});
-    session.Run("UPDATE XT_BBMC00 SET BBMB00 = :BBMB00 WHERE BBMC00 = '首页报盘处理'", b);
-  }
+  std::string printTemplate;
+  const bool hasTemplate = QFileInfo::exists(QString::fromUtf8(dataDir + "/" + kPrintTemplateName));
+  if (hasTemplate) printTemplate = ReadFile(dataDir + "/" + kPrintTemplateName);
+  BuildInto(dbPath, schema, seed, patients, hasTemplate ? &printTemplate : nullptr);
 }
 
 void WriteDemoSettings(const std::string& iniPath, const std::string& databaseName) {
-  std::ofstream out(iniPath, std::ios::binary | std::ios::trunc);
-  if (!out) throw core::Error("Cannot write \"" + iniPath + "\"");
-  out << "; Settings of the survey program (stand-in for the installation's registry keys).\n"
-         "; An empty ServerName uses the embedded database file named by DataBase.\n"
-         "[SOFTWARE\\Nordvane\\VELK300]\n"
-         "DataBase=" << databaseName << "\n"
-         "ServerName=\n"
-         "UserName=\n"
-         "Password=\n"
-         "Ime=\n"
-         "HospitalID=350100001\n"
-         "\n"
-         "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\n"
-         "HNAME=" << app::EncodePassword("福州市第一人民医院") << "\n";
-  if (!out) throw core::Error("Cannot write \"" + iniPath + "\"");
+  std::ostringstream text;
+  text << "; Settings of the survey program (stand-in for the installation's registry keys).\n"
+          "; An empty ServerName uses the embedded database file named by DataBase.\n"
+          "[SOFTWARE\\Nordvane\\VELK300]\n"
+          "DataBase="
+       << databaseName
+       << "\n"
+          "ServerName=\n"
+          "UserName=\n"
+          "Password=\n"
+          "Ime=\n"
+          "HospitalID=350100001\n"
+          "\n"
+          "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\n"
+          "HNAME="
+       << app::EncodePassword("福州市第一人民医院") << "\n";
+  const std::string bytes = text.str();
+  PendingFile file(iniPath);
+  QFile out(QString::fromUtf8(file.Path()));
+  bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                 out.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                     static_cast<qint64>(bytes.size()) &&
+                 out.flush();
+  out.close();
+  if (!written || out.error() != QFileDevice::NoError)
+    throw core::Error("Cannot write \"" + file.Path() + "\": " + out.errorString().toStdString());
+  file.Commit();
 }
 
 }  // namespace tools

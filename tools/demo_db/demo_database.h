@@ -7,11 +7,14 @@
 namespace tools {
 
 inline constexpr int kDemoPatients = 3000;
+inline constexpr const char* kPrintTemplateName = "医院出院病人调查表(病案).qr3";
 
-// Creates `dbPath` afresh from `schemaSql` and `seedSql` (SQL scripts). The
+// Creates the database file `dbPath` from `schemaSql` and `seedSql` (SQL scripts). The
 // placeholder {{PASSWORD:text}} in the seed becomes the scrambled form of text,
 // {{PATIENTS}} the number of generated admissions.
-// Raises core::Error with the database's message on failure.
+// The file is built under a temporary name beside `dbPath` and renamed into
+// place when complete. Raises core::Error with the database's message on
+// failure, and when `dbPath` already exists (a database is never replaced).
 void BuildDemoDatabase(const std::string& dbPath, const std::string& schemaSql, const std::string& seedSql,
                        int patients = kDemoPatients);
 
@@ -20,7 +23,8 @@ void BuildDemoDatabase(const std::string& dbPath, const std::string& schemaSql, 
 void BuildDemoDatabaseFromDir(const std::string& dbPath, const std::string& dataDir,
                               int patients = kDemoPatients);
 
-// Writes the demo settings file (registry stand-in) for the embedded database.
+// Writes the demo settings file (registry stand-in) for the embedded database
+// named `databaseName`, the same way: never over an existing file.
 void WriteDemoSettings(const std::string& iniPath, const std::string& databaseName);
 
 }  // namespace tools
