@@ -1,6 +1,5 @@
 // The page settings dialog of the preview.
 #include "engine/page_settings_form.h"
-#include "engine/resource_text.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -15,9 +14,11 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/printers.h"
+#include "engine/resource_text.h"
 #include "report/page.h"
 #include "report/paper_sizes.h"
 #include "report/report.h"
@@ -151,8 +152,7 @@ TqdrPageSettingsForm::TqdrPageSettingsForm(report::TqdrReportPage* page, report:
     for (const TqdrPrinterChoice& choice : printer->Papers())
       c_->paper->addItem(QString::fromStdString(choice.name), choice.number);
   if (c_->paper->count() == 0) c_->paper->addItem(Res("prCustom"), report::kCustomPaper);
-  const int known = page_ ? c_->paper->findData(page_->PaperSize()) : -1;
-  c_->paper->setCurrentIndex(known >= 0 ? known : 0);
+  c_->paper->setCurrentIndex(std::max(0, KnownPaperIndex()));
   if (page_) {
     ShowLength(c_->width, page_->PaperWidth());
     ShowLength(c_->height, page_->PaperHeight());
@@ -179,6 +179,19 @@ TqdrPageSettingsForm::TqdrPageSettingsForm(report::TqdrReportPage* page, report:
 }
 
 TqdrPageSettingsForm::~TqdrPageSettingsForm() = default;
+
+int TqdrPageSettingsForm::KnownPaperIndex() const {
+  if (!page_) return -1;
+  if (page_->PaperSize() != report::kCustomPaper) {
+    const int byNumber = c_->paper->findData(page_->PaperSize());
+    if (byNumber >= 0) return byNumber;
+  }
+  // A page whose size was given in millimetres still has a paper the printer
+  // knows when its size is one of the standard ones.
+  const report::TqdrPaperSize* standard =
+      report::FindPaperBySize(page_->PaperWidth(), page_->PaperHeight());
+  return standard ? c_->paper->findData(standard->number) : -1;
+}
 
 bool TqdrPageSettingsForm::ApplyToAllPages() const {
   return c_->all->isChecked();

@@ -47,6 +47,9 @@ class TqdrPageSettingsForm : public QDialog {
  private:
   struct Controls;
   void PaperChosen();
+  // The paper entry of the page: by number, else the standard paper of its
+  // size; -1 when the printer does not know it (the dialog shows Custom).
+  int KnownPaperIndex() const;
   void ShowLength(QLineEdit* edit, double mm);
   double ReadLength(const QLineEdit* edit, double fallbackMm) const;
 

@@ -387,6 +387,7 @@ std::string TqdrCustomPreview::AskFileName(bool save) {
 }
 
 void TqdrCustomPreview::Print() {
+  Printers().Refresh();  // a queue may have been set up while the program ran
   if (!Printers().HasPhysicalPrinters()) {
     report::MessageBoxes().ErrorBox(ResText("clNoPrinters"), ResText("mbError"));
     return;

@@ -1,7 +1,6 @@
 // The preview window: toolbar, status bar, caption, keys and full screen,
 // and the entry points that show a report's prepared pages in it.
 #include "engine/preview_form.h"
-#include "engine/resource_text.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,6 +32,7 @@
 #include "engine/preview_pages.h"
 #include "engine/progress_window.h"
 #include "engine/report_runtime.h"
+#include "engine/resource_text.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/resources.h"
@@ -410,6 +410,7 @@ void TqdrPreviewForm::BuildToolbar() {
     zoomBox_ = new QComboBox(toolbar_);
     zoomBox_->setEditable(true);
     zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    zoomBox_->setCompleter(nullptr);  // typing "10" must mean 10%, not complete to "100%"
     zoomBox_->addItems(
         {"25%", "50%", "75%", "100%", "150%", "200%", Res("zmPageWidth"), Res("zmWholePage")});
     zoomBox_->setToolTip(Res(119));
@@ -470,7 +471,13 @@ void TqdrPreviewForm::BuildToolbar() {
   connect(AddButton("btnAddPage", gEdit, edit, 128, 129, MakeIcon(Glyph::AddPage)),
           &QAction::triggered, this, [this] { preview_->AddPage(); });
   connect(AddButton("btnDeletePage", gEdit, edit, 130, 131, MakeIcon(Glyph::DeletePage)),
-          &QAction::triggered, this, [this] { preview_->DeletePage(); });
+          &QAction::triggered, this, [this] {
+            // The page may be a form of the clerk's batch: ask first.
+            constexpr int kYesNo = 4, kOk = 1, kYes = 6;
+            const int answer = report::MessageBoxes().ConfirmBox(
+                Res("clDeletePage").toStdString(), Res("mbConfirm").toStdString(), kYesNo);
+            if (answer == kYes || answer == kOk) preview_->DeletePage();
+          });
   QAction* editPage =
       AddButton("btnEditPage", gEdit, edit && designer, 132, 133, MakeIcon(Glyph::EditPage));
   connect(editPage, &QAction::triggered, this, [this] { preview_->EditPage(); });

@@ -108,6 +108,7 @@ TqdrPrintDialog::TqdrPrintDialog(QWidget* parent)
     : QDialog(parent), c_(std::make_unique<Controls>()) {
   setWindowTitle(Res(200));
   TqdrPrinters& printers = Printers();
+  printers.Refresh();  // queues set up since the last dialog
   originalPrinter_ = printers.PrinterIndex();
 
   // Printer group.

@@ -449,12 +449,49 @@ TqdrPrinters::TqdrPrinters() {
     names_.push_back(printers_.back()->Name());
   }
   hasPhysicalPrinters_ = !printers_.empty();
-  if (!hasPhysicalPrinters_) {
-    printers_.push_back(
-        std::make_unique<TqdrVirtualPrinter>(report::Resources().Lookup("prVirtual")));
+  if (!hasPhysicalPrinters_) AddVirtualPrinter();
+  SelectPrinter(-1);
+}
+
+void TqdrPrinters::AddVirtualPrinter() {
+  printers_.push_back(
+      std::make_unique<TqdrVirtualPrinter>(report::Resources().Lookup("prVirtual")));
+  names_.push_back(printers_.back()->Name());
+}
+
+void TqdrPrinters::Refresh() {
+  std::vector<std::string> queues;
+  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+    queues.push_back(info.printerName().toStdString());
+  const TqdrCustomPrinter* current = CurrentPrinter();
+  std::vector<std::unique_ptr<TqdrCustomPrinter>> kept;
+  for (auto& printer : printers_) {
+    // File printers added by the program stay; queues stay while CUPS lists them.
+    const bool virtualOne = dynamic_cast<TqdrVirtualPrinter*>(printer.get()) != nullptr;
+    const auto* cups = dynamic_cast<TqdrPrinter*>(printer.get());
+    const bool queue = cups && !cups->FileOnly();
+    bool listed = !virtualOne;
+    if (queue) {
+      listed = false;
+      for (const std::string& q : queues) listed = listed || core::EqualsNoCase(q, printer->Name());
+    }
+    (listed ? kept : retired_).push_back(std::move(printer));
+  }
+  printers_ = std::move(kept);
+  names_.clear();
+  for (const auto& printer : printers_) names_.push_back(printer->Name());
+  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+    if (IndexOfPrinter(info.printerName().toStdString()) >= 0) continue;
+    printers_.push_back(std::make_unique<TqdrPrinter>(info.printerName().toStdString(),
+                                                      info.location().toStdString()));
     names_.push_back(printers_.back()->Name());
   }
-  SelectPrinter(-1);
+  hasPhysicalPrinters_ = !queues.empty();
+  if (!hasPhysicalPrinters_) AddVirtualPrinter();
+  printerIndex_ = -1;
+  for (size_t i = 0; i < printers_.size(); ++i)
+    if (printers_[i].get() == current) printerIndex_ = static_cast<int>(i);
+  if (printerIndex_ < 0) SelectPrinter(-1);
 }
 
 TqdrPrinters::~TqdrPrinters() = default;

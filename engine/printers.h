@@ -128,6 +128,8 @@ class TqdrPrinter : public TqdrCustomPrinter {
   TqdrPrinter(const std::string& name, const std::string& port);
   ~TqdrPrinter() override;
   static std::unique_ptr<TqdrPrinter> CreateFilePrinter(const std::string& name);
+  // Made by CreateFilePrinter: no queue behind it.
+  bool FileOnly() const { return fileOnly_; }
 
   // Copies of a document printed to a file are printed page by page.
   bool DeviceCopies() const override { return !ToFile(); }
@@ -218,9 +220,17 @@ class TqdrPrinters {
   std::string DefaultPrinterName() const;
   // Adds a printer CUPS does not list (a file printer for batch output); returns its index.
   int AddPrinter(std::unique_ptr<TqdrCustomPrinter> printer);
+  // Reads the CUPS queues again (a queue set up while the program runs): new
+  // queues join the list, vanished ones and the virtual printer leave it. The
+  // current printer stays current while it is listed. Printers that leave stay
+  // alive, so a pointer taken earlier never dangles.
+  void Refresh();
 
  private:
+  void AddVirtualPrinter();
+
   std::vector<std::unique_ptr<TqdrCustomPrinter>> printers_;
+  std::vector<std::unique_ptr<TqdrCustomPrinter>> retired_;
   std::vector<std::string> names_;
   int printerIndex_ = -1;
   bool hasPhysicalPrinters_ = false;

@@ -55,6 +55,7 @@ clClose=关闭(&X)
 clPageOf=页 %d / %d
 clFirstPass=第一次处理过程: 页
 clNoPrinters=在你的系统没有安装打印机
+clDeletePage=删除当前页吗？删除后这一页不再打印。
 zmPageWidth=页宽
 zmWholePage=整页
 uCm=cm

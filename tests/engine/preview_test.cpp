@@ -250,6 +250,17 @@ TEST_F(PreviewWindowTest, ZoomBoxAndWheelLimits) {
   form.ApplyZoomText();
   EXPECT_EQ(report::TqdrZoomMode::zmWholePage, preview.ZoomMode());
 
+  // Typed at the keyboard, a number that begins a listed zoom is still that number.
+  const std::vector<Case> typed = {{"15", 0.25, "25%"}, {"120", 1.2, "120%"}, {"5", 0.25, "25%"}};
+  for (const Case& c : typed) {
+    SCOPED_TRACE(std::string("typed ") + c.text);
+    form.ZoomBox()->lineEdit()->clear();
+    QTest::keyClicks(form.ZoomBox()->lineEdit(), c.text);
+    QTest::keyClick(form.ZoomBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(c.zoom, preview.Zoom());
+    EXPECT_EQ(c.shown, form.ZoomBox()->currentText().toStdString());
+  }
+
   auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
     const QPointF at(50, 50);
     QWheelEvent event(at, Viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -460,7 +471,16 @@ TEST_F(PreviewWindowTest, AddingAndDeletingPages) {
   TqdrPreviewForm& form = Open();
   engine::TqdrPreview& preview = *form.Preview();
   preview.ShowPage(5);
+  report::TqdrMessageBoxes& boxes = report::MessageBoxes();
+  boxes.Recorded.clear();
+  boxes.defaultButton = 7;  // the clerk answers no: the page stays
   form.Button("btnDeletePage")->trigger();
+  EXPECT_EQ(5, preview.PageCount());
+  boxes.defaultButton = 6;
+  form.Button("btnDeletePage")->trigger();
+  boxes.defaultButton = 1;
+  ASSERT_EQ(2u, boxes.Recorded.size());
+  EXPECT_EQ("确认: 删除当前页吗？删除后这一页不再打印。", boxes.Recorded[0]) << "asked first";
   EXPECT_EQ(4, preview.PageCount());
   EXPECT_EQ(4, preview.PageNo()) << "back by one past the end";
   EXPECT_EQ("页 4 / 4", form.StatusPanel(0)->text().toStdString());
@@ -507,6 +527,40 @@ TEST_F(PreviewWindowTest, PageSettingsOfTheCurrentPage) {
   EXPECT_EQ(w, PageRect(1).width());
   printed_.store->PageSizeAt(0, w, h);
   EXPECT_LT(w, h) << "the other pages keep their paper";
+}
+
+// The dialog shows Custom only for a size the printer does not know; a page
+// whose standard size was given in millimetres shows that paper.
+TEST_F(PreviewWindowTest, PageSettingsShowTheKnownPaper) {
+  Open();
+  auto* page = dynamic_cast<report::TqdrReportPage*>(printed_.store->PageAt(0));
+  ASSERT_NE(nullptr, page);
+  struct Case {
+    const char* name;
+    int paperSize;  // 0: given as width and height
+    double width, height;
+    int shown;  // paper number the dialog selects
+  } cases[] = {
+      {"A4 by number", 9, 0, 0, 9},
+      {"A4 in millimetres", 0, 210, 297, 9},
+      {"A4 lying, in millimetres", 0, 297, 210, 9},
+      {"A5 in millimetres", 0, 148, 210, 11},
+      {"unknown size", 0, 123, 45, report::kCustomPaper},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.paperSize) {
+      page->SetPaperSize(c.paperSize);
+    } else {
+      page->SetPaperWidth(c.width);
+      page->SetPaperHeight(c.height);
+      ASSERT_EQ(report::kCustomPaper, page->PaperSize());
+    }
+    engine::TqdrPageSettingsForm settings(page, printed_.report.get());
+    if (settings.PaperBox()->findData(c.shown) < 0) continue;  // this printer has no such paper
+    EXPECT_EQ(c.shown, settings.PaperBox()->currentData().toInt());
+    EXPECT_EQ(c.shown == report::kCustomPaper, settings.PaperBox()->currentIndex() == 0);
+  }
 }
 
 TEST_F(PreviewWindowTest, ToolbarShowsTheButtonsAsked) {

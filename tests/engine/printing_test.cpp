@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
 #include <QThread>
 #include <chrono>
 #include <cmath>
@@ -439,6 +441,41 @@ TEST(PrinterListTest, LookupAndSelection) {
   const int before = list.PrinterIndex();
   list.SelectPrinter(list.PrinterCount() + 5);
   EXPECT_EQ(list.PrinterIndex(), before) << "an index out of range changes nothing";
+}
+
+// A queue set up while the program runs joins the list at the next Refresh
+// (each print dialog); one taken away leaves it, its object staying alive.
+TEST(PrinterListTest, RefreshSeesQueuesSetUpMeanwhile) {
+  const char* queue = std::getenv("SURVEY_TEST_CUPS_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "no CUPS: SURVEY_TEST_CUPS_QUEUE is unset";
+  engine::TqdrPrinters& list = engine::Printers();
+  const std::string name = "SurveyRefresh" + std::to_string(QCoreApplication::applicationPid());
+  auto lpadmin = [](const QStringList& args) {
+    QProcess p;
+    p.start("lpadmin", args);
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+  };
+  ASSERT_EQ(list.IndexOfPrinter(name), -1);
+  const std::string current = list.CurrentPrinter()->Name();
+  ASSERT_TRUE(lpadmin({"-p", QString::fromStdString(name), "-E", "-v", "cups-pdf:/", "-P",
+                       "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"}));
+  EXPECT_EQ(list.IndexOfPrinter(name), -1) << "read once until refreshed";
+  list.Refresh();
+  const int index = list.IndexOfPrinter(name);
+  EXPECT_GE(index, 0);
+  EXPECT_TRUE(list.HasPhysicalPrinters());
+  EXPECT_EQ(list.IndexOfPrinter("虚拟"), -1) << "the virtual printer leaves once queues exist";
+  EXPECT_EQ(list.CurrentPrinter()->Name(), current) << "the current printer stays current";
+  engine::TqdrCustomPrinter* added = list.PrinterAt(index);
+  ASSERT_NE(added, nullptr);
+  list.SelectPrinter(index);
+  ASSERT_TRUE(lpadmin({"-x", QString::fromStdString(name)}));
+  list.Refresh();
+  EXPECT_EQ(list.IndexOfPrinter(name), -1);
+  EXPECT_EQ(added->Name(), name) << "a printer that left is still a valid object";
+  ASSERT_NE(list.CurrentPrinter(), nullptr);
+  EXPECT_NE(list.CurrentPrinter(), added) << "another printer became current";
+  EXPECT_EQ(list.Printers().size(), static_cast<size_t>(list.PrinterCount()));
 }
 
 // ---------------------------------------------------------------------------
