@@ -11,10 +11,11 @@ TfrmDB::TfrmDB() : DBHis("His_DB"), qryGeneral(DBHis), qryCmd(DBHis) {
   // Fixed entries of the session's parameter list; backends that do not use
   // them keep them readable.
   for (const char* line :
-       {"OPEN MODE=READ/WRITE", "SCHEMA CACHE SIZE=8", "BLOB EDIT LOGGING=", "LANGDRIVER=", "SQLQRYMODE=",
-        "DATE MODE=0", "SCHEMA CACHE TIME=-1", "MAX QUERY TIME=600000", "MAX ROWS=-1", "BATCH COUNT=200",
-        "ENABLE SCHEMA CACHE=FALSE", "SCHEMA CACHE DIR=", "HOST NAME=", "APPLICATION NAME=",
-        "NATIONAL LANG NAME=", "ENABLE BCD=FALSE", "TDS PACKET SIZE=4096", "BLOBS TO CACHE=64", "BLOB SIZE=32"})
+       {"OPEN MODE=READ/WRITE", "SCHEMA CACHE SIZE=8",
+        "BLOB EDIT LOGGING=", "LANGDRIVER=", "SQLQRYMODE=", "DATE MODE=0", "SCHEMA CACHE TIME=-1",
+        "MAX QUERY TIME=600000", "MAX ROWS=-1", "BATCH COUNT=200", "ENABLE SCHEMA CACHE=FALSE",
+        "SCHEMA CACHE DIR=", "HOST NAME=", "APPLICATION NAME=", "NATIONAL LANG NAME=",
+        "ENABLE BCD=FALSE", "TDS PACKET SIZE=4096", "BLOBS TO CACHE=64", "BLOB SIZE=32"})
     DBHis.AddParamLine(line);
 }
 

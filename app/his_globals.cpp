@@ -65,7 +65,9 @@ void LoadConnectionSettings() {
   g.Connection = ConnectionSettings();
   std::string ime;
   if (reg.HasSection(kVelkKey)) {
-    auto read = [&](const char* name) { return core::Trim(reg.ReadString(kVelkKey, name).value_or("")); };
+    auto read = [&](const char* name) {
+      return core::Trim(reg.ReadString(kVelkKey, name).value_or(""));
+    };
     std::string database = read("DataBase");
     std::string server = read("ServerName");
     std::string user = read("UserName");

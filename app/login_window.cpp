@@ -22,7 +22,9 @@
 namespace app {
 
 namespace {
-std::string Text(const QLineEdit* e) { return e->text().toUtf8().toStdString(); }
+std::string Text(const QLineEdit* e) {
+  return e->text().toUtf8().toStdString();
+}
 }  // namespace
 
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
@@ -64,7 +66,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   edtPasswd_->installEventFilter(this);
   btnOK_->installEventFilter(this);
   connect(btnOK_, &QPushButton::clicked, this, [this] { GuardedCall([this] { BtnOKClick(); }); });
-  connect(btnExit_, &QPushButton::clicked, this, [this] { GuardedCall([this] { BtnExitClick(); }); });
+  connect(btnExit_, &QPushButton::clicked, this,
+          [this] { GuardedCall([this] { BtnExitClick(); }); });
 
   setWindowTitle(QString::fromUtf8("正在登录-->出院病人调查表"));
   EnsureServerRunning();

@@ -15,7 +15,8 @@ namespace {
 
 const char kUsage[] =
     "usage: survey                          start the program (login, main window)\n"
-    "       survey print ...                print survey forms without a window (survey print --help)\n"
+    "       survey print ...                print survey forms without a window (survey print "
+    "--help)\n"
     "       survey password encode TEXT     print the scrambled form of TEXT\n"
     "       survey password decode TEXT     print the clear form of a scrambled TEXT\n"
     "       survey --help                   show this text\n";
@@ -25,7 +26,8 @@ int PasswordCommand(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string out = std::strcmp(argv[2], "encode") == 0 ? app::EncodePassword(argv[3]) : app::DecodePassword(argv[3]);
+  std::string out = std::strcmp(argv[2], "encode") == 0 ? app::EncodePassword(argv[3])
+                                                        : app::DecodePassword(argv[3]);
   std::printf("%s\n", out.c_str());
   return 0;
 }

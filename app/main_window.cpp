@@ -65,7 +65,8 @@ const GridColumn kColumns[] = {
 };
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QStyle::StandardPixmap glyph, int x) {
-  auto* b = new QPushButton(parent->style()->standardIcon(glyph), QString::fromUtf8(caption), parent);
+  auto* b =
+      new QPushButton(parent->style()->standardIcon(glyph), QString::fromUtf8(caption), parent);
   b->setGeometry(x, 20, 96, 32);
   b->setAutoDefault(false);
   return b;
@@ -73,7 +74,9 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QStyle::StandardPi
 
 }  // namespace
 
-QDate OneMonthBack(const QDate& date) { return date.addMonths(-1); }  // addMonths clamps the day
+QDate OneMonthBack(const QDate& date) {
+  return date.addMonths(-1);
+}  // addMonths clamps the day
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QString::fromUtf8(kAppTitle));
@@ -139,22 +142,28 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   QWidget::setTabOrder(btallPrint_, cmbBMMC00_);
   QWidget::setTabOrder(cmbBMMC00_, edBAH000_);
 
-  connect(btnQuery_, &QPushButton::clicked, this, [this] { GuardedCall([this] { BtnQueryClick(); }); });
-  connect(btnPrint_, &QPushButton::clicked, this, [this] { GuardedCall([this] { BtnPrintClick(); }); });
-  connect(btallPrint_, &QPushButton::clicked, this, [this] { GuardedCall([this] { BtallPrintClick(); }); });
+  connect(btnQuery_, &QPushButton::clicked, this,
+          [this] { GuardedCall([this] { BtnQueryClick(); }); });
+  connect(btnPrint_, &QPushButton::clicked, this,
+          [this] { GuardedCall([this] { BtnPrintClick(); }); });
+  connect(btallPrint_, &QPushButton::clicked, this,
+          [this] { GuardedCall([this] { BtallPrintClick(); }); });
   connect(btnExit_, &QPushButton::clicked, this, [this] { BtnExitClick(); });
 
   // The window sees keys before its controls.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
-  // Maximised; without a window manager the state alone does nothing, so take the screen's size too.
+  // Maximised; without a window manager the state alone does nothing, so take the screen's size
+  // too.
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   setWindowState(Qt::WindowMaximized);
   dtBeginDate_->setFocus();
 }
 
 // The grid is a child widget and outlives the members: unbind it from the data source first.
-TFrmMain::~TFrmMain() { dbGridGv1_->SetDataSource(nullptr); }
+TFrmMain::~TFrmMain() {
+  dbGridGv1_->SetDataSource(nullptr);
+}
 
 void TFrmMain::BuildGrid() {
   dataSource1_ = std::make_unique<grid::TDataSourceGv>();
@@ -191,7 +200,8 @@ void TFrmMain::FormShow() {
   cmbBMMC00_->AddItem("所有科室", "-1");
   OpenQuery(*qryTmp_, {"select  bmbh00,bmmc00  from  XT_BMBM00 order by bmbh00 "});
   for (qryTmp_->First(); !qryTmp_->Eof(); qryTmp_->Next())
-    cmbBMMC00_->AddItem(qryTmp_->FieldByName("bmmc00").AsString(), qryTmp_->FieldByName("bmbh00").AsString());
+    cmbBMMC00_->AddItem(qryTmp_->FieldByName("bmmc00").AsString(),
+                        qryTmp_->FieldByName("bmbh00").AsString());
   cmbBMMC00_->setCurrentIndex(0);
 }
 
@@ -220,7 +230,8 @@ bool TFrmMain::RunStatistics() {
   selection.from = dtBeginDate_->date();
   selection.to = dtEndDate_->date();
   std::string detail;
-  switch (RunSurveyStatistics(*qryReport_, selection, [this](int v) { SetProgress(v); }, detail)) {
+  switch (RunSurveyStatistics(
+      *qryReport_, selection, [this](int v) { SetProgress(v); }, detail)) {
     case TStatisticsOutcome::soNoDefinition:
       ShowErrorBox("没有找到该报表！");
       return false;
@@ -251,14 +262,17 @@ void TFrmMain::BtallPrintClick() {
   PrintSurveyForms(*print_, "", "1");
 }
 
-void TFrmMain::BtnExitClick() { close(); }
+void TFrmMain::BtnExitClick() {
+  close();
+}
 
 void TFrmMain::DesignTemplate() {
   std::string path = Globals().ExeDir + "医院出院病人调查表.qr3";
   if (!QFileInfo::exists(QString::fromUtf8(path))) {
     std::string dir = Globals().ExeDir;
     MessageRequest r;
-    r.text = "系统找不到程序目录 " + dir + " 下的 [医院出院病人调查表.qr3] 文件，请确认是否存在该文件！";
+    r.text =
+        "系统找不到程序目录 " + dir + " 下的 [医院出院病人调查表.qr3] 文件，请确认是否存在该文件！";
     r.caption = "提示";
     r.icon = MessageIcon::Information;
     MessageBox(r);

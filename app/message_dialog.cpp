@@ -11,12 +11,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 #include "app/messages.h"
 #include "core/error.h"
 #include "core/text_util.h"
-#include <QScreen>
 
 namespace app {
 
@@ -26,7 +26,8 @@ const char* const kCollapse = "<<<详细情况";
 }  // namespace
 
 TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
   QFont f(QString::fromUtf8("宋体"));
   f.setPixelSize(12);
   setFont(f);
@@ -98,7 +99,8 @@ void TfrmMessage::keyPressEvent(QKeyEvent* event) {
 void TfrmMessage::BtnDetailsClick() {
   if (btnDetails_->text() == QString::fromUtf8(kExpand)) {
     btnDetails_->setText(QString::fromUtf8(kCollapse));
-    if (mnoUser_->toPlainText().trimmed().isEmpty()) mnoUser_->setPlainText(QString::fromUtf8("建议："));
+    if (mnoUser_->toPlainText().trimmed().isEmpty())
+      mnoUser_->setPlainText(QString::fromUtf8("建议："));
     panel1_->show();
     setFixedSize(kWidth, kExpandedHeight);
   } else {
@@ -121,8 +123,10 @@ void TfrmMessage::PrintDetails(QPrinter* target, const QString& jobName) {
   printer.setDocName(jobName.isEmpty() ? QString::fromUtf8("详细情况") : jobName);
   QPainter painter;
   if (!painter.begin(&printer))
-    throw core::Error(printer.printerName().isEmpty() ? "No printer is installed"
-                                                      : "The printer " + printer.printerName().toStdString() + " cannot start a job");
+    throw core::Error(printer.printerName().isEmpty()
+                          ? "No printer is installed"
+                          : "The printer " + printer.printerName().toStdString() +
+                                " cannot start a job");
   QFont f(QString::fromUtf8("宋体"), 11);
   f.setBold(true);
   painter.setFont(QFont(f, &printer));

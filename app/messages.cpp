@@ -32,11 +32,21 @@ class QtMessageUi : public MessageUi {
     box.setWindowTitle(QString::fromUtf8(r.caption));
     box.setText(QString::fromUtf8(r.text));
     switch (r.icon) {
-      case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-      case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-      case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-      case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-      case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+      case MessageIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+      case MessageIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case MessageIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case MessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+      case MessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     if (r.buttons == MessageButtons::Ok) {
       box.setStandardButtons(QMessageBox::Ok);
@@ -53,7 +63,8 @@ class QtMessageUi : public MessageUi {
     return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
   }
 
-  void Detail(const std::string& caption, const std::string& shortText, const std::string& details) override {
+  void Detail(const std::string& caption, const std::string& shortText,
+              const std::string& details) override {
     TfrmMessage dialog;
     dialog.setWindowTitle(QString::fromUtf8(caption));
     dialog.SetTexts(shortText, details);
@@ -73,20 +84,28 @@ MessageUi& Ui() {
 
 }  // namespace
 
-void SetMessageUi(MessageUi* ui) { CurrentUi() = ui; }
+void SetMessageUi(MessageUi* ui) {
+  CurrentUi() = ui;
+}
 
-MessageAnswer MessageBox(const MessageRequest& request) { return Ui().Box(request); }
+MessageAnswer MessageBox(const MessageRequest& request) {
+  return Ui().Box(request);
+}
 
 void ShowMessageBox(const std::string& text, int kind) {
   MessageRequest r;
   r.text = text;
   r.caption = kAppTitle;
-  r.icon = kind == 0 ? MessageIcon::Warning : kind == 1 ? MessageIcon::Error
-                                          : kind == 2 ? MessageIcon::Information : MessageIcon::None;
+  r.icon = kind == 0   ? MessageIcon::Warning
+           : kind == 1 ? MessageIcon::Error
+           : kind == 2 ? MessageIcon::Information
+                       : MessageIcon::None;
   MessageBox(r);
 }
 
-void ShowErrorBox(const std::string& text) { ShowMessageBox(text, 1); }
+void ShowErrorBox(const std::string& text) {
+  ShowMessageBox(text, 1);
+}
 
 bool ConfirmBox(const std::string& text, const std::string& caption) {
   MessageRequest r;
@@ -107,7 +126,8 @@ std::string DetailShortText(const std::string& message) {
   return message.substr(colon + 1, star - colon - 1);
 }
 
-void ShowDetailMessage(const std::string& caption, const std::string& message, const std::string& details) {
+void ShowDetailMessage(const std::string& caption, const std::string& message,
+                       const std::string& details) {
   Ui().Detail(caption.empty() ? std::string(kAppTitle) : caption, DetailShortText(message),
               message + "\r\n" + details);
 }

@@ -38,7 +38,8 @@ MessageAnswer MessageBox(const MessageRequest& request);
 void ShowMessageBox(const std::string& text, int kind);
 void ShowErrorBox(const std::string& text);
 bool ConfirmBox(const std::string& text, const std::string& caption);
-void ShowDetailMessage(const std::string& caption, const std::string& message, const std::string& details);
+void ShowDetailMessage(const std::string& caption, const std::string& message,
+                       const std::string& details);
 
 // The short text the detail dialog shows for a message: between the first ":"
 // and the first "*" when the message holds a "*".

@@ -17,7 +17,8 @@ void SetColour(QLabel* label, const QColor& c) {
 }
 }  // namespace
 
-TfrmSplash::TfrmSplash(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::SplashScreen) {
+TfrmSplash::TfrmSplash(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::SplashScreen) {
   setFixedSize(452, 301);
   QFont title(QString::fromUtf8("宋体"));
   title.setPixelSize(19);

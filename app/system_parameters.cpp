@@ -19,18 +19,18 @@ struct LookupDefault {
 
 // Index 1..25 of the lookup records; the first 21 have defaults.
 const LookupDefault kLookups[25] = {
-    {"XB0000", "DM0000;", "代码;"},          {"HYZK00", "DM0000;", "代码;"},
-    {"ZY0000", "DM0000;", "代码;"},          {"BRLY00", "DM0000;", "代码;"},
-    {"CSSF00", "PYSM00;", "拼音首码;"},      {"CSXS00", "PYSM00;", "拼音首码;"},
-    {"MZ0000", "PYSM00;", "拼音首码;"},      {"GJ0000", "DM0000;", "代码;"},
-    {"XX0000", "DM0000;", "代码;"},          {"LXRGX0", "DM0000;", "代码;"},
-    {"KB0000", "PYSM00;", "拼音首码;"},      {"RYQK00", "DM0000;", "代码;"},
-    {"ZDLB00", "DM0000;", "代码;"},          {"ICD000", "ICD100;PYSM00;", "ICD-10码;拼音首码;"},
-    {"ZLXG00", "DM0000", "代码"},            {"CM3000", "CM3000;PYSM00;", "CM-3码;拼音首码;"},
-    {"MZFS00", "DM0000;", "代码;"},          {"QKYHDJ", "DM0000;", "代码;"},
-    {"YS0000", "PYSM00;", "拼音首码;"},      {"GMYW00", "PYSM00;", "拼音首码;"},
-    {"SZQX00", "DM0000;", "代码;"},          {"JFFS00", nullptr, nullptr},
-    {"SHRY00", nullptr, nullptr},            {"FZRY00", nullptr, nullptr},
+    {"XB0000", "DM0000;", "代码;"},     {"HYZK00", "DM0000;", "代码;"},
+    {"ZY0000", "DM0000;", "代码;"},     {"BRLY00", "DM0000;", "代码;"},
+    {"CSSF00", "PYSM00;", "拼音首码;"}, {"CSXS00", "PYSM00;", "拼音首码;"},
+    {"MZ0000", "PYSM00;", "拼音首码;"}, {"GJ0000", "DM0000;", "代码;"},
+    {"XX0000", "DM0000;", "代码;"},     {"LXRGX0", "DM0000;", "代码;"},
+    {"KB0000", "PYSM00;", "拼音首码;"}, {"RYQK00", "DM0000;", "代码;"},
+    {"ZDLB00", "DM0000;", "代码;"},     {"ICD000", "ICD100;PYSM00;", "ICD-10码;拼音首码;"},
+    {"ZLXG00", "DM0000", "代码"},       {"CM3000", "CM3000;PYSM00;", "CM-3码;拼音首码;"},
+    {"MZFS00", "DM0000;", "代码;"},     {"QKYHDJ", "DM0000;", "代码;"},
+    {"YS0000", "PYSM00;", "拼音首码;"}, {"GMYW00", "PYSM00;", "拼音首码;"},
+    {"SZQX00", "DM0000;", "代码;"},     {"JFFS00", nullptr, nullptr},
+    {"SHRY00", nullptr, nullptr},       {"FZRY00", nullptr, nullptr},
     {"YZ0000", nullptr, nullptr},
 };
 
@@ -39,8 +39,8 @@ struct DictionaryDefault {
   const char* value;
 };
 const DictionaryDefault kDictionaries[8] = {
-    {"XB0000", "男性"}, {"HYZK00", "已婚"}, {"BRLY00", "本市(地)"}, {"CSSF00", "福建省"},
-    {"CSXS00", "福州市"}, {"MZ0000", "汉族"}, {"GJ0000", "中国"},   {"JFFS00", "其他"},
+    {"XB0000", "男性"},   {"HYZK00", "已婚"}, {"BRLY00", "本市(地)"}, {"CSSF00", "福建省"},
+    {"CSXS00", "福州市"}, {"MZ0000", "汉族"}, {"GJ0000", "中国"},     {"JFFS00", "其他"},
 };
 
 }  // namespace
@@ -67,14 +67,22 @@ void LoadSystemParameters() {
       }
     }
     if (lookup) continue;
-    if (name == "NUM000") d[13] = value;
-    else if (name == "HW0000") d[17] = value;
-    else if (name == "HH0000") d[18] = value;
-    else if (name == "ZLXTM0") d[14] = DefaultIfBlank(value, "否");
-    else if (name == "LRCXXG") d[15] = DefaultIfBlank(value, "否");
-    else if (name == "SHOW00") d[16] = DefaultIfBlank(value, "否");
-    else if (name == "MZXM00") d[19] = value;
-    else if (name == "ZYBF00") d[20] = value;
+    if (name == "NUM000")
+      d[13] = value;
+    else if (name == "HW0000")
+      d[17] = value;
+    else if (name == "HH0000")
+      d[18] = value;
+    else if (name == "ZLXTM0")
+      d[14] = DefaultIfBlank(value, "否");
+    else if (name == "LRCXXG")
+      d[15] = DefaultIfBlank(value, "否");
+    else if (name == "SHOW00")
+      d[16] = DefaultIfBlank(value, "否");
+    else if (name == "MZXM00")
+      d[19] = value;
+    else if (name == "ZYBF00")
+      d[20] = value;
   }
   for (int i = 0; i < 21; ++i) {
     g.LookupColumns[i + 1] = DefaultIfBlank(g.LookupColumns[i + 1], kLookups[i].columns);

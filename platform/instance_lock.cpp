@@ -19,7 +19,9 @@ InstanceLock::InstanceLock(const std::string& name) {
   lock_->setStaleLockTime(0);
 }
 
-InstanceLock::~InstanceLock() { Release(); }
+InstanceLock::~InstanceLock() {
+  Release();
+}
 
 bool InstanceLock::TryAcquire() {
   if (lock_->isLocked()) return true;

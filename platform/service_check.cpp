@@ -43,7 +43,8 @@ bool CheckServerReachable(const std::string& server, int timeoutMs) {
     port = core::Trim(host.substr(comma + 1));
     host = core::Trim(host.substr(0, comma));
   }
-  if (size_t slash = host.find('\\'); slash != std::string::npos) host.resize(slash);  // named instance
+  if (size_t slash = host.find('\\'); slash != std::string::npos)
+    host.resize(slash);  // named instance
   if (host.empty() || host == "." || core::EqualsNoCase(host, "(local)")) host = "127.0.0.1";
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
@@ -52,7 +53,9 @@ bool CheckServerReachable(const std::string& server, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool ok = false;
   for (addrinfo* ai = list; ai && !ok; ai = ai->ai_next) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
     if (left <= 0) break;
     ok = TryConnect(ai, static_cast<int>(left));
   }

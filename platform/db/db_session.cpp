@@ -41,8 +41,12 @@ struct DbSession::Backend {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string S(const QString& s) {
+  return s.toUtf8().toStdString();
+}
 
 [[noreturn]] void Raise(const QSqlError& e) {
   std::string text = core::Trim(S(e.databaseText()));
@@ -66,7 +70,8 @@ QVariant ToQVariant(const core::Variant& v) {
     case core::VarType::Date: {
       auto d = core::DecodeDate(v.RawDouble());
       auto t = core::DecodeTime(v.RawDouble());
-      return QVariant(QDateTime(QDate(d.year, d.month, d.day), QTime(t.hour, t.minute, t.second, t.msec)));
+      return QVariant(
+          QDateTime(QDate(d.year, d.month, d.day), QTime(t.hour, t.minute, t.second, t.msec)));
     }
     case core::VarType::String:
     case core::VarType::OleStr:
@@ -96,10 +101,13 @@ bool ParseDateText(const char* t, size_t n, double& out) {
     return true;
   };
   int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-  if (!digits(0, 4, y) || n < 10 || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' || !digits(8, 2, d)) return false;
+  if (!digits(0, 4, y) || n < 10 || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' ||
+      !digits(8, 2, d))
+    return false;
   if (!core::IsValidDate(y, mo, d)) return false;
   if (n > 10) {
-    if ((t[10] != ' ' && t[10] != 'T') || !digits(11, 2, h) || n < 16 || t[13] != ':' || !digits(14, 2, mi))
+    if ((t[10] != ' ' && t[10] != 'T') || !digits(11, 2, h) || n < 16 || t[13] != ':' ||
+        !digits(14, 2, mi))
       return false;
     if (n > 16 && (t[16] != ':' || !digits(17, 2, sec))) return false;
     if (n > 19) {
@@ -190,7 +198,8 @@ DbResultSet Fetch(QSqlQuery& q) {
   if (!q.isSelect()) return DbResultSet();
   QSqlRecord rec = q.record();
   for (int i = 0; i < rec.count(); ++i)
-    fields.push_back(FieldDef{S(rec.fieldName(i)), KindOf(rec.field(i)), std::max(rec.field(i).length(), 0)});
+    fields.push_back(
+        FieldDef{S(rec.fieldName(i)), KindOf(rec.field(i)), std::max(rec.field(i).length(), 0)});
   const size_t n = fields.size();
   std::vector<DbColumn> columns(n);
   while (q.next())
@@ -198,7 +207,6 @@ DbResultSet Fetch(QSqlQuery& q) {
       AppendValue(columns[i], q.value(static_cast<int>(i)), fields[i].kind);
   return DbResultSet(std::move(fields), std::move(columns));
 }
-
 
 bool UsesName(const std::string& sql, const std::string& name) {
   std::string upper = core::UpperCase(sql);
@@ -228,7 +236,8 @@ void Bind(QSqlQuery& q, const std::string& sql, const DbBindings& b) {
 
 sqlite3* SqliteHandle(const QSqlDatabase& db) {
   QVariant v = db.driver()->handle();
-  if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(v.constData());
+  if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+    return *static_cast<sqlite3* const*>(v.constData());
   return nullptr;
 }
 
@@ -236,14 +245,17 @@ FieldKind KindOfDeclared(const char* decl, bool& known) {
   known = decl && *decl;
   if (!known) return FieldKind::String;
   std::string t = core::UpperCase(decl);
-  if (t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos) return FieldKind::DateTime;
+  if (t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos)
+    return FieldKind::DateTime;
   if (t.find("INT") != std::string::npos) return FieldKind::Integer;
-  if (t.find("CHAR") != std::string::npos || t.find("TEXT") != std::string::npos || t.find("CLOB") != std::string::npos)
+  if (t.find("CHAR") != std::string::npos || t.find("TEXT") != std::string::npos ||
+      t.find("CLOB") != std::string::npos)
     return FieldKind::String;
   if (t.find("BLOB") != std::string::npos) return FieldKind::Blob;
   if (t.find("BOOL") != std::string::npos) return FieldKind::Boolean;
-  if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos || t.find("DOUB") != std::string::npos ||
-      t.find("NUM") != std::string::npos || t.find("DEC") != std::string::npos)
+  if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
+      t.find("DOUB") != std::string::npos || t.find("NUM") != std::string::npos ||
+      t.find("DEC") != std::string::npos)
     return FieldKind::Float;
   return FieldKind::String;
 }
@@ -294,7 +306,8 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
     ~Finalizer() { sqlite3_finalize(st); }
   } finalizer{st};
   if (!st) return DbResultSet();  // blank statement
-  for (size_t i = 0; i < b.positional.size(); ++i) BindSqlite(st, static_cast<int>(i) + 1, b.positional[i], false);
+  for (size_t i = 0; i < b.positional.size(); ++i)
+    BindSqlite(st, static_cast<int>(i) + 1, b.positional[i], false);
   // Named parameters compare without regard to case.
   for (int k = 1; k <= sqlite3_bind_parameter_count(st); ++k) {
     const char* name = sqlite3_bind_parameter_name(st, k);
@@ -311,7 +324,8 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
     fields[static_cast<size_t>(i)].name = sqlite3_column_name(st, i);
     fields[static_cast<size_t>(i)].kind = KindOfDeclared(decl, known);
     declared[static_cast<size_t>(i)] = known;
-    if (const char* open = decl ? std::strchr(decl, '(') : nullptr) fields[static_cast<size_t>(i)].size = std::atoi(open + 1);
+    if (const char* open = decl ? std::strchr(decl, '(') : nullptr)
+      fields[static_cast<size_t>(i)].size = std::atoi(open + 1);
   }
   std::vector<DbColumn> columns(static_cast<size_t>(n));
   for (;;) {
@@ -369,14 +383,17 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
 
 bool LooksLikeHost(const std::string& server) {
   if (server.find('=') != std::string::npos) return false;  // a connection string
-  return server.find_first_of(",.:\\") != std::string::npos || core::EqualsNoCase(server, "localhost");
+  return server.find_first_of(",.:\\") != std::string::npos ||
+         core::EqualsNoCase(server, "localhost");
 }
 
 }  // namespace
 
 DbSession::DbSession(std::string aliasName) : alias_(std::move(aliasName)) {}
 
-DbSession::~DbSession() { Close(); }
+DbSession::~DbSession() {
+  Close();
+}
 
 void DbSession::SetParam(std::string_view name, std::string_view value) {
   std::string line = std::string(name) + "=" + std::string(value);
@@ -405,8 +422,12 @@ std::string DbSession::ConnectionName() const {
   return alias_ + "#" + std::to_string(counter.fetch_add(1));
 }
 
-bool DbSession::Connected() const { return backend_ && backend_->db.isOpen(); }
-bool DbSession::IsEmbedded() const { return backend_ && backend_->embedded; }
+bool DbSession::Connected() const {
+  return backend_ && backend_->db.isOpen();
+}
+bool DbSession::IsEmbedded() const {
+  return backend_ && backend_->embedded;
+}
 
 void DbSession::Open() {
   Close();
@@ -473,6 +494,12 @@ void DbSession::Open() {
   if (backend_->embedded) {
     try {
       RunSqlite(EmbeddedHandle(), "SELECT count(*) FROM sqlite_master", DbBindings());
+      // The statistics procedure refills and sorts 100,000 wide rows: with
+      // SQLite's 2 MiB page cache its sorter spills to temporary files. 64 MiB
+      // and an in-memory temp store cut the procedure's time by about a third
+      // (bench/statistics_bench, BM_ProcedureOnly).
+      RunSqlite(EmbeddedHandle(), "PRAGMA cache_size = -65536", DbBindings());
+      RunSqlite(EmbeddedHandle(), "PRAGMA temp_store = MEMORY", DbBindings());
     } catch (...) {
       Close();
       throw;
@@ -528,13 +555,17 @@ DbResultSet DbSession::RunProcedureEmbedded(const std::string& name,
   sqlite3* h = EmbeddedHandle();
   DbBindings byName;
   byName.positional.push_back(core::Variant(name));
-  DbResultSet def =
-      RunSqlite(h, std::string("SELECT PARAMS, BODY FROM ") + kProcedureTable + " WHERE UPPER(NAME) = UPPER(?)", byName);
+  DbResultSet def = RunSqlite(
+      h,
+      std::string("SELECT PARAMS, BODY FROM ") + kProcedureTable + " WHERE UPPER(NAME) = UPPER(?)",
+      byName);
   if (def.RecordCount() == 0) throw core::Error("Could not find stored procedure '" + name + "'");
   DbBindings b;
-  for (const QString& p : QString::fromStdString(def.FieldByName("PARAMS").AsString()).split(',', Qt::SkipEmptyParts)) {
+  for (const QString& p : QString::fromStdString(def.FieldByName("PARAMS").AsString())
+                              .split(',', Qt::SkipEmptyParts)) {
     size_t i = b.named.size();
-    b.named.push_back(DbNamedValue{core::Trim(S(p)), i < args.size() ? args[i] : core::Variant::MakeNull(), false});
+    b.named.push_back(DbNamedValue{core::Trim(S(p)),
+                                   i < args.size() ? args[i] : core::Variant::MakeNull(), false});
   }
   if (args.size() > b.named.size())
     throw core::Error("Procedure or function " + name + " has too many arguments specified");

@@ -7,17 +7,27 @@
 
 namespace platform {
 
-const std::string& DbField::FieldName() const { return set_->Field(index_).name; }
-FieldKind DbField::Kind() const { return set_->Field(index_).kind; }
+const std::string& DbField::FieldName() const {
+  return set_->Field(index_).name;
+}
+FieldKind DbField::Kind() const {
+  return set_->Field(index_).kind;
+}
 core::Variant DbField::Value() const {
   return set_->Value(index_);
 }
 bool DbField::IsNull() const {
   return set_->CellIsNull(set_->RecNo(), index_);
 }
-std::string DbField::AsString() const { return Value().ToString(); }
-int32_t DbField::AsInteger() const { return IsNull() ? 0 : Value().ToInt32(); }
-double DbField::AsFloat() const { return IsNull() ? 0.0 : Value().ToDouble(); }
+std::string DbField::AsString() const {
+  return Value().ToString();
+}
+int32_t DbField::AsInteger() const {
+  return IsNull() ? 0 : Value().ToInt32();
+}
+double DbField::AsFloat() const {
+  return IsNull() ? 0.0 : Value().ToDouble();
+}
 
 std::string DbField::AsBytes() const {
   if (set_->CellIsNull(set_->RecNo(), index_)) return std::string();

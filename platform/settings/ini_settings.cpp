@@ -41,7 +41,8 @@ IniSettings IniSettings::FromText(std::string_view text) {
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       size_t close = line.rfind(']');
-      std::string_view name = line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1);
+      std::string_view name =
+          line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1);
       current = &s.sections_[SectionKey(name)];
       continue;
     }
