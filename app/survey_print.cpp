@@ -37,13 +37,7 @@ class ReportBoxes : public report::TqdrMessageBoxes {
   }
   // The library's questions are yes/no ones; answers are the modal results 6 and 7.
   int ConfirmBox(const std::string& text, const std::string& caption, int) override {
-    MessageRequest r;
-    r.text = text;
-    r.caption = caption;
-    r.icon = MessageIcon::Question;
-    r.buttons = MessageButtons::YesNo;
-    r.defaultNo = true;
-    return MessageBox(r) == MessageAnswer::Yes ? kModalYes : kModalNo;
+    return app::ConfirmBox(text, caption) ? kModalYes : kModalNo;
   }
 
  private:

@@ -544,4 +544,15 @@ TEST_F(MainWindowTest, DepartmentListShowsNineRows) {
   EXPECT_EQ(rows, 9);
 }
 
+// The report library's questions (the preview's 删除页) reach the clerk as yes/no boxes.
+TEST_F(MainWindowTest, ReportLibraryQuestionsAskTheClerk) {
+  ui_.answers = {app::MessageAnswer::Yes, app::MessageAnswer::No};
+  EXPECT_EQ(6, report::MessageBoxes().ConfirmBox("删除当前页吗？", "确认", 4));
+  EXPECT_EQ(7, report::MessageBoxes().ConfirmBox("删除当前页吗？", "确认", 4));
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_EQ(ui_.boxes[0].buttons, app::MessageButtons::YesNo);
+  EXPECT_EQ(ui_.boxes[0].caption, "确认");
+  EXPECT_TRUE(ui_.boxes[0].defaultNo) << "a slip of the Enter key keeps the page";
+}
+
 }  // namespace
