@@ -26,12 +26,7 @@ HisGlobals& Globals() {
 }
 
 void ApplyDateFormats() {
-  core::FormatSettingsData& f = core::FormatSettings();
-  f.ShortDateFormat = "YYYY.MM.DD";
-  f.LongDateFormat = "YYYY.MM.DD";
-  f.DateSeparator = '.';
-  f.TimeSeparator = ':';
-  f.ShortTimeFormat = "HH24:MI:SS";
+  core::ApplyProcessDateFormats();
 }
 
 void InitPrivateGlobals(const std::string& exeDir) {

@@ -111,6 +111,138 @@ BENCHMARK(BM_StringBuild_Lua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Builtins_Lua)->Unit(benchmark::kMillisecond);
 #endif
 
+// The same two programs in every language and in Lua, side by side in one run:
+// recursive fib(30) and a 3,000,000-step arithmetic loop (typed Integer where
+// the language declares types; JScript's names are untyped).
+struct LanguageProgram {
+  const char* language;
+  const char* fib;   // R := Fib(30)
+  const char* loop;  // R := the count of the loop
+};
+
+const LanguageProgram kLanguagePrograms[] = {
+    {"VuredeVizivo",
+     "var R: Variant;\r\n"
+     "function Fib(n: Integer): Integer;\r\n"
+     "begin\r\n"
+     "  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);\r\n"
+     "end;\r\n"
+     "begin R := Fib(30) end.",
+     "var R: Variant; a, b, c, d, e, i, n: Integer;\r\n"
+     "begin\r\n"
+     "  n := 0; c := 5; d := 6; e := 10;\r\n"
+     "  for i := 1 to 3000000 do begin a := i mod 100; b := i mod 7;\r\n"
+     "    if (a + b) * c - d / 2 > e then n := n + 1; end;\r\n"
+     "  R := n\r\n"
+     "end."},
+    {"D++Azirez",
+     "Variant R;\r\n"
+     "int Fib(int n) { if (n < 2) return n; return Fib(n - 1) + Fib(n - 2); }\r\n"
+     "{ R = Fib(30); }",
+     "Variant R; int a, b, c, d, e, i, n;\r\n"
+     "{ n = 0; c = 5; d = 6; e = 10;\r\n"
+     "  for (i = 1; i <= 3000000; i++) { a = i % 100; b = i % 7;\r\n"
+     "    if ((a + b) * c - d / 2 > e) n = n + 1; }\r\n"
+     "  R = n; }"},
+    {"VazerUdorid",
+     "DIM R\r\n"
+     "FUNCTION Fib(n AS Integer) AS Integer\r\n"
+     "  IF n < 2 THEN RETURN n\r\n"
+     "  RETURN Fib(n - 1) + Fib(n - 2)\r\n"
+     "END FUNCTION\r\n"
+     "R = Fib(30)",
+     "DIM R, a AS Integer, b AS Integer, c AS Integer, d AS Integer, e AS Integer, "
+     "i AS Integer, n AS Integer\r\n"
+     "n = 0 : c = 5 : d = 6 : e = 10\r\n"
+     "FOR i = 1 TO 3000000\r\n"
+     "  a = i MOD 100 : b = i MOD 7\r\n"
+     "  IF (a + b) * c - d / 2 > e THEN n = n + 1\r\n"
+     "NEXT\r\n"
+     "R = n"},
+    {"JScript",
+     "var R;\r\n"
+     "function Fib(n) { if (n < 2) return n; return Fib(n - 1) + Fib(n - 2); }\r\n"
+     "R = Fib(30);",
+     "var R, a, b, c, d, e, i, n;\r\n"
+     "n = 0; c = 5; d = 6; e = 10;\r\n"
+     "for (i = 1; i <= 3000000; i++) { a = i % 100; b = i % 7;\r\n"
+     "  if ((a + b) * c - d / 2 > e) n = n + 1; }\r\n"
+     "R = n;"},
+};
+
+void RunInLanguage(benchmark::State& state, const char* language, const char* program,
+                   const char* expected) {
+  sq::RegisterSystemModule();
+  sq::TsqScript script;
+  script.AddRTTI();
+  script.SetSyntaxType(language);
+  script.SetText(program);
+  if (!script.Compile()) {
+    state.SkipWithError((script.ErrorPos() + " " + script.ErrorMsg()).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    script.Execute();
+    benchmark::DoNotOptimize(script.Find("R")->Value());
+  }
+  if (script.Find("R")->Value().ToString() != expected)
+    state.SkipWithError(("R = " + script.Find("R")->Value().ToString()).c_str());
+}
+
+void RegisterLanguagePrograms() {
+  for (const LanguageProgram& p : kLanguagePrograms) {
+    benchmark::RegisterBenchmark(
+        (std::string("Fib30/") + p.language).c_str(),
+        [p](benchmark::State& s) { RunInLanguage(s, p.language, p.fib, "832040"); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        (std::string("Loop3M/") + p.language).c_str(),
+        [p](benchmark::State& s) { RunInLanguage(s, p.language, p.loop, "2974286"); })
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+const bool languageProgramsRegistered = (RegisterLanguagePrograms(), true);
+
+#ifdef SURVEY_HAVE_LUA
+void BM_Fib30_Lua(benchmark::State& state) {
+  RunLua(state,
+         "local function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end "
+         "return fib(30)",
+         832040);
+}
+void BM_Loop3M_Lua(benchmark::State& state) {
+  RunLua(state,
+         "local a, b, c, d, e, n = 0, 0, 5, 6, 10, 0 "
+         "for i = 1, 3000000 do a = i % 100 b = i % 7 "
+         "if (a + b) * c - d / 2 > e then n = n + 1 end end return n",
+         2974286);
+}
+BENCHMARK(BM_Fib30_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Loop3M_Lua)->Unit(benchmark::kMillisecond);
+#endif
+
+// Declaring many variables must stay linear: a program of N declarations.
+void BM_DeclareVariables(benchmark::State& state) {
+  sq::RegisterSystemModule();
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "var ";
+  for (int i = 0; i < n; ++i) text += (i ? ", v" : "v") + std::to_string(i);
+  text += ": Integer;\r\n";
+  for (int i = 0; i < n; ++i) text += "var w" + std::to_string(i) + ": Integer;\r\n";
+  text += "begin end.";
+  sq::TsqScript script;
+  script.AddRTTI();
+  for (auto _ : state) {
+    script.Clear();
+    script.SetText(text);
+    if (!script.Compile()) {
+      state.SkipWithError((script.ErrorPos() + " " + script.ErrorMsg()).c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_DeclareVariables)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 // A 1,000-line program: routines, declarations and every statement kind.
 std::string ThousandLines() {
   std::string s = "var total: Integer; s: String;\r\n";

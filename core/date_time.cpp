@@ -9,6 +9,15 @@
 
 namespace core {
 
+void ApplyProcessDateFormats() {
+  FormatSettingsData& f = FormatSettings();
+  f.ShortDateFormat = "YYYY.MM.DD";
+  f.LongDateFormat = "YYYY.MM.DD";
+  f.DateSeparator = '.';
+  f.TimeSeparator = ':';
+  f.ShortTimeFormat = "HH24:MI:SS";
+}
+
 FormatSettingsData& FormatSettings() {
   static FormatSettingsData settings;
   return settings;

@@ -32,6 +32,9 @@ struct FormatSettingsData {
 
 // The process's formatting settings: every date-to-text conversion reads them.
 FormatSettingsData& FormatSettings();
+// Sets the date and time formats the program and its tools run with
+// (2011.05.13, 08:30:00).
+void ApplyProcessDateFormats();
 
 struct DateParts {
   int year = 1899, month = 12, day = 30;

@@ -1,6 +1,7 @@
 // The one exception type of the system: carries the message text (UTF-8).
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -18,5 +19,17 @@ std::string MessageOf(const std::exception& e);
 
 [[noreturn]] void ThrowConversionError();
 [[noreturn]] void ThrowOperationError();
+// "Out of memory": a value larger than the limits below was asked for, or an
+// allocation failed.
+[[noreturn]] void ThrowOutOfMemory();
+
+// The largest array (elements) and text (bytes) one value may hold. Larger
+// requests fail at once instead of exhausting the machine's memory.
+constexpr size_t kMaxArrayElements = size_t{1} << 25;
+constexpr size_t kMaxTextBytes = size_t{1} << 28;
+// Raises out of memory when a text of `bytes` would be too large.
+inline void CheckTextSize(size_t bytes) {
+  if (bytes > kMaxTextBytes) ThrowOutOfMemory();
+}
 
 }  // namespace core

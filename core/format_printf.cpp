@@ -1,9 +1,10 @@
-// printf-like formatting of one float: walks the format, copies literal text
-// and formats each specifier; only one argument exists, so a second specifier
-// (other than one that repeats index 0) is an error.
+// The printf-like format walker and its one-float use; only one argument
+// exists there, so a second specifier (other than one that repeats index 0)
+// is an error.
 #include "core/format_printf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -13,11 +14,12 @@
 #include "core/format_digits.h"
 
 namespace core {
-namespace {
 
-[[noreturn]] void ThrowInvalid(std::string_view fmt) {
+void ThrowFormatError(std::string_view fmt) {
   throw Error("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
 }
+
+namespace {
 
 std::string Fixed(double value, int precision, bool thousands, const FormatSettingsData& s) {
   bool nonZero = false;
@@ -72,11 +74,28 @@ std::string FormatFloatConversion(char type, int precision, double value, const 
   }
 }
 
-std::string FormatPrintfFloat(std::string_view fmt, double value,
-                              const FormatSettingsData& settings) {
-  std::string out;
-  bool argumentUsed = false;
+void WalkPrintf(std::string_view fmt, std::string& out, const std::function<int()>& star,
+                const std::function<std::string(const PrintfSpec&)>& convert) {
   size_t i = 0;
+  // Widths and precisions beyond this are refused rather than padded out.
+  constexpr int kMaxNumber = 100000;
+  auto readNumber = [&](int& n) {
+    if (i < fmt.size() && fmt[i] == '*') {
+      if (!star) ThrowFormatError(fmt);
+      ++i;
+      n = star();
+      if (n > kMaxNumber) ThrowFormatError(fmt);
+      return true;
+    }
+    bool any = false;
+    n = 0;
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+      n = n * 10 + (fmt[i++] - '0');
+      if (n > kMaxNumber) ThrowFormatError(fmt);
+      any = true;
+    }
+    return any;
+  };
   while (i < fmt.size()) {
     char c = fmt[i++];
     if (c != '%') {
@@ -88,55 +107,53 @@ std::string FormatPrintfFloat(std::string_view fmt, double value,
       ++i;
       continue;
     }
-    // [index:][-][width][.precision]type
-    auto readNumber = [&](int& n) {
-      bool any = false;
-      n = 0;
-      while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
-        n = n * 10 + (fmt[i++] - '0');
-        if (n > 1000) ThrowInvalid(fmt);
-        any = true;
-      }
-      return any;
-    };
+    PrintfSpec spec;
     int number = 0;
-    bool hasNumber = readNumber(number);
-    bool explicitIndex = false;
+    const size_t start = i;
+    bool hasNumber = fmt.substr(i, 1) != "*" && readNumber(number);
     if (hasNumber && i < fmt.size() && fmt[i] == ':') {
-      if (number != 0) ThrowInvalid(fmt);
-      explicitIndex = true;
+      spec.index = number;
       ++i;
       hasNumber = false;
+    } else if (!hasNumber) {
+      i = start;
     }
-    bool left = false;
     if (!hasNumber && i < fmt.size() && fmt[i] == '-') {
-      left = true;
+      spec.left = true;
       ++i;
     }
-    int width = 0;
     if (hasNumber)
-      width = number;
-    else
-      readNumber(width);
-    int precision = -1;
+      spec.width = number;
+    else if (readNumber(number))
+      spec.width = number;
     if (i < fmt.size() && fmt[i] == '.') {
       ++i;
-      if (!readNumber(precision)) precision = 0;
+      spec.precision = readNumber(number) ? number : 0;
     }
-    if (i >= fmt.size()) ThrowInvalid(fmt);
-    if (argumentUsed && !explicitIndex) ThrowInvalid(fmt);
-    argumentUsed = true;
-    char type = static_cast<char>(fmt[i++] | 0x20);
-    if (type != 'e' && type != 'f' && type != 'g' && type != 'n' && type != 'm') ThrowInvalid(fmt);
-    std::string text = FormatFloatConversion(type, precision, value, settings);
-    // Width counts characters, not bytes: the currency sign is multi-byte.
-    const size_t chars = Utf8Length(text);
-    if (static_cast<int>(chars) < width) {
-      std::string pad(static_cast<size_t>(width) - chars, ' ');
-      text = left ? text + pad : pad + text;
+    if (i >= fmt.size()) ThrowFormatError(fmt);
+    spec.type = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
+    std::string text = convert(spec);
+    const int chars = static_cast<int>(Utf8Length(text));
+    if (spec.width > chars) {
+      std::string pad(static_cast<size_t>(spec.width - chars), ' ');
+      text = spec.left ? text + pad : pad + text;
     }
     out += text;
   }
+}
+
+std::string FormatPrintfFloat(std::string_view fmt, double value,
+                              const FormatSettingsData& settings) {
+  std::string out;
+  bool argumentUsed = false;
+  // One argument: only index 0 may repeat it.
+  WalkPrintf(fmt, out, nullptr, [&](const PrintfSpec& spec) {
+    if (spec.index > 0 || (argumentUsed && spec.index < 0)) ThrowFormatError(fmt);
+    argumentUsed = true;
+    const char t = spec.type;
+    if (t != 'e' && t != 'f' && t != 'g' && t != 'n' && t != 'm') ThrowFormatError(fmt);
+    return FormatFloatConversion(t, spec.precision, value, settings);
+  });
   return out;
 }
 

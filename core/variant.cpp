@@ -31,6 +31,7 @@ std::string MessageOf(const std::exception& e) {
 
 void ThrowConversionError() { throw Error("Invalid variant type conversion"); }
 void ThrowOperationError() { throw Error("Invalid variant operation"); }
+void ThrowOutOfMemory() { throw Error("Out of memory"); }
 
 const char* BoolToText(bool b) { return b ? "True" : "False"; }
 
@@ -87,31 +88,39 @@ Variant Variant::MakeOleStr(std::string_view s) {
 }
 
 Variant Variant::MakeArray(const std::vector<ArrayBound>& bounds, VarType elementType) {
+  // Counted in 64 bits: a bound pair such as -2e9..2e9 or ten dimensions
+  // must not wrap into a small number.
+  uint64_t count = bounds.empty() ? 0 : 1;
+  for (const ArrayBound& b : bounds) {
+    const int64_t n = b.high >= b.low ? int64_t{b.high} - b.low + 1 : 0;
+    count *= static_cast<uint64_t>(n);
+    if (count > kMaxArrayElements) ThrowOutOfMemory();
+  }
   Variant v;
   v.type_ = VarType::Array;
   v.u_.a = new ArrayRep;
   v.u_.a->data.elementType = elementType;
   v.u_.a->data.bounds = bounds;
-  size_t count = bounds.empty() ? 0 : 1;
-  for (const ArrayBound& b : bounds) count *= static_cast<size_t>(b.Count());
-  v.u_.a->data.items.resize(count);
+  v.u_.a->data.items.resize(static_cast<size_t>(count));
   return v;
 }
 
-Variant& Variant::operator=(const Variant& other) noexcept {
+Variant& Variant::AssignShared(const Variant& other) noexcept {
   if (this != &other) {
     other.AddRef();
     Release();
     type_ = other.type_;
+    serial_ = other.serial_;
     u_ = other.u_;
   }
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
+Variant& Variant::MoveShared(Variant&& other) noexcept {
   if (this != &other) {
     Release();
     type_ = other.type_;
+    serial_ = other.serial_;
     u_ = other.u_;
     other.type_ = VarType::Empty;
     other.u_.i = 0;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace core {
+#include "core/object.h"
 
-class TObject;
+namespace core {
 
 // Type codes as scripts see them (VarType).
 enum class VarType : uint16_t {
@@ -73,7 +73,11 @@ class Variant {
   Variant(const std::string& s) : Variant(std::string_view(s)) {}
   Variant(std::string&& s);
   Variant(const char* s) : Variant(std::string_view(s)) {}
-  Variant(TObject* obj) noexcept : type_(VarType::Dispatch) { u_.obj = obj; }
+  // An object reference; it remembers the object's serial so that use after
+  // the object is gone can be refused (CheckAlive).
+  Variant(TObject* obj) noexcept : type_(VarType::Dispatch), serial_(obj ? obj->LiveSerial() : 0) {
+    u_.obj = obj;
+  }
 
   static Variant MakeNull() noexcept;
   static Variant MakeDate(double days) noexcept;
@@ -86,15 +90,31 @@ class Variant {
                            VarType elementType = VarType::Variant);
 
   // Copies of numbers stay inline; only strings and arrays touch a counter.
-  Variant(const Variant& other) noexcept : type_(other.type_), u_(other.u_) {
+  Variant(const Variant& other) noexcept
+      : type_(other.type_), serial_(other.serial_), u_(other.u_) {
     if (other.OnHeap()) AddRef();
   }
-  Variant(Variant&& other) noexcept : type_(other.type_), u_(other.u_) {
+  Variant(Variant&& other) noexcept : type_(other.type_), serial_(other.serial_), u_(other.u_) {
     other.type_ = VarType::Empty;
     other.u_.i = 0;
   }
-  Variant& operator=(const Variant& other) noexcept;
-  Variant& operator=(Variant&& other) noexcept;
+  // Inline while neither side holds text or an array.
+  Variant& operator=(const Variant& other) noexcept {
+    if (OnHeap() || other.OnHeap()) return AssignShared(other);
+    type_ = other.type_;
+    serial_ = other.serial_;
+    u_ = other.u_;
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (OnHeap() || this == &other) return MoveShared(std::move(other));
+    type_ = other.type_;
+    serial_ = other.serial_;
+    u_ = other.u_;
+    other.type_ = VarType::Empty;
+    other.u_.i = 0;
+    return *this;
+  }
   ~Variant() {
     if (OnHeap()) Release();
   }
@@ -116,6 +136,8 @@ class Variant {
   bool RawBool() const noexcept { return u_.b; }
   const std::string& RawString() const noexcept;
   TObject* RawObject() const noexcept { return u_.obj; }
+  // Serial of the referenced object (0: not checked).
+  uint32_t ObjectSerial() const noexcept { return serial_; }
   const VariantArrayData& RawArray() const noexcept;
   // Unshares the array so that it can be changed in place.
   VariantArrayData& MutableArray();
@@ -137,8 +159,11 @@ class Variant {
   }
   void Release() noexcept;
   void AddRef() const noexcept;
+  Variant& AssignShared(const Variant& other) noexcept;
+  Variant& MoveShared(Variant&& other) noexcept;
 
   VarType type_;
+  uint32_t serial_ = 0;  // object references only; sits in the padding
   union {
     int64_t i;
     double d;

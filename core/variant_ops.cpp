@@ -202,7 +202,10 @@ Variant AsCurrency(const Variant& l, const Variant& r, VarOp op) {
 }
 
 Variant AsString(const Variant& l, const Variant& r, VarOp op) {
-  if (op == VarOp::Add) return Variant(l.RawString() + r.RawString());
+  if (op == VarOp::Add) {
+    CheckTextSize(l.RawString().size() + r.RawString().size());
+    return Variant(l.RawString() + r.RawString());
+  }
   return AsReal(l, r, op);
 }
 

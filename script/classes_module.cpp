@@ -6,6 +6,7 @@
 #include "script/class_variable.h"
 #include "script/helpers.h"
 #include "script/script.h"
+#include "script/object_list.h"
 #include "script/string_list.h"
 
 namespace sq {
@@ -107,6 +108,46 @@ const Member kStringListMethods[] = {
        return core::Variant();
      }},
 };
+
+TsqObjectList& Objects(core::TObject* o) {
+  auto* l = dynamic_cast<TsqObjectList*>(o);
+  if (!l) throw core::Error("Object reference is nil");
+  return *l;
+}
+
+using ListBody = core::Variant (*)(TsqObjectList& l, TsqMethodHelper& h);
+
+struct ListMember {
+  const char* declaration;
+  ListBody body;
+};
+
+const ListMember kListMethods[] = {
+    {"function Add(Item: TObject): Integer",
+     [](TsqObjectList& l, TsqMethodHelper& h) { return core::Variant(int32_t{l.Add(h.ParamValue(0))}); }},
+    {"procedure Clear", [](TsqObjectList& l, TsqMethodHelper&) {
+       l.Clear();
+       return core::Variant();
+     }},
+    {"procedure Delete(Index: Integer)", [](TsqObjectList& l, TsqMethodHelper& h) {
+       l.Delete(h.ParamValue(0).ToInt32());
+       return core::Variant();
+     }},
+    {"function IndexOf(Item: TObject): Integer",
+     [](TsqObjectList& l, TsqMethodHelper& h) { return core::Variant(int32_t{l.IndexOf(h.ParamValue(0))}); }},
+    {"procedure Insert(Index: Integer; Item: TObject)", [](TsqObjectList& l, TsqMethodHelper& h) {
+       l.Insert(h.ParamValue(0).ToInt32(), h.ParamValue(1));
+       return core::Variant();
+     }},
+    {"function Remove(Item: TObject): Integer",
+     [](TsqObjectList& l, TsqMethodHelper& h) { return core::Variant(int32_t{l.Remove(h.ParamValue(0))}); }},
+};
+
+TsqHelperMethodEvent Bind(ListBody body) {
+  return [body](core::TObject* o, const core::ClassInfo*, const std::string&, TsqMethodHelper& h) {
+    return body(Objects(o), h);
+  };
+}
 
 TsqHelperMethodEvent Bind(Body body) {
   return [body](core::TObject* o, const core::ClassInfo*, const std::string&, TsqMethodHelper& h) {
@@ -230,6 +271,30 @@ TsqClassesModule::TsqClassesModule(TsqScript& s) : TsqRTTIModule(s) {
           List(o).SetDuplicates(static_cast<TsqStringList::Duplicates>(v.ToInt32()));
         });
   }
+  AddListClass(s);
+}
+
+void TsqClassesModule::AddListClass(TsqScript& s) {
+  TsqClassVariable* list = s.AddClass(TsqObjectList::StaticClass(), "TObject");
+  if (!list) return;
+  list->AddConstructor("constructor Create",
+                       [](core::TObject*, const core::ClassInfo*, const std::string&,
+                          TsqMethodHelper&) { return core::Variant(new TsqObjectList()); });
+  for (const ListMember& m : kListMethods) list->AddMethod(m.declaration, Bind(m.body));
+  list->AddProperty("Count", "Integer",
+                    [](core::TObject* o, const core::ClassInfo*, const std::string&) {
+                      return core::Variant(int32_t{Objects(o).Count()});
+                    });
+  list->AddDefaultProperty(
+      "Items", "Integer", "TObject",
+      [](core::TObject* o, const core::ClassInfo*, const std::string& name, TsqMethodHelper& h) {
+        TsqObjectList& l = Objects(o);
+        if (name == "ITEMS.SET") {
+          l.SetItems(h.ParamValue(0).ToInt32(), h.ParamValue(1));
+          return core::Variant();
+        }
+        return l.Items(h.ParamValue(0).ToInt32());
+      });
 }
 
 void RegisterClassesModule() {

@@ -1,5 +1,5 @@
 // TsqClassesModule: the classes module of the runtime library — TObject,
-// TPersistent, TStrings and TStringList over our own objects, with the
+// TPersistent, TStrings, TStringList and TList over our own objects, with the
 // TDuplicates enumeration and the stream-mode and seek constants.
 #pragma once
 
@@ -14,6 +14,10 @@ namespace sq {
 class TsqClassesModule : public TsqRTTIModule {
  public:
   explicit TsqClassesModule(TsqScript& script);
+
+ private:
+  // TList: a list of object references.
+  static void AddListClass(TsqScript& s);
 };
 
 // Registers the classes module (after the system module).

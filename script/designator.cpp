@@ -29,7 +29,7 @@ class ArgValues {
   core::Variant& operator[](size_t i) { return n_ > kInline ? heap_[i] : inline_[i]; }
 
  private:
-  static constexpr size_t kInline = 6;
+  static constexpr size_t kInline = 4;
   size_t n_;
   core::Variant inline_[kInline];
   std::vector<core::Variant> heap_;
@@ -60,37 +60,35 @@ core::Variant TsqDesignator::Walk(const core::Variant* written) {
     TsqDesignatorItem& it = items_[i];
     TsqCustomVariable* ref = it.Ref;
     const bool last = i + 1 == n;
-    const bool recursing = it.proc && it.proc->Executing();
-    if (recursing) it.proc->PushLocals();
-    try {
-      if (!it.Args.empty()) {
-        const size_t argc = it.Args.size();
-        ArgValues values(argc);
-        for (size_t k = 0; k < argc; ++k)
-          values[k] = it.macro ? core::Variant(it.Args[k]->SourceText()) : it.Args[k]->Value();
-        const size_t params = static_cast<size_t>(ref->ParamCount());
-        for (size_t k = 0; k < argc && k < params; ++k)
-          ref->Params(static_cast<int>(k))->SetValue(values[k]);
-      }
+    const size_t argc = it.Args.size();
+    ArgValues values(argc);
+    for (size_t k = 0; k < argc; ++k)
+      values[k] = it.macro ? core::Variant(it.Args[k]->SourceText()) : it.Args[k]->Value();
+    if (it.proc) {
+      // A script procedure: the arguments go straight into its new frame.
+      if (last && written) return *written;  // never: procedures are read-only
+      it.proc->SetNeedResult(last ? NeedResult() : true);
+      cur = it.proc->Call(argc ? &values[0] : nullptr, argc);
+    } else {
+      const size_t params = static_cast<size_t>(ref->ParamCount());
+      for (size_t k = 0; k < argc && k < params; ++k)
+        ref->Params(static_cast<int>(k))->SetValue(values[k]);
       if (it.helper) it.helper->SetContext(prev, std::move(cur), script_);
       if (last && written) {
         ref->SetValue(*written);
-        if (recursing) it.proc->PopLocals();
         return *written;
       }
       ref->SetNeedResult(last ? NeedResult() : true);
       cur = ref->Value();
-      if (it.varParams) {
-        for (size_t k = 0; k < it.Args.size() && static_cast<int>(k) < ref->ParamCount(); ++k) {
-          TsqParamItem* p = ref->Params(static_cast<int>(k));
-          if (p->IsVarParam() && it.Args[k]->IsAssignable()) it.Args[k]->SetValue(p->Value());
-        }
-      }
-    } catch (...) {
-      if (recursing) it.proc->PopLocals();
-      throw;
+      for (size_t k = 0; it.varParams && k < argc && k < params; ++k)
+        values[k] = ref->Params(static_cast<int>(k))->Value();
     }
-    if (recursing) it.proc->PopLocals();
+    if (it.varParams) {
+      for (size_t k = 0; k < argc && static_cast<int>(k) < ref->ParamCount(); ++k) {
+        TsqParamItem* p = ref->Params(static_cast<int>(k));
+        if (p->IsVarParam() && it.Args[k]->IsAssignable()) it.Args[k]->SetValue(values[k]);
+      }
+    }
     prev = ref;
   }
   return cur;
@@ -100,6 +98,21 @@ core::Variant TsqDesignator::Walk(const core::Variant* written) {
 
 TsqVariableDesignator::TsqVariableDesignator(TsqScript* script, TsqCustomVariable* variable)
     : TsqDesignator(script), variable_(variable) {}
+
+core::Variant TsqCallDesignator::Value() {
+  TsqDesignatorItem& it = items_[0];
+  const size_t argc = it.Args.size();
+  ArgValues values(argc);
+  for (size_t k = 0; k < argc; ++k) values[k] = it.Args[k]->Value();
+  it.proc->SetNeedResult(NeedResult());
+  core::Variant result = it.proc->Call(argc ? &values[0] : nullptr, argc);
+  if (it.varParams) {
+    for (size_t k = 0; k < argc && static_cast<int>(k) < it.proc->ParamCount(); ++k)
+      if (it.proc->Params(static_cast<int>(k))->IsVarParam() && it.Args[k]->IsAssignable())
+        it.Args[k]->SetValue(values[k]);
+  }
+  return result;
+}
 
 TsqStringDesignator::TsqStringDesignator(TsqScript* script) : TsqDesignator(script) {}
 
@@ -208,8 +221,8 @@ void CheckArguments(TsqScript& script, TsqDesignatorItem& item) {
     TsqCustomExpression* a = item.Args[k].get();
     if (p->IsVarParam()) item.varParams = true;
     if (!TypesCompatible(p->Typ(), p->TypeName(), a->Typ(), a->TypeName(), &script, false))
-      Fail(m.SIncompatibleTypes + ": '" + TypeKindName(p->Typ(), p->TypeName()) + "', '" +
-               TypeKindName(a->Typ(), a->TypeName()) + "'",
+      Fail(IncompatibleTypesMessage(TypeKindName(p->Typ(), p->TypeName()),
+                                    TypeKindName(a->Typ(), a->TypeName())),
            item.SourcePos);
   }
   item.helper = dynamic_cast<TsqCustomHelper*>(ref);
@@ -223,6 +236,15 @@ std::string ClassNameOfValue(const core::Variant& v) {
   return "TObject";
 }
 
+}  // namespace
+
+namespace {
+// Resolves parts[from..] after `items`, checks the arguments and specialises.
+// A Variant that is Null while compiling makes the rest late-bound when
+// `mayBindLate`; otherwise it is an error.
+std::unique_ptr<TsqDesignator> ResolveRest(TsqScript& script, std::vector<TsqDesignatorItem> items,
+                                           std::vector<TsqNamePart> parts, size_t from,
+                                           const TsqDesignatorOptions& options, bool mayBindLate);
 }  // namespace
 
 std::unique_ptr<TsqDesignator> CompileDesignator(TsqScript& script, std::vector<TsqNamePart> parts,
@@ -279,8 +301,17 @@ std::unique_ptr<TsqDesignator> CompileDesignator(TsqScript& script, std::vector<
     }
   }
 
+  return ResolveRest(script, std::move(items), std::move(parts), 1, options, true);
+}
+
+namespace {
+
+std::unique_ptr<TsqDesignator> ResolveRest(TsqScript& script, std::vector<TsqDesignatorItem> items,
+                                           std::vector<TsqNamePart> parts, size_t from,
+                                           const TsqDesignatorOptions& options, bool mayBindLate) {
+  const TsqMessages& m = Messages();
   // 3. Each further name or index from the previous item's kind.
-  for (size_t i = 1; i < parts.size(); ++i) {
+  for (size_t i = from; i < parts.size(); ++i) {
     TsqNamePart& part = parts[i];
     const bool isIndex = part.kind == TsqNamePart::Index;
     TsqDesignatorItem& prevItem = items.back();
@@ -298,8 +329,13 @@ std::unique_ptr<TsqDesignator> CompileDesignator(TsqScript& script, std::vector<
       // A Variant is typed by the value it holds now.
       core::Variant v = IsPlainVariable(prev) && prevItem.Args.empty() ? prev->Value()
                                                                        : core::Variant::MakeNull();
-      if (v.IsNull() || v.IsEmpty())
+      if (v.IsNull() || v.IsEmpty()) {
+        // Known only when it runs: bound on first evaluation.
+        if (mayBindLate)
+          return std::make_unique<TsqLateDesignator>(script, std::move(items), std::move(parts), i,
+                                                     options);
         Fail(NamedMessage(m.SIdUndeclared, isIndex ? std::string("[") : part.name), part.pos);
+      }
       if (v.IsString()) {
         kind = stString;
       } else if (v.IsArray()) {
@@ -371,6 +407,8 @@ std::unique_ptr<TsqDesignator> CompileDesignator(TsqScript& script, std::vector<
   const bool plainHead = IsPlainVariable(head) && items[0].Args.empty() && !items[0].owned;
   if (items.size() == 1 && plainHead) {
     d = std::make_unique<TsqVariableDesignator>(&script, head);
+  } else if (items.size() == 1 && items[0].proc && !items[0].macro) {
+    d = std::make_unique<TsqCallDesignator>(&script);
   } else if (items.size() == 2 && plainHead && (head->Typ() == stString || head->Typ() == stChar) &&
              dynamic_cast<TsqStringHelper*>(items[1].Ref) && items[1].Args.size() == 1) {
     d = std::make_unique<TsqStringDesignator>(&script);
@@ -390,9 +428,75 @@ std::unique_ptr<TsqDesignator> CompileDesignator(TsqScript& script, std::vector<
     d->SetTypeName(last->TypeName());
   }
   d->SetIsReadOnly(last->IsReadOnly());
-  d->SetSourcePos(parts[0].pos);
+  d->SetSourcePos(parts.empty() ? items[0].SourcePos : parts[0].pos);
   d->Items() = std::move(items);
   return d;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Late binding.
+
+TsqLateDesignator::TsqLateDesignator(TsqScript& script, std::vector<TsqDesignatorItem> resolved,
+                                     std::vector<TsqNamePart> parts, size_t from,
+                                     const TsqDesignatorOptions& options)
+    : TsqDesignator(&script), parts_(std::move(parts)), from_(from), options_(options) {
+  SetSourcePos(parts_[0].pos);
+  const bool lone = resolved.size() == 1 && resolved[0].Args.empty() && !resolved[0].owned &&
+                    IsPlainVariable(resolved[0].Ref);
+  if (lone) {
+    head_ = std::move(resolved);
+    return;
+  }
+  // Anything else is evaluated on each use and its value held for the rest.
+  TsqDesignatorOptions prefixOptions = options;
+  prefixOptions.mode = TsqDesignatorMode::Normal;  // new and delete apply to the whole path
+  prefix_ = ResolveRest(script, std::move(resolved), {}, 0, prefixOptions, false);
+  holder_ = std::make_unique<TsqVariable>("", stVariant, "Variant");
+}
+
+TsqLateDesignator::~TsqLateDesignator() = default;
+
+core::Variant TsqLateDesignator::HeadValue() {
+  if (prefix_) return prefix_->Value();
+  return head_[0].Ref->Value();
+}
+
+void TsqLateDesignator::Bind(const core::Variant& head) {
+  if (bound_) return;
+  const TsqNamePart& part = parts_[from_];
+  if (head.IsNull() || head.IsEmpty())
+    throw TsqCompileError(
+        NamedMessage(Messages().SIdUndeclared,
+                     part.kind == TsqNamePart::Index ? std::string("[") : part.name),
+        part.pos);
+  std::vector<TsqDesignatorItem> items;
+  if (prefix_) {
+    holder_->SetValue(head);
+    TsqDesignatorItem item;
+    item.Ref = holder_.get();
+    item.SourcePos = parts_[0].pos;
+    items.push_back(std::move(item));
+  } else {
+    items = std::move(head_);
+  }
+  bound_ = ResolveRest(*Script(), std::move(items), std::move(parts_), from_, options_, false);
+}
+
+core::Variant TsqLateDesignator::Value() {
+  core::Variant head = HeadValue();
+  Bind(head);
+  if (prefix_) holder_->SetValue(head);
+  bound_->SetNeedResult(NeedResult());
+  return bound_->Value();
+}
+
+void TsqLateDesignator::SetValue(const core::Variant& v) {
+  core::Variant head = HeadValue();
+  Bind(head);
+  if (prefix_) holder_->SetValue(head);
+  bound_->SetValue(v);
 }
 
 std::unique_ptr<TsqDesignator> CompileNamePath(TsqScript& script, std::string_view path) {

@@ -65,6 +65,14 @@ class TsqVariableDesignator final : public TsqDesignator {
   TsqCustomVariable* variable_;
 };
 
+// A call of a script procedure or function: the arguments go straight into
+// its frame.
+class TsqCallDesignator final : public TsqDesignator {
+ public:
+  explicit TsqCallDesignator(TsqScript* script) : TsqDesignator(script) {}
+  core::Variant Value() override;
+};
+
 // A string variable followed by one index: one character, 1-based.
 class TsqStringDesignator final : public TsqDesignator {
  public:
@@ -104,6 +112,33 @@ struct TsqDesignatorOptions {
   TsqScript* mainScript = nullptr;
   // Typed with objects, innermost last.
   std::vector<TsqCustomVariable*> withObjects;
+};
+
+// A path through a Variant that is Null while compiling (a variable that will
+// hold an array or an object): the rest of the path is resolved on first
+// evaluation, against the value the Variant holds then.
+class TsqLateDesignator final : public TsqDesignator {
+ public:
+  TsqLateDesignator(TsqScript& script, std::vector<TsqDesignatorItem> resolved,
+                    std::vector<TsqNamePart> parts, size_t from, const TsqDesignatorOptions& options);
+  ~TsqLateDesignator() override;
+  core::Variant Value() override;
+  void SetValue(const core::Variant& v) override;
+  bool IsAssignable() const override { return true; }
+
+ private:
+  core::Variant HeadValue();
+  void Bind(const core::Variant& head);
+
+  // The head is either one plain variable (bound in place, so element writes
+  // reach it) or a prefix path whose value `holder_` carries into the rest.
+  std::vector<TsqDesignatorItem> head_;
+  std::unique_ptr<TsqDesignator> prefix_;
+  std::unique_ptr<TsqVariable> holder_;
+  std::vector<TsqNamePart> parts_;
+  size_t from_;
+  TsqDesignatorOptions options_;
+  std::unique_ptr<TsqDesignator> bound_;
 };
 
 // Resolves a name path against `script` and returns the (specialised)

@@ -135,11 +135,20 @@ TsqDesignatorNode::TsqDesignatorNode(std::unique_ptr<TsqDesignator> d)
     : TsqOperandNode(core::Variant::MakeNull()), designator_(std::move(d)) {
   SetTyp(designator_->Typ());
   SetTypeName(designator_->TypeName());
+  if (auto* vd = dynamic_cast<TsqVariableDesignator*>(designator_.get())) {
+    if (auto* v = dynamic_cast<TsqVariable*>(vd->Variable())) {
+      slot_ = &v->FrameSlot();
+      outside_ = &v->InitialValue();
+    } else if (auto* p = dynamic_cast<TsqParamItem*>(vd->Variable())) {
+      slot_ = &p->FrameSlot();
+      outside_ = &p->Staged();
+    }
+  }
 }
 
 TsqDesignatorNode::~TsqDesignatorNode() = default;
 
-core::Variant TsqDesignatorNode::Value() {
+core::Variant TsqDesignatorNode::DesignatorValue() {
   return designator_->Value();
 }
 void TsqDesignatorNode::SetValue(const core::Variant& v) {
@@ -228,12 +237,42 @@ core::Variant TRightBracketNode::Value() {
   return LeftValue();
 }
 
-#define SQ_COMPARE_NODE(Class, OP)                                                                 \
-  core::Variant Class::Value() {                                                                   \
-    core::Variant l = LeftValue(), r = RightValue();                                               \
-    if (BothInteger() && l.Type() == core::VarType::Integer && r.Type() == core::VarType::Integer) \
-      return core::Variant(l.RawInt() OP r.RawInt());                                              \
-    return core::Variant(core::VarCompare(l, r) OP 0);                                             \
+// Inline paths: Integer and Double operands are handled here; every other
+// kind goes to the general variant operation out of line. Each node
+// evaluates its left operand first.
+namespace {
+
+inline bool BothInt(const core::Variant& l, const core::Variant& r) {
+  return l.Type() == core::VarType::Integer && r.Type() == core::VarType::Integer;
+}
+
+// The value of an Integer or Double operand; false for every other kind.
+inline bool Number(const core::Variant& v, double& d) {
+  if (v.Type() == core::VarType::Double) {
+    d = v.RawDouble();
+    return true;
+  }
+  if (v.Type() == core::VarType::Integer) {
+    d = static_cast<double>(v.RawInt());
+    return true;
+  }
+  return false;
+}
+
+inline int Sign(double a, double b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+}  // namespace
+
+#define SQ_COMPARE_NODE(Class, OP)                                       \
+  core::Variant Class::Value() {                                         \
+    core::Variant l = LeftValue();                                       \
+    core::Variant r = RightValue();                                      \
+    if (BothInt(l, r)) return core::Variant(l.RawInt() OP r.RawInt());   \
+    double a, b;                                                         \
+    if (Number(l, a) && Number(r, b)) return core::Variant(Sign(a, b) OP 0); \
+    return core::Variant(core::VarCompare(l, r) OP 0);                   \
   }
 SQ_COMPARE_NODE(TGreatNode, >)
 SQ_COMPARE_NODE(TLessNode, <)
@@ -243,36 +282,41 @@ SQ_COMPARE_NODE(TNonEqNode, !=)
 SQ_COMPARE_NODE(TEqNode, ==)
 #undef SQ_COMPARE_NODE
 
-core::Variant TPlusNode::Value() {
-  if (BothInteger()) {
-    int32_t a = AsInt32(left_->Value());
-    return core::Variant(Wrap(static_cast<int64_t>(a) + AsInt32(right_->Value())));
+// Typed Integer on both sides wraps at 32 bits; values of other declared
+// kinds follow the variant rules (an Integer overflow becomes a real).
+#define SQ_ARITH_NODE(Class, OP, BUILTIN, SLOW)                                          \
+  core::Variant Class::Value() {                                                         \
+    if (BothInteger()) {                                                                 \
+      int32_t a = AsInt32(left_->Value());                                               \
+      return core::Variant(Wrap(static_cast<int64_t>(a) OP AsInt32(right_->Value())));   \
+    }                                                                                    \
+    core::Variant l = LeftValue();                                                       \
+    core::Variant r = RightValue();                                                      \
+    int32_t i;                                                                           \
+    if (BothInt(l, r) && !BUILTIN(static_cast<int32_t>(l.RawInt()),                     \
+                                  static_cast<int32_t>(r.RawInt()), &i))                 \
+      return core::Variant(i);                                                           \
+    double a, b;                                                                         \
+    if (Number(l, a) && Number(r, b)) return core::Variant(a OP b);                      \
+    return SLOW(l, r);                                                                   \
   }
-  return core::VarAdd(LeftValue(), RightValue());
-}
-
-core::Variant TMinusNode::Value() {
-  if (BothInteger()) {
-    int32_t a = AsInt32(left_->Value());
-    return core::Variant(Wrap(static_cast<int64_t>(a) - AsInt32(right_->Value())));
-  }
-  return core::VarSub(LeftValue(), RightValue());
-}
-
-core::Variant TMulNode::Value() {
-  if (BothInteger()) {
-    int32_t a = AsInt32(left_->Value());
-    return core::Variant(Wrap(static_cast<int64_t>(a) * AsInt32(right_->Value())));
-  }
-  return core::VarMul(LeftValue(), RightValue());
-}
+SQ_ARITH_NODE(TPlusNode, +, __builtin_add_overflow, core::VarAdd)
+SQ_ARITH_NODE(TMinusNode, -, __builtin_sub_overflow, core::VarSub)
+SQ_ARITH_NODE(TMulNode, *, __builtin_mul_overflow, core::VarMul)
+#undef SQ_ARITH_NODE
 
 core::Variant TDivIntNode::Value() {
   if (BothInteger()) {
     int32_t a = AsInt32(left_->Value());
     return core::Variant(core::IntDivChecked(a, AsInt32(right_->Value())));
   }
-  return core::VarOperation(LeftValue(), RightValue(), core::VarOp::IntDiv);
+  core::Variant l = LeftValue();
+  core::Variant r = RightValue();
+  // -MinInt does not fit: the general path widens it.
+  if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
+    return core::Variant(core::IntDivChecked(static_cast<int32_t>(l.RawInt()),
+                                             static_cast<int32_t>(r.RawInt())));
+  return core::VarOperation(l, r, core::VarOp::IntDiv);
 }
 
 core::Variant TModNode::Value() {
@@ -280,45 +324,66 @@ core::Variant TModNode::Value() {
     int32_t a = AsInt32(left_->Value());
     return core::Variant(core::IntModChecked(a, AsInt32(right_->Value())));
   }
-  return core::VarOperation(LeftValue(), RightValue(), core::VarOp::Mod);
+  core::Variant l = LeftValue();
+  core::Variant r = RightValue();
+  if (BothInt(l, r) && r.RawInt() != 0)
+    return core::Variant(core::IntModChecked(static_cast<int32_t>(l.RawInt()),
+                                             static_cast<int32_t>(r.RawInt())));
+  return core::VarOperation(l, r, core::VarOp::Mod);
 }
 
 core::Variant TStrCatNode::Value() {
   core::Variant l = LeftValue();
-  if (l.IsString()) return core::Variant(l.RawString() + RightValue().ToString());
-  return core::VarAdd(l, RightValue());
+  core::Variant r = RightValue();
+  if (l.IsString()) {
+    std::string right = r.ToString();
+    core::CheckTextSize(l.RawString().size() + right.size());
+    return core::Variant(l.RawString() + right);
+  }
+  return core::VarAdd(l, r);
 }
 
 core::Variant TDivFloatNode::Value() {
-  return core::VarDiv(LeftValue(), RightValue());
+  core::Variant l = LeftValue();
+  core::Variant r = RightValue();
+  double a, b;
+  if (Number(l, a) && Number(r, b) && b != 0.0) return core::Variant(a / b);
+  return core::VarDiv(l, r);
 }
 
 core::Variant TAndNode::Value() {
+  core::Variant l = LeftValue();
   if (BothBoolean()) {
-    core::Variant l = LeftValue();
     if (!l.ToBool()) return l;
     return RightValue();
   }
-  return core::VarOperation(LeftValue(), RightValue(), core::VarOp::And);
+  core::Variant r = RightValue();
+  if (l.IsBoolean() && r.IsBoolean()) return core::Variant(l.RawBool() && r.RawBool());
+  return core::VarOperation(l, r, core::VarOp::And);
 }
 
 core::Variant TOrNode::Value() {
+  core::Variant l = LeftValue();
   if (BothBoolean()) {
-    core::Variant l = LeftValue();
     if (l.ToBool()) return l;
     return RightValue();
   }
-  return core::VarOperation(LeftValue(), RightValue(), core::VarOp::Or);
+  core::Variant r = RightValue();
+  if (l.IsBoolean() && r.IsBoolean()) return core::Variant(l.RawBool() || r.RawBool());
+  return core::VarOperation(l, r, core::VarOp::Or);
 }
 
 core::Variant TXorNode::Value() {
-  return core::VarOperation(LeftValue(), RightValue(), core::VarOp::Xor);
+  core::Variant l = LeftValue();
+  return core::VarOperation(l, RightValue(), core::VarOp::Xor);
 }
 core::Variant TShlNode::Value() {
-  return core::VarOperation(LeftValue(), RightValue(), core::VarOp::Shl);
+  core::Variant l = LeftValue();
+  return core::VarOperation(l, RightValue(), core::VarOp::Shl);
 }
 core::Variant TShrNode::Value() {
-  return core::VarOperation(LeftValue(), RightValue(), core::VarOp::Shr);
+  core::Variant l = LeftValue();
+  return core::VarOperation(l, RightValue(), core::VarOp::Shr);
 }
 core::Variant TNotNode::Value() {
   return core::VarNot(LeftValue());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/custom_expression.h"
+#include "script/variables.h"
 
 namespace sq {
 
@@ -44,12 +45,24 @@ class TsqDesignatorNode final : public TsqOperandNode {
  public:
   explicit TsqDesignatorNode(std::unique_ptr<TsqDesignator> d);
   ~TsqDesignatorNode() override;
-  core::Variant Value() override;
+  core::Variant Value() override {
+    // A plain variable or parameter is read here: no call through the
+    // designator and the item.
+    if (slot_) {
+      if (core::Variant* s = slot_->Get()) return *s;
+      return *outside_;
+    }
+    return DesignatorValue();
+  }
   void SetValue(const core::Variant& v) override;
   TsqDesignator* Designator() const { return designator_.get(); }
 
  private:
+  core::Variant DesignatorValue();
   std::unique_ptr<TsqDesignator> designator_;
+  // For a plain variable: its frame slot and its value outside any frame.
+  const TsqFrameSlot* slot_ = nullptr;
+  const core::Variant* outside_ = nullptr;
 };
 
 // A set constructor [a, b..c]: expressions where an empty entry between two

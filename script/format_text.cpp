@@ -17,7 +17,7 @@ namespace sq {
 namespace {
 
 [[noreturn]] void FormatError(std::string_view fmt) {
-  throw core::Error("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+  core::ThrowFormatError(fmt);
 }
 
 }  // namespace
@@ -25,110 +25,65 @@ namespace {
 std::string FormatText(std::string_view fmt, const std::vector<core::Variant>& args) {
   std::string out;
   size_t argIndex = 0;
-  size_t i = 0;
-  while (i < fmt.size()) {
-    char c = fmt[i++];
-    if (c != '%') {
-      out += c;
-      continue;
-    }
-    if (i < fmt.size() && fmt[i] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    auto readNumber = [&](int& n) -> bool {
-      if (i < fmt.size() && fmt[i] == '*') {
-        ++i;
-        if (argIndex >= args.size()) FormatError(fmt);
-        n = args[argIndex++].ToInt32();
-        return true;
-      }
-      bool any = false;
-      n = 0;
-      while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
-        if (n < 100000) n = n * 10 + (fmt[i] - '0');
-        ++i;
-        any = true;
-      }
-      return any;
-    };
-    int width = -1, prec = -1, n = 0;
-    bool left = false;
-    size_t save = i;
-    if (readNumber(n) && i < fmt.size() && fmt[i] == ':') {
-      argIndex = static_cast<size_t>(n);
-      ++i;
-    } else {
-      i = save;
-    }
-    if (i < fmt.size() && fmt[i] == '-') {
-      left = true;
-      ++i;
-    }
-    if (readNumber(n)) width = n;
-    if (i < fmt.size() && fmt[i] == '.') {
-      ++i;
-      prec = readNumber(n) ? n : 0;
-    }
-    if (i >= fmt.size()) FormatError(fmt);
-    const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
+  auto next = [&]() -> const core::Variant& {
     if (argIndex >= args.size()) FormatError(fmt);
-    const core::Variant& a = args[argIndex++];
-    std::string piece;
-    switch (type) {
-      case 'd':
-      case 'u':
-      case 'x': {
-        if (!a.IsOrdinal()) FormatError(fmt);
-        int64_t v = a.ToInt64();
-        if (type == 'u') v = static_cast<uint32_t>(v);
-        std::string digits;
-        if (type == 'x') {
-          char buf[32];
-          std::snprintf(buf, sizeof buf, "%llX",
-                        static_cast<unsigned long long>(v < 0 ? static_cast<uint32_t>(v) : v));
-          digits = buf;
-        } else {
-          digits = std::to_string(v < 0 ? -v : v);
+    return args[argIndex++];
+  };
+  core::WalkPrintf(
+      fmt, out, [&] { return next().ToInt32(); },
+      [&](const core::PrintfSpec& spec) {
+        if (spec.index >= 0) argIndex = static_cast<size_t>(spec.index);
+        const core::Variant& a = next();
+        const int prec = spec.precision;
+        const char type = spec.type;
+        std::string piece;
+        switch (type) {
+          case 'd':
+          case 'u':
+          case 'x': {
+            if (!a.IsOrdinal()) FormatError(fmt);
+            int64_t v = a.ToInt64();
+            if (type == 'u') v = static_cast<uint32_t>(v);
+            std::string digits;
+            if (type == 'x') {
+              char buf[32];
+              std::snprintf(buf, sizeof buf, "%llX",
+                            static_cast<unsigned long long>(v < 0 ? static_cast<uint32_t>(v) : v));
+              digits = buf;
+            } else {
+              digits = std::to_string(v < 0 ? -v : v);
+            }
+            if (prec > static_cast<int>(digits.size()))
+              digits.insert(0, static_cast<size_t>(prec) - digits.size(), '0');
+            piece = (v < 0 && type == 'd' ? "-" : "") + digits;
+            break;
+          }
+          case 'e':
+          case 'f':
+          case 'g':
+          case 'n':
+          case 'm':
+            if (!a.IsNumeric()) FormatError(fmt);
+            piece = core::FormatFloatConversion(type, prec, a.ToDouble());
+            break;
+          case 'p': {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(a.ToInt64()));
+            piece = buf;
+            break;
+          }
+          case 's':
+            if (!a.IsString() && !a.IsNull() && !a.IsEmpty() && (a.IsNumeric() || a.IsBoolean()))
+              FormatError(fmt);
+            piece = a.ToString();
+            if (prec >= 0 && static_cast<int>(piece.size()) > prec)
+              piece.resize(static_cast<size_t>(prec));
+            break;
+          default:
+            FormatError(fmt);
         }
-        while (prec > 0 && static_cast<int>(digits.size()) < prec) digits = "0" + digits;
-        piece = (v < 0 && type == 'd' ? "-" : "") + digits;
-        break;
-      }
-      case 'e':
-      case 'f':
-      case 'g':
-      case 'n':
-      case 'm': {
-        if (!a.IsNumeric()) FormatError(fmt);
-        piece = core::FormatFloatConversion(type, prec, a.ToDouble());
-        break;
-      }
-      case 'p': {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(a.ToInt64()));
-        piece = buf;
-        break;
-      }
-      case 's': {
-        if (!a.IsString() && !a.IsNull() && !a.IsEmpty()) {
-          if (a.IsNumeric() || a.IsBoolean()) FormatError(fmt);
-        }
-        piece = a.ToString();
-        if (prec >= 0 && static_cast<int>(piece.size()) > prec) piece.resize(static_cast<size_t>(prec));
-        break;
-      }
-      default: FormatError(fmt);
-    }
-    // Width counts characters, not bytes: the currency sign is multi-byte.
-    const int chars = static_cast<int>(core::Utf8Length(piece));
-    if (width > chars) {
-      std::string pad(static_cast<size_t>(width - chars), ' ');
-      piece = left ? piece + pad : pad + piece;
-    }
-    out += piece;
-  }
+        return piece;
+      });
   return out;
 }
 

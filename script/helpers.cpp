@@ -33,8 +33,10 @@ std::unique_ptr<TsqParamItem> IndexParam(int i, bool required) {
 }  // namespace
 
 core::TObject* ObjectOf(const core::Variant& v) {
-  if (v.IsObject()) return v.RawObject();
-  return nullptr;
+  if (!v.IsObject()) return nullptr;
+  // A reference kept after Free must not reach the freed memory.
+  core::CheckAlive(v.ObjectSerial());
+  return v.RawObject();
 }
 
 // ---------------------------------------------------------------------------

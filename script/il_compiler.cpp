@@ -164,6 +164,7 @@ void TsqILCompiler::DeclareRoutine(const TsqILNode& n, TsqScript& script) {
       }
     }
   }
+  raw->AssignSlots();
   Declared()[&n] = raw;
   script.Add(name, std::move(proc));
 }
@@ -218,6 +219,7 @@ void TsqILCompiler::CompileElement(const TsqILNode& n, TsqScript& script, TsqSta
     withObjects_.clear();
     withNames_.clear();
     CompileBlock(n, proc->LocalScript(), proc->LocalScript().Statement());
+    proc->AssignSlots();
     withObjects_ = std::move(savedWith);
     withNames_ = std::move(savedNames);
   } else if (k == "uses") {
@@ -353,11 +355,14 @@ void TsqILCompiler::CompileVar(const TsqILNode& n, TsqScript& script, TsqStateme
   // With the type written first (int a[2] = x, b), each name takes the array
   // and init that follow it; otherwise they apply to every name of the group.
   const bool typeFirst = !n.children.empty() && Is(*n.children.front(), "type");
+  // Found once per group: a group of many names stays linear.
+  const TsqILNode* groupArray = typeFirst ? nullptr : Child(n, "array");
+  const TsqILNode* groupInit = typeFirst ? nullptr : Child(n, "init");
   for (size_t i = 0; i < n.children.size(); ++i) {
     const auto& c = n.children[i];
     if (!Is(*c, "ident")) continue;
-    const TsqILNode* arrayNode = typeFirst ? nullptr : Child(n, "array");
-    const TsqILNode* init = typeFirst ? nullptr : Child(n, "init");
+    const TsqILNode* arrayNode = groupArray;
+    const TsqILNode* init = groupInit;
     for (size_t j = i + 1; typeFirst && j < n.children.size(); ++j) {
       const TsqILNode* f = n.children[j].get();
       if (Is(*f, "ident")) break;
@@ -377,7 +382,9 @@ void TsqILCompiler::CompileVar(const TsqILNode& n, TsqScript& script, TsqStateme
         old && old->AddedBy() != RuntimeLibraryOwner())
       Fail(NamedMessage(m.SIdRedeclared, name), c->pos);
     std::unique_ptr<TsqVariable> v;
-    if (kind == stString || kind == stChar)
+    // An array of String or Char is a plain variable holding the array; its
+    // helper carries the element type.
+    if ((kind == stString || kind == stChar) && !arrayNode)
       v = std::make_unique<TsqStringVariable>(name, kind, type);
     else
       v = std::make_unique<TsqVariable>(name, kind, type);
@@ -408,7 +415,9 @@ void TsqILCompiler::CompileVar(const TsqILNode& n, TsqScript& script, TsqStateme
     if (initExpr) {
       auto e = Expression(*initExpr, script);
       if (!TypesCompatible(raw->Typ(), raw->TypeName(), e->Typ(), e->TypeName(), &script, true))
-        Fail(m.SIncompatibleTypes, initExpr->pos);
+        Fail(IncompatibleTypesMessage(TypeKindName(raw->Typ(), raw->TypeName()),
+                                      TypeKindName(e->Typ(), e->TypeName())),
+             initExpr->pos);
       AddStatement<TsqAssignmentStmt>(list, script, *init, unit_,
                                       std::make_unique<TsqVariableDesignator>(&script, raw),
                                       std::move(e));
@@ -441,7 +450,9 @@ void TsqILCompiler::CompileAssign(const TsqILNode& n, TsqScript& script, TsqStat
   if (target->IsReadOnly()) Fail(m.SLeftCantAssigned, d->pos);
   auto e = Expression(*ex, script);
   if (!TypesCompatible(target->Typ(), target->TypeName(), e->Typ(), e->TypeName(), &script, true))
-    Fail(m.SIncompatibleTypes, ex->pos);
+    Fail(IncompatibleTypesMessage(TypeKindName(target->Typ(), target->TypeName()),
+                                  TypeKindName(e->Typ(), e->TypeName())),
+         ex->pos);
   std::string mod;
   if (const TsqILNode* mn = Child(n, "modificator")) mod = mn->text;
 

@@ -2,10 +2,11 @@
 // walk of a grammar over the source that writes the intermediate program.
 #include "script/il_parser.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <unordered_map>
 
 #include "core/error.h"
@@ -236,6 +237,34 @@ const char kTooDeep[] = "Program nesting too deep";
 // per byte of text (a 10 MB script took 3.9 GB), so longer texts are refused.
 constexpr size_t kMaxProgramBytes = 1 << 20;
 const char kTooLarge[] = "Program too large";
+const char kTrailingText[] = "Unexpected text after the end of the program";
+// Used units are read from regular files of at most this size.
+constexpr std::uintmax_t kMaxUnitBytes = 16u << 20;
+
+// The text of a unit file; false with `error` set when it is not a regular
+// file or is too large (a device such as /dev/zero would never end).
+bool ReadUnitFile(const std::string& name, std::string& text, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) {
+    error = "Cannot open file \"" + name + "\"";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(name, ec);
+  std::ifstream in(name, std::ios::binary);
+  if (ec || !in) {
+    error = "Cannot open file \"" + name + "\"";
+    return false;
+  }
+  // Read one byte more than allowed: a file that grew meanwhile still fails.
+  text.resize(static_cast<size_t>(std::min(size, kMaxUnitBytes)) + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (size > kMaxUnitBytes || text.size() > kMaxUnitBytes) {
+    error = "File \"" + name + "\" is larger than 16 MB";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -253,12 +282,9 @@ class TsqILWalker {
   bool Run() {
     recs_.reserve(static_cast<size_t>(p_.Size() / 3) + 16);
     bool ok = Walk(*g_.program);
-    if (ok && !errorSet_ && !AtEnd()) ok = false;
+    if (ok && !errorSet_ && !fatal_) RefuseTrailingText();
     return ok && !errorSet_;
   }
-  // A successful walk must have used the whole text; trailing text after the
-  // program's end is left to the grammar (VuredeVizivo stops at the final dot).
-  bool AtEnd() { return true; }
 
   std::vector<Rec> recs_;
   std::string errMsg_, errPos_, errUnit_;
@@ -278,6 +304,24 @@ class TsqILWalker {
     errorSet_ = true;
     errorTerm_ = term;
     ++errorSerial_;
+  }
+
+  // A successful walk must have used the whole text: what follows the
+  // program's end is refused with the error the grammar gave up on there (the
+  // one its statement loop dropped at that place), or a plain one.
+  void RefuseTrailingText() {
+    for (;;) {
+      p_.SkipSpaces();
+      if (!p_.GetEOL()) break;
+    }
+    const int stop = p_.Position();
+    const std::string& text = p_.Text();  // the source and one #0
+    if (stop < 1 || stop > static_cast<int>(text.size()) || text[static_cast<size_t>(stop) - 1] == '\0')
+      return;
+    const std::string at = p_.GetXYPosition();
+    errMsg_ = droppedPos_ == at && !droppedMsg_.empty() ? droppedMsg_ : std::string(kTrailingText);
+    errPos_ = at;
+    errorSet_ = true;
   }
 
   void Fatal(const std::string& msg) {
@@ -427,6 +471,8 @@ class TsqILWalker {
       return e.kind == TsqGrammarNode::OptionalLoop;
     }
     if (errorSet_ && errorSerial_ > serialAtEntry && (e.loopSkip || errorTerm_)) {
+      droppedMsg_ = errMsg_;
+      droppedPos_ = errPos_;
       errorSet_ = false;
       errMsg_.clear();
       errPos_.clear();
@@ -474,18 +520,15 @@ class TsqILWalker {
       if (o_.script_.OnGetUnit) {
         o_.script_.OnGetUnit(o_.script_, name, unitText);
       } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) {
+        std::string error;
+        if (!ReadUnitFile(name, unitText, error)) {
           if (!errorSet_) {
-            errMsg_ = "Cannot open file \"" + name + "\"";
+            errMsg_ = error;
             errPos_ = p_.XYPositionOf(r.pos);
             errorSet_ = true;
           }
           return false;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        unitText = ss.str();
       }
       TsqILParser unit(o_.script_, o_.used_);
       unit.SelectLanguage(o_.language_);
@@ -520,6 +563,7 @@ class TsqILWalker {
   TsqParser& p_;
   const TsqGrammar& g_;
   int depth_ = 0;
+  std::string droppedMsg_, droppedPos_;  // the last error a loop ended on quietly
   bool errorTerm_ = false;
   int errorSerial_ = 0;
 };

@@ -51,4 +51,9 @@ std::string NamedMessage(const std::string& text, std::string_view name) {
   return text + "'" + std::string(name) + "'";
 }
 
+std::string IncompatibleTypesMessage(std::string_view target, std::string_view source) {
+  return Messages().SIncompatibleTypes + ": '" + std::string(target) + "', '" +
+         std::string(source) + "'";
+}
+
 }  // namespace sq

@@ -35,5 +35,8 @@ bool SetMessage(std::string_view key, std::string text);
 std::string FormatMessage(std::string_view text, std::string_view arg);
 // A message followed by a name in single quotes: Undeclared identifier: 'x'.
 std::string NamedMessage(const std::string& text, std::string_view name);
+// The assignment and argument form of the type message, target first:
+// Incompatible types: 'Integer', 'String'.
+std::string IncompatibleTypesMessage(std::string_view target, std::string_view source);
 
 }  // namespace sq

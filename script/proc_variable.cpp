@@ -1,4 +1,4 @@
-// Calling a script procedure: executing mark, running-scope tracking, the
+// Calling a script procedure: the frame stack, running-scope tracking, the
 // local statements and the Result variable.
 #include "script/proc_variable.h"
 
@@ -8,6 +8,60 @@
 #include "script/variables.h"
 
 namespace sq {
+
+namespace {
+
+// Script recursion deeper than this raises instead of exhausting the stack.
+constexpr int kMaxCallDepth = 1000;
+
+// Frames of the running calls, last in first out. Chunks never move, so a
+// slot's address stays valid while further calls push frames.
+class FrameStack {
+ public:
+  struct Mark {
+    size_t chunk, top;
+  };
+  Mark Top() const { return {chunk_, top_}; }
+  core::Variant* Push(size_t n) {
+    if (chunks_.empty() || top_ + n > chunks_[chunk_].size) NextChunk(n);
+    core::Variant* frame = chunks_[chunk_].slots.get() + top_;
+    top_ += n;
+    return frame;
+  }
+  // Empties the frame (releasing its texts and arrays) and returns to `m`.
+  void Pop(Mark m, core::Variant* frame, size_t n) {
+    for (size_t i = 0; i < n; ++i) frame[i] = core::Variant();
+    chunk_ = m.chunk;
+    top_ = m.top;
+  }
+  int depth = 0;
+
+ private:
+  struct Chunk {
+    std::unique_ptr<core::Variant[]> slots;
+    size_t size;
+  };
+  static constexpr size_t kChunk = 4096;
+  void NextChunk(size_t n) {
+    const size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+    const size_t size = n > kChunk ? n : kChunk;
+    if (next == chunks_.size())
+      chunks_.push_back({std::make_unique<core::Variant[]>(size), size});
+    else if (chunks_[next].size < n)
+      chunks_[next] = {std::make_unique<core::Variant[]>(size), size};  // unused: frames above were popped
+    chunk_ = next;
+    top_ = 0;
+  }
+  std::vector<Chunk> chunks_;
+  size_t chunk_ = 0, top_ = 0;
+};
+
+FrameStack& Frames() {
+  thread_local FrameStack stack;
+  return stack;
+}
+
+}  // namespace
 
 TsqProcVariable::TsqProcVariable(std::string_view name, TsqScript* declaring,
                                  TsqTypeKind resultKind, std::string_view resultType,
@@ -40,97 +94,84 @@ TsqParamItem* TsqProcVariable::AddParameter(std::unique_ptr<TsqParamItem> p) {
   return raw;
 }
 
-void TsqProcVariable::CacheLocals() const {
-  if (cachedCount_ == local_->Count()) return;
-  cachedSlots_.clear();
+void TsqProcVariable::AssignSlots() {
+  const uint32_t params = static_cast<uint32_t>(ParamCount());
+  hasVarParams_ = false;
+  for (uint32_t i = 0; i < params; ++i) {
+    Params(static_cast<int>(i))->SetFrameSlot({&base_, i});
+    hasVarParams_ = hasVarParams_ || Params(static_cast<int>(i))->IsVarParam();
+  }
+  locals_.clear();
   for (int i = 0; i < local_->Count(); ++i) {
-    auto* v = dynamic_cast<TsqCustomVariable*>(local_->Items(i));
-    if (auto* var = dynamic_cast<TsqVariable*>(v)) {
-      cachedSlots_.push_back({var, nullptr});
-    } else if (auto* p = dynamic_cast<TsqParamItem*>(v)) {
-      cachedSlots_.push_back({nullptr, p});
-    }
-  }
-  cachedCount_ = local_->Count();
-}
-
-std::vector<core::Variant> TsqProcVariable::SaveLocals() const {
-  CacheLocals();
-  std::vector<core::Variant> saved;
-  saved.reserve(cachedSlots_.size());
-  for (const Slot& s : cachedSlots_) saved.push_back(s.var ? s.var->Stored() : s.param->Value());
-  return saved;
-}
-
-void TsqProcVariable::RestoreLocals(const std::vector<core::Variant>& saved) const {
-  CacheLocals();
-  for (size_t i = 0; i < cachedSlots_.size() && i < saved.size(); ++i) {
-    const Slot& s = cachedSlots_[i];
-    if (s.var)
-      s.var->MutableStored() = saved[i];
-    else
-      s.param->SetValue(saved[i]);
+    // Constants keep one value for every call.
+    auto* var = dynamic_cast<TsqVariable*>(local_->Items(i));
+    if (!var || var->IsReadOnly()) continue;
+    var->SetFrameSlot({&base_, params + static_cast<uint32_t>(locals_.size())});
+    locals_.push_back(var);
   }
 }
-
-void TsqProcVariable::PushLocals() {
-  CacheLocals();
-  frameStarts_.push_back(frames_.size());
-  for (const Slot& s : cachedSlots_) frames_.push_back(s.var ? s.var->Stored() : s.param->Value());
-}
-
-void TsqProcVariable::PopLocals() {
-  if (frameStarts_.empty()) return;
-  const size_t start = frameStarts_.back();
-  frameStarts_.pop_back();
-  CacheLocals();
-  for (size_t i = 0; i < cachedSlots_.size() && start + i < frames_.size(); ++i) {
-    const Slot& s = cachedSlots_[i];
-    if (s.var)
-      s.var->MutableStored() = std::move(frames_[start + i]);
-    else
-      s.param->SetValue(frames_[start + i]);
-  }
-  frames_.resize(start);
-}
-
-namespace {
-// Script recursion deeper than this raises instead of exhausting the stack.
-constexpr int kMaxCallDepth = 1000;
-thread_local int callDepth = 0;
-}  // namespace
 
 core::Variant TsqProcVariable::Value() {
-  if (callDepth >= kMaxCallDepth) throw core::Error("Stack overflow");
-  ++callDepth;
-  struct Depth {
-    ~Depth() { --callDepth; }
-  } depth;
-  TsqScript* tracker = nullptr;
-  for (TsqScript* s = declaring_; s; s = s->Parent()) {
-    if (s->TracksRunningScope()) {
-      tracker = s;
-      break;
-    }
+  return Run(nullptr, 0, true);
+}
+
+core::Variant TsqProcVariable::Call(core::Variant* args, size_t argc) {
+  return Run(args, argc, false);
+}
+
+core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHost) {
+  FrameStack& stack = Frames();
+  if (stack.depth >= kMaxCallDepth) throw core::Error("Stack overflow");
+  const size_t params = static_cast<size_t>(ParamCount());
+  const size_t size = params + locals_.size();
+  const FrameStack::Mark mark = stack.Top();
+  core::Variant* frame = stack.Push(size);
+  for (size_t i = 0; i < params; ++i) {
+    if (i < argc)
+      frame[i] = args[i];
+    else
+      frame[i] = Params(static_cast<int>(i))->Staged();
   }
-  TsqScript* previousScope = tracker ? tracker->RunningScope() : nullptr;
-  const bool wasExecuting = executing_;
-  executing_ = true;
-  if (tracker) tracker->SetRunningScope(local_.get());
+  for (size_t i = 0; i < locals_.size(); ++i) frame[params + i] = locals_[i]->InitialValue();
+
+  TsqScript* tracker = tracker_;
+  for (TsqScript* s = declaring_; s && !tracker; s = s->Parent())
+    if (s->TracksRunningScope()) tracker_ = tracker = s;
+  // Everything is put back on the way out, also when an error leaves the call.
   struct Restore {
     TsqProcVariable* self;
+    FrameStack& stack;
+    FrameStack::Mark mark;
+    core::Variant* frame;
+    size_t size;
+    core::Variant* base;
     TsqScript* tracker;
     TsqScript* previousScope;
     bool wasExecuting;
     ~Restore() {
       self->executing_ = wasExecuting;
+      self->base_ = base;
       if (tracker) tracker->SetRunningScope(previousScope);
+      stack.Pop(mark, frame, size);
+      --stack.depth;
     }
-  } restore{this, tracker, previousScope, wasExecuting};
+  } restore{this,    stack,   mark,
+            frame,   size,    base_,
+            tracker, tracker ? tracker->RunningScope() : nullptr,
+            executing_};
+  ++stack.depth;
+  base_ = frame;
+  executing_ = true;
+  if (tracker) tracker->SetRunningScope(local_.get());
   local_->SetExitRequested(false);
   local_->SetTerminated(false);
   local_->Statement().Execute();
   local_->SetExitRequested(false);
+  if (fromHost) {
+    for (size_t i = 0; i < params; ++i) Params(static_cast<int>(i))->Staged() = frame[i];
+  } else if (hasVarParams_) {
+    for (size_t i = 0; i < params && i < argc; ++i) args[i] = frame[i];
+  }
   if (isFunction_) return ResultVariable()->Stored();
   return core::Variant::MakeNull();
 }

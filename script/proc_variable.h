@@ -1,6 +1,9 @@
 // TsqProcVariable: a procedure or function of the program. It owns a local
 // script (parent: the declaring script) holding its parameters, locals and
-// body; a function has a Result variable there.
+// body; a function has a Result variable there. Each call runs in a frame of
+// its own on one stack of variants: parameters, locals and Result are slots
+// of that frame, so recursion copies nothing and every activation sees its
+// own values.
 #pragma once
 
 #include <memory>
@@ -21,9 +24,13 @@ class TsqProcVariable : public TsqCustomVariable {
                   std::string_view resultType, bool isFunction);
   ~TsqProcVariable() override;
 
-  // Calls the procedure with the parameter values already assigned.
+  // Calls the procedure with the parameters' values as the host set them
+  // (CallFunction, events); afterwards the parameters hold their final values.
   core::Variant Value() override;
   void SetValue(const core::Variant&) override {}
+  // One call from script code: `args` (one per parameter, defaults filled
+  // in) go into the new frame; var parameters come back in `args`.
+  core::Variant Call(core::Variant* args, size_t argc);
 
   TsqScript& LocalScript() const { return *local_; }
   TsqScript* Declaring() const { return declaring_; }
@@ -32,33 +39,25 @@ class TsqProcVariable : public TsqCustomVariable {
   TsqVariable* ResultVariable() const;
   // Adds the parameter to the parameter list and to the local script.
   TsqParamItem* AddParameter(std::unique_ptr<TsqParamItem> p);
-
-  // Values of the local scope's variables and parameters, saved around a
-  // recursive call so each activation sees its own.
-  std::vector<core::Variant> SaveLocals() const;
-  void RestoreLocals(const std::vector<core::Variant>& saved) const;
-  // The same on a stack kept by the procedure, so a recursive call costs no
-  // allocation once the stack has grown.
-  void PushLocals();
-  void PopLocals();
+  // Gives the parameters and the local variables their frame slots; called
+  // once the body is compiled (and again if more locals appear).
+  void AssignSlots();
 
  private:
-  // Value-holding locals in item order, found once per change of the local
-  // item count (recursion saves and restores them on every call).
-  struct Slot {
-    TsqVariable* var;
-    TsqParamItem* param;
-  };
-  void CacheLocals() const;
-  mutable std::vector<Slot> cachedSlots_;
-  mutable int cachedCount_ = -1;
-  std::vector<core::Variant> frames_;
-  std::vector<size_t> frameStarts_;
+  core::Variant Run(core::Variant* args, size_t argc, bool fromHost);
 
   std::unique_ptr<TsqScript> local_;
   TsqScript* declaring_;
+  // Local variables in slot order after the parameters.
+  std::vector<TsqVariable*> locals_;
+  // The running call's frame, or null.
+  core::Variant* base_ = nullptr;
+  // The script up the declaring chain that records the running scope, once
+  // one is found (a script keeps the mark once set).
+  TsqScript* tracker_ = nullptr;
   bool isFunction_;
   bool executing_ = false;
+  bool hasVarParams_ = false;
 };
 
 }  // namespace sq

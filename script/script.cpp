@@ -3,6 +3,7 @@
 #include "script/script.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/error.h"
 #include "core/reflection.h"
@@ -336,7 +337,11 @@ void TsqScript::Execute() {
     TsqScript* s;
     ~Reset() { s->exit_ = s->terminated_ = s->running_ = false; }
   } reset{this};
-  statement_->Execute();
+  try {
+    statement_->Execute();
+  } catch (const std::bad_alloc&) {
+    core::ThrowOutOfMemory();
+  }
 }
 
 void TsqScript::Terminate() {
@@ -348,8 +353,7 @@ void TsqScript::Terminate() {
 core::Variant TsqScript::Evaluate(std::string_view expression) {
   TsqScript fresh(runningScope_ ? runningScope_ : this);
   fresh.AddRTTI();
-  TsqRunLineEvent suspended = std::move(OnRunLine);
-  OnRunLine = nullptr;
+  TsqRunLineEvent suspended = OnRunLine.Take();
   struct Resume {
     TsqScript* s;
     TsqRunLineEvent& saved;
@@ -371,7 +375,11 @@ core::Variant TsqScript::CallFunction(std::string_view name, const core::Variant
       proc->Params(static_cast<int>(i))->SetValue(items[i]);
   }
   proc->SetNeedResult(true);
-  return proc->Value();
+  try {
+    return proc->Value();
+  } catch (const std::bad_alloc&) {
+    core::ThrowOutOfMemory();
+  }
 }
 
 core::Variant TsqScript::CallFunctionVar(std::string_view name, core::Variant& args) {
@@ -386,7 +394,16 @@ core::Variant TsqScript::CallFunctionVar(std::string_view name, core::Variant& a
   return result;
 }
 
-void TsqScript::RunLine(const std::string& unitName, const std::string& position) {
+std::atomic<int> TsqRunLineHook::inUse_{0};
+
+void TsqRunLineHook::Set(TsqRunLineEvent f) {
+  f_ = std::move(f);
+  const bool used = static_cast<bool>(f_);
+  if (used != counted_) inUse_.fetch_add(used ? 1 : -1, std::memory_order_relaxed);
+  counted_ = used;
+}
+
+void TsqScript::CallRunLine(const std::string& unitName, const std::string& position) {
   for (TsqScript* s = this; s; s = s->parent_) {
     if (s->OnRunLine) {
       s->OnRunLine(*this, unitName, position);

@@ -4,6 +4,7 @@
 // keeps shared items in one script and compiles small programs in children.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,39 @@ using TsqGetUnitEvent =
     std::function<void(TsqScript& sender, const std::string& unitName, std::string& unitText)>;
 using TsqRunLineEvent = std::function<void(TsqScript& sender, const std::string& unitName,
                                            const std::string& sourcePos)>;
+
+// OnRunLine: a callback slot that keeps a process-wide count of the slots in
+// use, so statements skip looking for one while no script has any.
+class TsqRunLineHook {
+ public:
+  TsqRunLineHook() = default;
+  TsqRunLineHook(const TsqRunLineHook&) = delete;
+  TsqRunLineHook& operator=(const TsqRunLineHook&) = delete;
+  ~TsqRunLineHook() { Set(nullptr); }
+  TsqRunLineHook& operator=(TsqRunLineEvent f) {
+    Set(std::move(f));
+    return *this;
+  }
+  explicit operator bool() const { return static_cast<bool>(f_); }
+  void operator()(TsqScript& sender, const std::string& unitName,
+                  const std::string& sourcePos) const {
+    f_(sender, unitName, sourcePos);
+  }
+  // Empties the slot and returns what it held.
+  TsqRunLineEvent Take() {
+    TsqRunLineEvent f = std::move(f_);
+    Set(nullptr);
+    return f;
+  }
+  // Whether any script of the process has a callback.
+  static bool AnyInUse() { return inUse_.load(std::memory_order_relaxed) != 0; }
+
+ private:
+  void Set(TsqRunLineEvent f);
+  TsqRunLineEvent f_;
+  bool counted_ = false;
+  static std::atomic<int> inUse_;
+};
 
 // Owner stamp of the items the runtime library modules add.
 const void* RuntimeLibraryOwner();
@@ -70,7 +104,7 @@ class TsqScript : public core::TObject {
   void SetSyntaxType(std::string_view s) { syntaxType_ = std::string(s); }
   TsqGetUnitEvent OnGetUnit;
   TsqGetUnitEvent OnGetILUnit;
-  TsqRunLineEvent OnRunLine;
+  TsqRunLineHook OnRunLine;
 
   TsqScript* Parent() const { return parent_; }
   void SetParent(TsqScript* p) { parent_ = p; }
@@ -133,7 +167,9 @@ class TsqScript : public core::TObject {
   core::Variant Evaluate(std::string_view expression);
   core::Variant CallFunction(std::string_view name, const core::Variant& args);
   core::Variant CallFunctionVar(std::string_view name, core::Variant& args);
-  void RunLine(const std::string& unitName, const std::string& position);
+  void RunLine(const std::string& unitName, const std::string& position) {
+    if (TsqRunLineHook::AnyInUse()) CallRunLine(unitName, position);
+  }
   void AddCodeLine(std::string_view unitName, std::string_view position);
   bool IsExecutableLine(int line, std::string_view unitName = {}) const;
   // Per unit name, the comma list of line numbers holding statements.
@@ -151,6 +187,7 @@ class TsqScript : public core::TObject {
   bool Running() const { return running_; }
 
  private:
+  void CallRunLine(const std::string& unitName, const std::string& position);
   struct Entry {
     std::string name;
     core::TObject* object = nullptr;

@@ -1,6 +1,7 @@
 // Execution of the statement kinds.
 #include "script/statements.h"
 
+#include <new>
 #include <typeinfo>
 
 #include "core/error.h"
@@ -51,6 +52,8 @@ std::string ErrorClassName(const std::exception& e) {
   if (msg == "Floating point division by zero") return "EZeroDivide";
   if (msg == "Invalid variant type conversion") return "EVariantError";
   if (msg == "Invalid variant operation") return "EVariantError";
+  if (msg == "Out of memory") return "EOutOfMemory";
+  if (msg.rfind("Access violation", 0) == 0) return "EAccessViolation";
   return "Exception";
 }
 
@@ -95,6 +98,16 @@ void TsqCompoundAssignStmt::Execute() {
   if (!BeginStatement(*this)) return;
   core::Variant rhs = SourceValue();
   core::Variant lhs = TargetValue();
+  // Integer plus or minus Integer without overflow stays here.
+  if ((op_ == Plus || op_ == Minus) && lhs.Type() == core::VarType::Integer &&
+      rhs.Type() == core::VarType::Integer) {
+    int32_t r;
+    const int32_t a = static_cast<int32_t>(lhs.RawInt()), b = static_cast<int32_t>(rhs.RawInt());
+    if (!(op_ == Plus ? __builtin_add_overflow(a, b, &r) : __builtin_sub_overflow(a, b, &r))) {
+      Store(core::Variant(r));
+      return;
+    }
+  }
   switch (op_) {
     case Plus: Store(core::VarAdd(lhs, rhs)); break;
     case Minus: Store(core::VarSub(lhs, rhs)); break;
@@ -311,6 +324,13 @@ void TsqCppForStmt::Execute() {
 TsqTryStmt::TsqTryStmt(TsqScript* script, bool isExcept)
     : TsqStatement(script), isExcept_(isExcept), body_(script), handler_(script) {}
 
+void TsqTryStmt::HandleError(const core::Error& e) {
+  TsqScript* s = Script();
+  s->SetVariable("ExceptionClassName", core::Variant(ErrorClassName(e)));
+  s->SetVariable("ExceptionMessage", core::Variant(std::string(e.what())));
+  handler_.Execute();
+}
+
 void TsqTryStmt::Execute() {
   if (!BeginStatement(*this)) return;
   TsqScript* s = Script();
@@ -318,9 +338,9 @@ void TsqTryStmt::Execute() {
     try {
       body_.Execute();
     } catch (const core::Error& e) {
-      s->SetVariable("ExceptionClassName", core::Variant(ErrorClassName(e)));
-      s->SetVariable("ExceptionMessage", core::Variant(std::string(e.what())));
-      handler_.Execute();
+      HandleError(e);
+    } catch (const std::bad_alloc&) {
+      HandleError(core::Error("Out of memory"));
     }
     return;
   }

@@ -11,6 +11,10 @@
 #include "core/variant.h"
 #include "script/statement.h"
 
+namespace core {
+class Error;
+}
+
 namespace sq {
 
 class TsqCustomExpression;
@@ -220,6 +224,8 @@ class TsqTryStmt final : public TsqStatement {
   void SetIsExcept(bool v) { isExcept_ = v; }
 
  private:
+  // Sets ExceptionClassName and ExceptionMessage and runs the except part.
+  void HandleError(const core::Error& e);
   bool isExcept_;
   TsqStatementList body_, handler_;
 };

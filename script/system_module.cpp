@@ -313,12 +313,14 @@ const Entry kFunctions[] = {
          const int32_t oldCount = a.bounds[0].Count();
          size_t inner = 1;
          for (size_t k = 1; k < a.bounds.size(); ++k) inner *= static_cast<size_t>(a.bounds[k].Count());
+         if (static_cast<uint64_t>(n) * inner > core::kMaxArrayElements) core::ThrowOutOfMemory();
          std::vector<core::Variant> items(static_cast<size_t>(n) * inner);
          for (size_t k = 0; k < items.size() && k < static_cast<size_t>(oldCount) * inner; ++k)
            items[k] = a.items[k];
          a.items = std::move(items);
          a.bounds[0].high = a.bounds[0].low + n - 1;
        } else {
+         core::CheckTextSize(static_cast<size_t>(n));
          std::string s = v.ToString();
          const size_t chars = Utf8Length(s);
          if (chars > static_cast<size_t>(n)) s.resize(CharOffset(s, n + 1));

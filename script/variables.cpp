@@ -14,9 +14,9 @@ TsqStringVariable::TsqStringVariable(std::string_view name, TsqTypeKind typ,
 void TsqStringVariable::SetValue(const core::Variant& v) {
   if (IsReadOnly()) return;
   if (v.IsString())
-    value_ = v;
+    MutableStored() = v;
   else
-    value_ = core::Variant(v.ToString());
+    MutableStored() = core::Variant(v.ToString());
 }
 
 TsqTypeKind KindOfTypeName(const TsqScript* script, std::string_view typeName) {

@@ -9,18 +9,41 @@
 
 namespace sq {
 
-// A variable or constant; writes to a read-only item are ignored.
+// Where a local of a script procedure lives while the procedure runs: slot
+// `index` of the frame that `*base` points to (null when no call is active).
+struct TsqFrameSlot {
+  core::Variant* const* base = nullptr;
+  uint32_t index = 0;
+  core::Variant* Get() const { return base && *base ? *base + index : nullptr; }
+};
+
+// A variable or constant; writes to a read-only item are ignored. A local of
+// a procedure keeps its value in the running call's frame; its own value is
+// then the initial value each call starts with.
 class TsqVariable : public TsqCustomVariable {
  public:
   TsqVariable(std::string_view name, TsqTypeKind typ, std::string_view typeName)
       : TsqCustomVariable(name, typ, typeName) {}
-  core::Variant Value() override { return value_; }
+  core::Variant Value() override { return Stored(); }
   void SetValue(const core::Variant& v) override {
-    if (!IsReadOnly()) value_ = v;
+    if (!IsReadOnly()) MutableStored() = v;
   }
   // The stored value without a copy, for direct designators.
-  const core::Variant& Stored() const { return value_; }
-  core::Variant& MutableStored() { return value_; }
+  const core::Variant& Stored() const {
+    if (core::Variant* slot = frame_.Get()) return *slot;
+    return value_;
+  }
+  core::Variant& MutableStored() {
+    if (core::Variant* slot = frame_.Get()) return *slot;
+    return value_;
+  }
+  // The value a new frame starts with.
+  const core::Variant& InitialValue() const { return value_; }
+  void SetFrameSlot(TsqFrameSlot slot) { frame_ = slot; }
+  const TsqFrameSlot& FrameSlot() const { return frame_; }
+
+ private:
+  TsqFrameSlot frame_;
 };
 
 // A registered type name and its kind.
@@ -35,14 +58,30 @@ class TsqStringVariable : public TsqVariable {
  public:
   TsqStringVariable(std::string_view name, TsqTypeKind typ, std::string_view typeName);
   void SetValue(const core::Variant& v) override;
-  const std::string& Str() const { return value_.RawString(); }
+  const std::string& Str() const { return Stored().RawString(); }
 };
 
 // A parameter of a procedure, function or method.
+// A parameter of a script procedure lives in the running call's frame; its
+// own value holds what a host call (CallFunction, an event) passes in.
 class TsqParamItem : public TsqCustomVariable {
  public:
   TsqParamItem(std::string_view name, TsqTypeKind typ, std::string_view typeName)
       : TsqCustomVariable(name, typ, typeName) {}
+  core::Variant Value() override {
+    if (core::Variant* slot = frame_.Get()) return *slot;
+    return value_;
+  }
+  void SetValue(const core::Variant& v) override {
+    if (core::Variant* slot = frame_.Get())
+      *slot = v;
+    else
+      value_ = v;
+  }
+  // The value passed in by a host call, outside any frame.
+  core::Variant& Staged() { return value_; }
+  void SetFrameSlot(TsqFrameSlot slot) { frame_ = slot; }
+  const TsqFrameSlot& FrameSlot() const { return frame_; }
 
   const core::Variant& DefValue() const { return defValue_; }
   void SetDefValue(const core::Variant& v) {
@@ -54,6 +93,7 @@ class TsqParamItem : public TsqCustomVariable {
   void SetIsVarParam(bool v) { isVarParam_ = v; }
 
  private:
+  TsqFrameSlot frame_;
   core::Variant defValue_;
   bool hasDefault_ = false;
   bool isVarParam_ = false;

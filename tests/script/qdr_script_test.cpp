@@ -52,6 +52,34 @@ TEST(QdrScript, RunTimeErrorExitsWithTwo) {
   EXPECT_EQ(o.err, "broken\n");
 }
 
+TEST(QdrScript, DatesUseTheProgramsFormat) {
+  Outcome o = RunQdr(
+      "begin ShowMessage(DateToStr(EncodeDate(2011, 5, 13)));\n"
+      "ShowMessage(FormatDateTime('yyyy-mm-dd', StrToDate('2011.05.13'))) end.");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "2011.05.13\n2011-05-13\n");
+}
+
+// Every failure is a message and an exit status, never an abort.
+TEST(QdrScript, OutOfMemoryIsAnError) {
+  struct Case {
+    const char* program;
+    int code;
+    const char* err;
+  } cases[] = {
+      {"var s: String; begin s := 'x'; while true do s := s + s end.", 2, "Out of memory\n"},
+      {"var a: array[0..2000000000] of Integer; begin end.", 1, "1:5: Out of memory\n"},
+      {"uses '/dev/zero'; begin end.", 1, "1:6: Cannot open file \"/dev/zero\"\n"},
+      {"var s: TStringList; begin s := TStringList.Create; s.Free; s.Free end.", 2,
+       "Access violation: the TStringList object has been freed\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunQdr(c.program);
+    EXPECT_EQ(o.code, c.code) << c.program;
+    EXPECT_EQ(o.err, c.err) << c.program;
+  }
+}
+
 TEST(QdrScript, UnknownLanguageIsACompileFailure) {
   Outcome o = RunQdr("begin end.", " --language Klingon");
   EXPECT_EQ(o.code, 1);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "tools/qdr/render_command.h"
 #include "tools/qdr/resave_command.h"
 #include "tools/qdr/script_command.h"
@@ -12,6 +13,8 @@ const char kScriptUsage[] = "usage: qdr script FILE [--language NAME]\n";
 }
 
 int main(int argc, char** argv) {
+  // Dates read and print as in the program (2011.05.13).
+  core::ApplyProcessDateFormats();
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = args.empty() ? std::string() : args[0];
   const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());

@@ -53,7 +53,7 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& err) {
       err << "\n";
       return 1;
     }
-  } catch (const core::Error& e) {
+  } catch (const std::exception& e) {
     err << core::MessageOf(e) << "\n";
     return 1;
   }

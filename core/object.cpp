@@ -1,0 +1,89 @@
+// The list of objects that variants refer to, by serial number: alive ones
+// with their class, and the classes of the most recently destroyed ones for
+// the error message.
+#include "core/object.h"
+
+#include <deque>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/error.h"
+#include "core/reflection.h"
+
+namespace core {
+
+namespace {
+
+// Destroyed objects remembered for their class name; older ones are still
+// refused, only with a message that names no class.
+constexpr size_t kRememberedFreed = 1024;
+
+struct AliveList {
+  std::mutex lock;
+  uint32_t next = 0;
+  std::unordered_map<uint32_t, const ClassInfo*> alive;
+  std::deque<std::pair<uint32_t, const ClassInfo*>> freed;
+};
+
+AliveList& List() {
+  static AliveList* list = new AliveList;  // outlives every static object
+  return *list;
+}
+
+}  // namespace
+
+TObject::~TObject() {
+  if (!serial_) return;
+  AliveList& l = List();
+  std::lock_guard<std::mutex> guard(l.lock);
+  auto it = l.alive.find(serial_);
+  if (it == l.alive.end()) return;
+  const ClassInfo* cls = it->second;
+  l.alive.erase(it);
+  try {
+    if (l.freed.size() >= kRememberedFreed) l.freed.pop_front();
+    l.freed.emplace_back(serial_, cls);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+uint32_t TObject::RegisterAlive() const noexcept {
+  AliveList& l = List();
+  const ClassInfo* cls = ClassType();
+  std::lock_guard<std::mutex> guard(l.lock);
+  if (serial_) return serial_;
+  uint32_t s = ++l.next;
+  if (s == 0) s = ++l.next;  // after 2^32 objects the numbers wrap; 0 stays "unchecked"
+  try {
+    l.alive.emplace(s, cls);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  serial_ = s;
+  return s;
+}
+
+bool IsAlive(uint32_t serial) noexcept {
+  if (!serial) return true;
+  AliveList& l = List();
+  std::lock_guard<std::mutex> guard(l.lock);
+  return l.alive.count(serial) != 0;
+}
+
+void CheckAlive(uint32_t serial) {
+  if (IsAlive(serial)) return;
+  std::string name;
+  {
+    AliveList& l = List();
+    std::lock_guard<std::mutex> guard(l.lock);
+    for (const auto& [s, cls] : l.freed)
+      if (s == serial) name = cls ? cls->Name() : "TObject";
+  }
+  if (name.empty()) throw Error("Access violation: the object has been freed");
+  throw Error("Access violation: the " + name + " object has been freed");
+}
+
+}  // namespace core
