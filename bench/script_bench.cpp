@@ -35,20 +35,27 @@ const char kBuiltins[] =
     "begin n := 0; for i := 1 to 20000 do n := n + Length(IntToStr(i)) + Round(Sqrt(i)); "
     "R := n end.";
 
-void RunVuredeVizivo(benchmark::State& state, const char* program, const char* expected) {
+void RunInLanguage(benchmark::State& state, const char* language, const char* program,
+                   const char* expected) {
   sq::RegisterSystemModule();
   sq::TsqScript script;
   script.AddRTTI();
+  script.SetSyntaxType(language);
   script.SetText(program);
   if (!script.Compile()) {
-    state.SkipWithError(script.ErrorMsg().c_str());
+    state.SkipWithError((script.ErrorPos() + " " + script.ErrorMsg()).c_str());
     return;
   }
   for (auto _ : state) {
     script.Execute();
     benchmark::DoNotOptimize(script.Find("R")->Value());
   }
-  if (script.Find("R")->Value().ToString() != expected) state.SkipWithError("wrong result");
+  if (script.Find("R")->Value().ToString() != expected)
+    state.SkipWithError(("R = " + script.Find("R")->Value().ToString()).c_str());
+}
+
+void RunVuredeVizivo(benchmark::State& state, const char* program, const char* expected) {
+  RunInLanguage(state, "VuredeVizivo", program, expected);
 }
 
 void BM_Fib27_VuredeVizivo(benchmark::State& state) {
@@ -170,25 +177,6 @@ const LanguageProgram kLanguagePrograms[] = {
      "R = n;"},
 };
 
-void RunInLanguage(benchmark::State& state, const char* language, const char* program,
-                   const char* expected) {
-  sq::RegisterSystemModule();
-  sq::TsqScript script;
-  script.AddRTTI();
-  script.SetSyntaxType(language);
-  script.SetText(program);
-  if (!script.Compile()) {
-    state.SkipWithError((script.ErrorPos() + " " + script.ErrorMsg()).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    script.Execute();
-    benchmark::DoNotOptimize(script.Find("R")->Value());
-  }
-  if (script.Find("R")->Value().ToString() != expected)
-    state.SkipWithError(("R = " + script.Find("R")->Value().ToString()).c_str());
-}
-
 void RegisterLanguagePrograms() {
   for (const LanguageProgram& p : kLanguagePrograms) {
     benchmark::RegisterBenchmark(
@@ -221,15 +209,8 @@ BENCHMARK(BM_Fib30_Lua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Loop3M_Lua)->Unit(benchmark::kMillisecond);
 #endif
 
-// Declaring many variables must stay linear: a program of N declarations.
-void BM_DeclareVariables(benchmark::State& state) {
-  sq::RegisterSystemModule();
-  const int n = static_cast<int>(state.range(0));
-  std::string text = "var ";
-  for (int i = 0; i < n; ++i) text += (i ? ", v" : "v") + std::to_string(i);
-  text += ": Integer;\r\n";
-  for (int i = 0; i < n; ++i) text += "var w" + std::to_string(i) + ": Integer;\r\n";
-  text += "begin end.";
+// Compiles `text` once per iteration; returns its line count.
+size_t CompileRepeatedly(benchmark::State& state, const std::string& text) {
   sq::TsqScript script;
   script.AddRTTI();
   for (auto _ : state) {
@@ -240,6 +221,19 @@ void BM_DeclareVariables(benchmark::State& state) {
       break;
     }
   }
+  return script.Lines().size();
+}
+
+// Declaring many variables must stay linear: a program of N declarations.
+void BM_DeclareVariables(benchmark::State& state) {
+  sq::RegisterSystemModule();
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "var ";
+  for (int i = 0; i < n; ++i) text += (i ? ", v" : "v") + std::to_string(i);
+  text += ": Integer;\r\n";
+  for (int i = 0; i < n; ++i) text += "var w" + std::to_string(i) + ": Integer;\r\n";
+  text += "begin end.";
+  CompileRepeatedly(state, text);
 }
 BENCHMARK(BM_DeclareVariables)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
@@ -270,17 +264,8 @@ std::string ThousandLines() {
 void BM_Compile1000Lines(benchmark::State& state) {
   sq::RegisterSystemModule();
   const std::string text = ThousandLines();
-  sq::TsqScript script;
-  script.AddRTTI();
-  for (auto _ : state) {
-    script.Clear();
-    script.SetText(text);
-    if (!script.Compile()) {
-      state.SkipWithError((script.ErrorPos() + " " + script.ErrorMsg()).c_str());
-      break;
-    }
-  }
-  state.counters["lines"] = static_cast<double>(script.Lines().size());
+  const size_t lines = CompileRepeatedly(state, text);
+  state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_Compile1000Lines)->Unit(benchmark::kMillisecond);
 

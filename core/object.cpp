@@ -3,6 +3,7 @@
 // the error message.
 #include "core/object.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -33,6 +34,34 @@ AliveList& List() {
   return *list;
 }
 
+// One bit per serial, read without the lock: every use of an object from a
+// script asks, so the question costs two loads. Chunks are made under the
+// list's lock and never freed.
+constexpr uint32_t kChunkBits = 1u << 16;
+struct BitChunk {
+  std::atomic<uint64_t> words[kChunkBits / 64];
+};
+std::atomic<BitChunk*> bitChunks[(uint64_t{1} << 32) / kChunkBits];
+
+// Called with the list's lock held.
+bool SetAliveBit(uint32_t serial, bool alive) {
+  std::atomic<BitChunk*>& slot = bitChunks[serial / kChunkBits];
+  BitChunk* chunk = slot.load(std::memory_order_acquire);
+  if (!chunk) {
+    if (!alive) return true;
+    chunk = new (std::nothrow) BitChunk();
+    if (!chunk) return false;
+    slot.store(chunk, std::memory_order_release);
+  }
+  const uint64_t bit = uint64_t{1} << (serial % 64);
+  std::atomic<uint64_t>& word = chunk->words[(serial % kChunkBits) / 64];
+  if (alive)
+    word.fetch_or(bit, std::memory_order_release);
+  else
+    word.fetch_and(~bit, std::memory_order_release);
+  return true;
+}
+
 }  // namespace
 
 TObject::~TObject() {
@@ -43,6 +72,7 @@ TObject::~TObject() {
   if (it == l.alive.end()) return;
   const ClassInfo* cls = it->second;
   l.alive.erase(it);
+  SetAliveBit(serial_, false);
   try {
     if (l.freed.size() >= kRememberedFreed) l.freed.pop_front();
     l.freed.emplace_back(serial_, cls);
@@ -62,15 +92,20 @@ uint32_t TObject::RegisterAlive() const noexcept {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  if (!SetAliveBit(s, true)) {
+    l.alive.erase(s);
+    return 0;
+  }
   serial_ = s;
   return s;
 }
 
 bool IsAlive(uint32_t serial) noexcept {
   if (!serial) return true;
-  AliveList& l = List();
-  std::lock_guard<std::mutex> guard(l.lock);
-  return l.alive.count(serial) != 0;
+  const BitChunk* chunk = bitChunks[serial / kChunkBits].load(std::memory_order_acquire);
+  if (!chunk) return false;
+  const uint64_t word = chunk->words[(serial % kChunkBits) / 64].load(std::memory_order_acquire);
+  return (word >> (serial % 64)) & 1;
 }
 
 void CheckAlive(uint32_t serial) {

@@ -446,6 +446,7 @@ TsqLateDesignator::TsqLateDesignator(TsqScript& script, std::vector<TsqDesignato
   const bool lone = resolved.size() == 1 && resolved[0].Args.empty() && !resolved[0].owned &&
                     IsPlainVariable(resolved[0].Ref);
   if (lone) {
+    headVar_ = resolved[0].Ref;
     head_ = std::move(resolved);
     return;
   }
@@ -460,7 +461,7 @@ TsqLateDesignator::~TsqLateDesignator() = default;
 
 core::Variant TsqLateDesignator::HeadValue() {
   if (prefix_) return prefix_->Value();
-  return head_[0].Ref->Value();
+  return headVar_->Value();
 }
 
 void TsqLateDesignator::Bind(const core::Variant& head) {

@@ -132,7 +132,8 @@ class TsqLateDesignator final : public TsqDesignator {
 
   // The head is either one plain variable (bound in place, so element writes
   // reach it) or a prefix path whose value `holder_` carries into the rest.
-  std::vector<TsqDesignatorItem> head_;
+  std::vector<TsqDesignatorItem> head_;  // handed to the bound path
+  TsqCustomVariable* headVar_ = nullptr;
   std::unique_ptr<TsqDesignator> prefix_;
   std::unique_ptr<TsqVariable> holder_;
   std::vector<TsqNamePart> parts_;

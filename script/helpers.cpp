@@ -320,12 +320,12 @@ void TsqEventHelper::SetValue(const core::Variant& v) {
 void TsqCustomEvent::CallHandler(std::vector<core::Variant>& args) {
   if (!handler_ || handler_->Executing()) return;
   const int n = std::min(handler_->ParamCount(), static_cast<int>(args.size()));
-  for (int i = 0; i < n; ++i) handler_->Params(i)->SetValue(args[static_cast<size_t>(i)]);
+  for (int i = 0; i < n; ++i) handler_->Params(i)->Staged() = args[static_cast<size_t>(i)];
   handler_->SetNeedResult(false);
   handler_->Value();
   for (int i = 0; i < n; ++i)
     if (handler_->Params(i)->IsVarParam())
-      args[static_cast<size_t>(i)] = handler_->Params(i)->Value();
+      args[static_cast<size_t>(i)] = handler_->Params(i)->Staged();
 }
 
 }  // namespace sq

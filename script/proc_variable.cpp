@@ -95,6 +95,7 @@ TsqParamItem* TsqProcVariable::AddParameter(std::unique_ptr<TsqParamItem> p) {
 }
 
 void TsqProcVariable::AssignSlots() {
+  slottedItems_ = local_->Count();
   const uint32_t params = static_cast<uint32_t>(ParamCount());
   hasVarParams_ = false;
   for (uint32_t i = 0; i < params; ++i) {
@@ -122,6 +123,7 @@ core::Variant TsqProcVariable::Call(core::Variant* args, size_t argc) {
 core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHost) {
   FrameStack& stack = Frames();
   if (stack.depth >= kMaxCallDepth) throw core::Error("Stack overflow");
+  if (slottedItems_ != local_->Count()) AssignSlots();
   const size_t params = static_cast<size_t>(ParamCount());
   const size_t size = params + locals_.size();
   const FrameStack::Mark mark = stack.Top();

@@ -39,8 +39,9 @@ class TsqProcVariable : public TsqCustomVariable {
   TsqVariable* ResultVariable() const;
   // Adds the parameter to the parameter list and to the local script.
   TsqParamItem* AddParameter(std::unique_ptr<TsqParamItem> p);
-  // Gives the parameters and the local variables their frame slots; called
-  // once the body is compiled (and again if more locals appear).
+  // Gives the parameters and the local variables their frame slots. The
+  // compiler calls it once the body is compiled; a call made after items
+  // were added to the local script (by a host) calls it again.
   void AssignSlots();
 
  private:
@@ -50,6 +51,7 @@ class TsqProcVariable : public TsqCustomVariable {
   TsqScript* declaring_;
   // Local variables in slot order after the parameters.
   std::vector<TsqVariable*> locals_;
+  int slottedItems_ = -1;  // local items when the slots were assigned
   // The running call's frame, or null.
   core::Variant* base_ = nullptr;
   // The script up the declaring chain that records the running scope, once

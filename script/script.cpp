@@ -371,8 +371,10 @@ core::Variant TsqScript::CallFunction(std::string_view name, const core::Variant
   if (!proc) return core::Variant::MakeNull();
   if (args.IsArray()) {
     const auto& items = args.RawArray().items;
+    // Staged: the values the new frame starts with, even while the
+    // procedure is running already.
     for (size_t i = 0; i < items.size() && static_cast<int>(i) < proc->ParamCount(); ++i)
-      proc->Params(static_cast<int>(i))->SetValue(items[i]);
+      proc->Params(static_cast<int>(i))->Staged() = items[i];
   }
   proc->SetNeedResult(true);
   try {
@@ -389,7 +391,7 @@ core::Variant TsqScript::CallFunctionVar(std::string_view name, core::Variant& a
   if (args.IsArray()) {
     auto& items = args.MutableArray().items;
     for (size_t i = 0; i < items.size() && static_cast<int>(i) < proc->ParamCount(); ++i)
-      items[i] = proc->Params(static_cast<int>(i))->Value();
+      items[i] = proc->Params(static_cast<int>(i))->Staged();
   }
   return result;
 }

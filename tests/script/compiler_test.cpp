@@ -211,7 +211,8 @@ const ErrorCase kErrors[] = {
     {"ConstantIsReadOnly", "const N = 1; begin N := 2 end.", "1:20 Left side cannot be assigned to"},
     {"ForNeedsNumericVariable", "var s: String; begin for s := 1 to 2 do end.",
      "1:27 For loop variable must be numeric variable"},
-    {"IncompatibleAssignment", "var i: Integer; begin i := 'a' end.", "1:28 Incompatible types"},
+    {"IncompatibleAssignment", "var i: Integer; begin i := 'a' end.",
+     "1:28 Incompatible types: 'Integer', 'String'"},
     {"UnterminatedComment", "begin { never closed end.", "1:26 ';' expected"},
     {"UnterminatedString", "begin Log('abc) end.", "1:11 ')' expected"},
 };
@@ -366,12 +367,14 @@ TEST_F(TinyGrammar, NodesWrapWhatTheyEmitAndFailedAlternativesLeaveNothing) {
 TEST_F(TinyGrammar, SkipZeroReadsTheNextCharacterOnly) {
   EXPECT_EQ(IL("a = 1 !!"), "program(pair(name=a value=1 flag=! double=! ) ) ");
   // With white space between the marks the optional pair fails and gives back
-  // the first mark, which then ends the list.
-  EXPECT_EQ(IL("a = 1 ! !, b = 2"), "program(pair(name=a value=1 ) ) ");
+  // the first mark, which then ends the list: the text from there on is left
+  // over and refused.
+  EXPECT_EQ(IL("a = 1 ! !, b = 2"), "1:7 Unexpected text after the end of the program");
 }
 
 TEST_F(TinyGrammar, LoopSeparatorAndErrorPositions) {
-  EXPECT_EQ(IL("a = 1 b = 2"), "program(pair(name=a value=1 ) ) ");
+  EXPECT_EQ(IL("a = 1 b = 2"), "1:7 Unexpected text after the end of the program");
+  EXPECT_EQ(IL("a = 1, b = 2\r\n  "), "program(pair(name=a value=1 ) pair(name=b value=2 ) ) ");
   EXPECT_EQ(IL("a = x"), "1:5 Number expected");
   EXPECT_EQ(IL("a 1"), "1:3 '=' expected");
   EXPECT_EQ(IL("a = 1 end !"), "program(pair(name=a value=1 ) bang=! ) ");

@@ -351,7 +351,11 @@ TEST_F(DesignatorTest, VariantsAreTypedByTheirValueWhenCompiled) {
   script_.AddVariable("vn", "Variant", Variant::MakeNull());
   EXPECT_EQ(40, Eval("vo.Width").ToInt32());
   EXPECT_EQ("b", Eval("vt[2]").ToString());
-  EXPECT_THROW(sqtest::Build(script_, "vn.Width"), sq::TsqCompileError);
+  // Null while compiling: the path is bound when it first runs.
+  auto late = sqtest::Build(script_, "vn.Width");
+  EXPECT_THROW(late->Value(), sq::TsqCompileError);
+  script_.SetVariable("vn", Variant(&host_));
+  EXPECT_EQ(40, late->Value().ToInt32());
 }
 
 TEST_F(DesignatorTest, ConstructorAndDestructorModes) {

@@ -82,6 +82,8 @@ const RuleCase kCases[] = {
      "var sl = new TStringList; sl.Add(\"b\"); sl.Add(\"c\"); Log(sl.Count); Log(sl[1]); "
      "delete sl;",
      "2 c"},
+    {"LateBindingRunsManyTimesJS", kJS,
+     "var sl = new TStringList; for (i = 0; i < 3; i++) sl.Add(i); Log(sl.Count); delete sl;", "3"},
     {"LateArrayJS", kJS, "var a = VarArrayCreate([1, 2], 12); a[2] = 5; Log(a[2] * 2);", "10"},
     {"LateStillNullIsAnError", kJS, "var x; x.Add(1);", "error: Undeclared identifier: 'Add'"},
     // Arrays of String and Char take their element type.
