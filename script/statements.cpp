@@ -40,6 +40,23 @@ bool AfterIteration(TsqScript* s) {
 
 }  // namespace
 
+// One step of a counting loop or an increment: Integer plus Integer stays
+// here unless it overflows; everything else takes the variant rules.
+core::Variant AddStep(const core::Variant& a, const core::Variant& b) {
+  int32_t r;
+  if (a.Type() == core::VarType::Integer && b.Type() == core::VarType::Integer &&
+      !__builtin_add_overflow(static_cast<int32_t>(a.RawInt()), static_cast<int32_t>(b.RawInt()), &r))
+    return core::Variant(r);
+  return core::VarAdd(a, b);
+}
+
+// VarCompare with Integer against Integer inline.
+int CompareStep(const core::Variant& a, const core::Variant& b) {
+  if (a.Type() == core::VarType::Integer && b.Type() == core::VarType::Integer)
+    return a.RawInt() < b.RawInt() ? -1 : (a.RawInt() > b.RawInt() ? 1 : 0);
+  return core::VarCompare(a, b);
+}
+
 bool BeginStatement(TsqStatement& s) {
   TsqScript* script = s.Script();
   script->RunLine(s.SourceUnit(), s.SourcePos());
@@ -122,6 +139,7 @@ TsqCallStmt::TsqCallStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression>
                          std::string modificator)
     : TsqStatement(script), designator_(std::move(designator)), modificator_(std::move(modificator)) {
   if (modificator_.empty()) designator_->SetNeedResult(false);
+  increment_ = modificator_ == "+" ? 1 : -1;
 }
 
 TsqCallStmt::~TsqCallStmt() = default;
@@ -130,10 +148,8 @@ void TsqCallStmt::Execute() {
   if (!BeginStatement(*this)) return;
   if (modificator_.empty()) {
     designator_->Value();
-  } else if (modificator_ == "+") {
-    designator_->SetValue(core::VarAdd(designator_->Value(), core::Variant(int32_t{1})));
   } else {
-    designator_->SetValue(core::VarSub(designator_->Value(), core::Variant(int32_t{1})));
+    designator_->SetValue(AddStep(designator_->Value(), core::Variant(increment_)));
   }
 }
 
@@ -285,11 +301,11 @@ void TsqVbForStmt::Execute() {
   if (!BeginStatement(*this)) return;
   TsqScript* s = Script();
   const bool negative = core::VarCompare(step, core::Variant(int32_t{0})) < 0;
-  while (negative ? core::VarCompare(current, last) >= 0 : core::VarCompare(current, last) <= 0) {
+  while (negative ? CompareStep(current, last) >= 0 : CompareStep(current, last) <= 0) {
     variable_->SetValue(current);
     body_.Execute();
     if (AfterIteration(s)) break;
-    current = core::VarAdd(current, step);
+    current = AddStep(current, step);
   }
   s->SetBreakRequested(false);
 }

@@ -96,6 +96,7 @@ class TsqCallStmt final : public TsqStatement {
  private:
   std::unique_ptr<TsqCustomExpression> designator_;
   std::string modificator_;
+  int32_t increment_;  // ++ or --
 };
 
 class TsqIfStmt final : public TsqStatement {
