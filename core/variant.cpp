@@ -31,7 +31,9 @@ std::string MessageOf(const std::exception& e) {
 
 void ThrowConversionError() { throw Error("Invalid variant type conversion"); }
 void ThrowOperationError() { throw Error("Invalid variant operation"); }
-void ThrowOutOfMemory() { throw Error("Out of memory"); }
+void ThrowOutOfMemory() {
+  throw Error("Out of memory");
+}
 
 const char* BoolToText(bool b) { return b ? "True" : "False"; }
 

@@ -5,8 +5,8 @@
 #include "core/reflection.h"
 #include "script/class_variable.h"
 #include "script/helpers.h"
-#include "script/script.h"
 #include "script/object_list.h"
+#include "script/script.h"
 #include "script/string_list.h"
 
 namespace sq {
@@ -124,23 +124,32 @@ struct ListMember {
 
 const ListMember kListMethods[] = {
     {"function Add(Item: TObject): Integer",
-     [](TsqObjectList& l, TsqMethodHelper& h) { return core::Variant(int32_t{l.Add(h.ParamValue(0))}); }},
-    {"procedure Clear", [](TsqObjectList& l, TsqMethodHelper&) {
+     [](TsqObjectList& l, TsqMethodHelper& h) {
+       return core::Variant(int32_t{l.Add(h.ParamValue(0))});
+     }},
+    {"procedure Clear",
+     [](TsqObjectList& l, TsqMethodHelper&) {
        l.Clear();
        return core::Variant();
      }},
-    {"procedure Delete(Index: Integer)", [](TsqObjectList& l, TsqMethodHelper& h) {
+    {"procedure Delete(Index: Integer)",
+     [](TsqObjectList& l, TsqMethodHelper& h) {
        l.Delete(h.ParamValue(0).ToInt32());
        return core::Variant();
      }},
     {"function IndexOf(Item: TObject): Integer",
-     [](TsqObjectList& l, TsqMethodHelper& h) { return core::Variant(int32_t{l.IndexOf(h.ParamValue(0))}); }},
-    {"procedure Insert(Index: Integer; Item: TObject)", [](TsqObjectList& l, TsqMethodHelper& h) {
+     [](TsqObjectList& l, TsqMethodHelper& h) {
+       return core::Variant(int32_t{l.IndexOf(h.ParamValue(0))});
+     }},
+    {"procedure Insert(Index: Integer; Item: TObject)",
+     [](TsqObjectList& l, TsqMethodHelper& h) {
        l.Insert(h.ParamValue(0).ToInt32(), h.ParamValue(1));
        return core::Variant();
      }},
     {"function Remove(Item: TObject): Integer",
-     [](TsqObjectList& l, TsqMethodHelper& h) { return core::Variant(int32_t{l.Remove(h.ParamValue(0))}); }},
+     [](TsqObjectList& l, TsqMethodHelper& h) {
+       return core::Variant(int32_t{l.Remove(h.ParamValue(0))});
+     }},
 };
 
 TsqHelperMethodEvent Bind(ListBody body) {

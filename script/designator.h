@@ -120,7 +120,8 @@ struct TsqDesignatorOptions {
 class TsqLateDesignator final : public TsqDesignator {
  public:
   TsqLateDesignator(TsqScript& script, std::vector<TsqDesignatorItem> resolved,
-                    std::vector<TsqNamePart> parts, size_t from, const TsqDesignatorOptions& options);
+                    std::vector<TsqNamePart> parts, size_t from,
+                    const TsqDesignatorOptions& options);
   ~TsqLateDesignator() override;
   core::Variant Value() override;
   void SetValue(const core::Variant& v) override;

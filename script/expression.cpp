@@ -265,14 +265,14 @@ inline int Sign(double a, double b) {
 
 }  // namespace
 
-#define SQ_COMPARE_NODE(Class, OP)                                       \
-  core::Variant Class::Value() {                                         \
-    core::Variant l = LeftValue();                                       \
-    core::Variant r = RightValue();                                      \
-    if (BothInt(l, r)) return core::Variant(l.RawInt() OP r.RawInt());   \
-    double a, b;                                                         \
+#define SQ_COMPARE_NODE(Class, OP)                                           \
+  core::Variant Class::Value() {                                             \
+    core::Variant l = LeftValue();                                           \
+    core::Variant r = RightValue();                                          \
+    if (BothInt(l, r)) return core::Variant(l.RawInt() OP r.RawInt());       \
+    double a, b;                                                             \
     if (Number(l, a) && Number(r, b)) return core::Variant(Sign(a, b) OP 0); \
-    return core::Variant(core::VarCompare(l, r) OP 0);                   \
+    return core::Variant(core::VarCompare(l, r) OP 0);                       \
   }
 SQ_COMPARE_NODE(TGreatNode, >)
 SQ_COMPARE_NODE(TLessNode, <)
@@ -284,21 +284,21 @@ SQ_COMPARE_NODE(TEqNode, ==)
 
 // Typed Integer on both sides wraps at 32 bits; values of other declared
 // kinds follow the variant rules (an Integer overflow becomes a real).
-#define SQ_ARITH_NODE(Class, OP, BUILTIN, SLOW)                                          \
-  core::Variant Class::Value() {                                                         \
-    if (BothInteger()) {                                                                 \
-      int32_t a = AsInt32(left_->Value());                                               \
-      return core::Variant(Wrap(static_cast<int64_t>(a) OP AsInt32(right_->Value())));   \
-    }                                                                                    \
-    core::Variant l = LeftValue();                                                       \
-    core::Variant r = RightValue();                                                      \
-    int32_t i;                                                                           \
-    if (BothInt(l, r) && !BUILTIN(static_cast<int32_t>(l.RawInt()),                     \
-                                  static_cast<int32_t>(r.RawInt()), &i))                 \
-      return core::Variant(i);                                                           \
-    double a, b;                                                                         \
-    if (Number(l, a) && Number(r, b)) return core::Variant(a OP b);                      \
-    return SLOW(l, r);                                                                   \
+#define SQ_ARITH_NODE(Class, OP, BUILTIN, SLOW)                                           \
+  core::Variant Class::Value() {                                                          \
+    if (BothInteger()) {                                                                  \
+      int32_t a = AsInt32(left_->Value());                                                \
+      return core::Variant(Wrap(static_cast<int64_t>(a) OP AsInt32(right_->Value())));    \
+    }                                                                                     \
+    core::Variant l = LeftValue();                                                        \
+    core::Variant r = RightValue();                                                       \
+    int32_t i;                                                                            \
+    if (BothInt(l, r) &&                                                                  \
+        !BUILTIN(static_cast<int32_t>(l.RawInt()), static_cast<int32_t>(r.RawInt()), &i)) \
+      return core::Variant(i);                                                            \
+    double a, b;                                                                          \
+    if (Number(l, a) && Number(r, b)) return core::Variant(a OP b);                       \
+    return SLOW(l, r);                                                                    \
   }
 SQ_ARITH_NODE(TPlusNode, +, __builtin_add_overflow, core::VarAdd)
 SQ_ARITH_NODE(TMinusNode, -, __builtin_sub_overflow, core::VarSub)
@@ -314,8 +314,8 @@ core::Variant TDivIntNode::Value() {
   core::Variant r = RightValue();
   // -MinInt does not fit: the general path widens it.
   if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-    return core::Variant(core::IntDivChecked(static_cast<int32_t>(l.RawInt()),
-                                             static_cast<int32_t>(r.RawInt())));
+    return core::Variant(
+        core::IntDivChecked(static_cast<int32_t>(l.RawInt()), static_cast<int32_t>(r.RawInt())));
   return core::VarOperation(l, r, core::VarOp::IntDiv);
 }
 
@@ -327,8 +327,8 @@ core::Variant TModNode::Value() {
   core::Variant l = LeftValue();
   core::Variant r = RightValue();
   if (BothInt(l, r) && r.RawInt() != 0)
-    return core::Variant(core::IntModChecked(static_cast<int32_t>(l.RawInt()),
-                                             static_cast<int32_t>(r.RawInt())));
+    return core::Variant(
+        core::IntModChecked(static_cast<int32_t>(l.RawInt()), static_cast<int32_t>(r.RawInt())));
   return core::VarOperation(l, r, core::VarOp::Mod);
 }
 

@@ -316,7 +316,8 @@ class TsqILWalker {
     }
     const int stop = p_.Position();
     const std::string& text = p_.Text();  // the source and one #0
-    if (stop < 1 || stop > static_cast<int>(text.size()) || text[static_cast<size_t>(stop) - 1] == '\0')
+    if (stop < 1 || stop > static_cast<int>(text.size()) ||
+        text[static_cast<size_t>(stop) - 1] == '\0')
       return;
     const std::string at = p_.GetXYPosition();
     errMsg_ = droppedPos_ == at && !droppedMsg_.empty() ? droppedMsg_ : std::string(kTrailingText);

@@ -47,8 +47,8 @@ class FrameStack {
     const size_t size = n > kChunk ? n : kChunk;
     if (next == chunks_.size())
       chunks_.push_back({std::make_unique<core::Variant[]>(size), size});
-    else if (chunks_[next].size < n)
-      chunks_[next] = {std::make_unique<core::Variant[]>(size), size};  // unused: frames above were popped
+    else if (chunks_[next].size < n)  // unused: the frames above it were popped
+      chunks_[next] = {std::make_unique<core::Variant[]>(size), size};
     chunk_ = next;
     top_ = 0;
   }
@@ -157,9 +157,8 @@ core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHo
       stack.Pop(mark, frame, size);
       --stack.depth;
     }
-  } restore{this,    stack,   mark,
-            frame,   size,    base_,
-            tracker, tracker ? tracker->RunningScope() : nullptr,
+  } restore{this,      stack, mark,    frame,
+            size,      base_, tracker, tracker ? tracker->RunningScope() : nullptr,
             executing_};
   ++stack.depth;
   base_ = frame;

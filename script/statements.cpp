@@ -45,7 +45,8 @@ bool AfterIteration(TsqScript* s) {
 core::Variant AddStep(const core::Variant& a, const core::Variant& b) {
   int32_t r;
   if (a.Type() == core::VarType::Integer && b.Type() == core::VarType::Integer &&
-      !__builtin_add_overflow(static_cast<int32_t>(a.RawInt()), static_cast<int32_t>(b.RawInt()), &r))
+      !__builtin_add_overflow(static_cast<int32_t>(a.RawInt()), static_cast<int32_t>(b.RawInt()),
+                              &r))
     return core::Variant(r);
   return core::VarAdd(a, b);
 }

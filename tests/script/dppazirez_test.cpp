@@ -166,7 +166,8 @@ const ErrorCase kErrors[] = {
     {"UnknownType", "Whatever w; { }", "1:9 Unknown type: 'Whatever'"},
     {"Redeclared", "void p() { } void p() { } { }", "1:20 Identifier redeclared: 'p'"},
     {"DefineIsReadOnly", "#define N 1\n{ N = 2; }", "2:3 Left side cannot be assigned to"},
-    {"IncompatibleInitialiser", "int i = \"a\"; { }", "1:9 Incompatible types: 'Integer', 'String'"},
+    {"IncompatibleInitialiser", "int i = \"a\"; { }",
+     "1:9 Incompatible types: 'Integer', 'String'"},
     {"NewNeedsAClass", "{ int i; Variant v = new i; }", "1:27 Class type required"},
 };
 

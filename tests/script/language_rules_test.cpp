@@ -20,7 +20,8 @@ struct RuleCase {
   const char* expected;  // the log, "error: ..." or "compile error L:C: ..."
 };
 
-class LanguageRules : public sqtest::LanguageFixture, public ::testing::WithParamInterface<RuleCase> {
+class LanguageRules : public sqtest::LanguageFixture,
+                      public ::testing::WithParamInterface<RuleCase> {
  protected:
   void SetUp() override { SetUpLanguage(GetParam().language); }
 };
@@ -56,8 +57,8 @@ const RuleCase kCases[] = {
     // operands a real, division by zero an error.
     {"VariantIntegerOverflowJS", kJS, "a = 2147483647; Log(a + 1); Log(a * 2); Log(-a - 2);",
      "2147483648 4294967294 -2147483649"},
-    {"VariantMixedArithmeticJS", kJS, "a = 3; b = 0.5; Log(a + b); Log(a / 2); Log(a % 2); Log(7 div 2);",
-     "3.5 1.5 1 3"},
+    {"VariantMixedArithmeticJS", kJS,
+     "a = 3; b = 0.5; Log(a + b); Log(a / 2); Log(a % 2); Log(7 div 2);", "3.5 1.5 1 3"},
     {"VariantDivisionByZeroJS", kJS, "a = 1; b = 0; Log(a % b);", "error: Division by zero"},
     // Assignments and initialisers name both types.
     {"AssignRealToIntegerVV", kVV, "var i: Integer; begin i := 2.5 end.",
@@ -72,7 +73,8 @@ const RuleCase kCases[] = {
      "Log(Length(v)) end.",
      "x 3"},
     {"LateObjectVV", kVV,
-     "var v: Variant; begin v := TStringList.Create; v.Add('b'); Log(v.Count); Log(v[0]); v.Free end.",
+     "var v: Variant; begin v := TStringList.Create; v.Add('b'); Log(v.Count); Log(v[0]); v.Free "
+     "end.",
      "1 b"},
     {"LateObjectDpp", kDpp,
      "Variant v; { v = new TStringList; v.Add(\"b\"); Log(v.Count); delete v; }", "1"},
@@ -97,17 +99,22 @@ const RuleCase kCases[] = {
      "xy"},
     // TList holds object references.
     {"ListVV", kVV,
-     "var l: TList; s: TStringList; v: Variant; begin l := TList.Create; s := TStringList.Create;\r\n"
-     "l.Add(s); l.Add(nil); l.Insert(0, s); Log(l.Count); Log(l.IndexOf(s)); Log(l.IndexOf(nil));\r\n"
+     "var l: TList; s: TStringList; v: Variant; begin l := TList.Create; s := "
+     "TStringList.Create;\r\n"
+     "l.Add(s); l.Add(nil); l.Insert(0, s); Log(l.Count); Log(l.IndexOf(s)); "
+     "Log(l.IndexOf(nil));\r\n"
      "Log(l.Remove(s)); Log(l.Count); v := l[0]; v.Add('z'); Log(s.Count);\r\n"
      "l.Delete(0); l.Clear; Log(l.Count); s.Free; l.Free end.",
      "3 0 2 0 2 1 0"},
     {"ListIndexOutOfBoundsJS", kJS, "var l = new TList; l.Delete(0);",
      "error: List index out of bounds (0)"},
     // Text after the end of the program is refused.
-    {"StrayWendVU", kVU, "Log(1)\r\nWEND", "compile error 2:1: Unexpected text after the end of the program"},
-    {"TextAfterEndVV", kVV, "begin Log(1) end.\r\nfoo", "compile error 2:1: Unexpected text after the end of the program"},
-    {"StrayBraceJS", kJS, "Log(1); }", "compile error 1:9: Unexpected text after the end of the program"},
+    {"StrayWendVU", kVU, "Log(1)\r\nWEND",
+     "compile error 2:1: Unexpected text after the end of the program"},
+    {"TextAfterEndVV", kVV, "begin Log(1) end.\r\nfoo",
+     "compile error 2:1: Unexpected text after the end of the program"},
+    {"StrayBraceJS", kJS, "Log(1); }",
+     "compile error 1:9: Unexpected text after the end of the program"},
     {"TrailingCommentsAndBlankLinesVU", kVU, "Log(1)\r\n' done\r\n\r\n", "1"},
     // Frames: each activation has its own locals; var parameters, nested
     // routines, exit and errors leave no trace in later calls.
@@ -137,15 +144,18 @@ const RuleCase kCases[] = {
      "int F(int n) { int k; String s; k = k + n; s = s + \"x\"; Log(s); return k; }\r\n"
      "{ Log(F(1)); Log(F(2)); }",
      "x 1 x 2"},
-    {"RecursionJS", kJS, "function Fib(n) { if (n < 2) return n; return Fib(n - 1) + Fib(n - 2); }\r\n"
-     "Log(Fib(15));", "610"},
+    {"RecursionJS", kJS,
+     "function Fib(n) { if (n < 2) return n; return Fib(n - 1) + Fib(n - 2); }\r\n"
+     "Log(Fib(15));",
+     "610"},
     {"RecursionVU", kVU,
      "FUNCTION Fact(n AS Integer) AS Integer\r\n  IF n < 2 THEN RETURN 1\r\n"
      "  RETURN n * Fact(n - 1)\r\nEND FUNCTION\r\nLog(Fact(10))",
      "3628800"},
     {"StackOverflowVV", kVV, "procedure P; begin P end; begin P end.", "error: Stack overflow"},
     {"StackOverflowThenRunsAgainVV", kVV,
-     "function D(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := D(n - 1) + 1 end;\r\n"
+     "function D(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := D(n - 1) + 1 "
+     "end;\r\n"
      "begin try D(5000) except Log(ExceptionMessage) end; Log(D(500)) end.",
      "Stack overflow 500"},
     // Objects used after Free are refused with their class.
@@ -154,15 +164,15 @@ const RuleCase kCases[] = {
      "error: Access violation: the TStringList object has been freed"},
     {"DoubleFreeDpp", kDpp, "{ TStringList l = new TStringList; delete l; delete l; }",
      "error: Access violation: the TStringList object has been freed"},
-    {"UseAfterFreeVU", kVU,
-     "DIM l AS TList\r\nl = NEW TList\r\nl.Free\r\nLog(l.Count)",
+    {"UseAfterFreeVU", kVU, "DIM l AS TList\r\nl = NEW TList\r\nl.Free\r\nLog(l.Count)",
      "error: Access violation: the TList object has been freed"},
     {"UseAfterFreeJS", kJS, "var sl = new TStringList; var t = sl; delete sl; t.Add(\"x\");",
      "error: Access violation: the TStringList object has been freed"},
     {"FreedItemOfAListJS", kJS,
      "var l = new TList; var o = new TStringList; l.Add(o); delete o; var v = l[0]; v.Add(\"x\");",
      "error: Access violation: the TStringList object has been freed"},
-    {"FreedPlainObjectVV", kVV, "var o: TObject; begin o := TObject.Create; o.Free; Log(o.ClassName) end.",
+    {"FreedPlainObjectVV", kVV,
+     "var o: TObject; begin o := TObject.Create; o.Free; Log(o.ClassName) end.",
      "error: Access violation: the TObject object has been freed"},
     {"UseAfterFreeIsCatchableVV", kVV,
      "var sl: TStringList; begin sl := TStringList.Create; sl.Free;\r\n"
@@ -175,7 +185,8 @@ const RuleCase kCases[] = {
      "compile error 1:3: Out of memory"},
     {"SetLengthHugeVV", kVV, "var a: array[2] of Integer; begin SetLength(a, 2000000000) end.",
      "error: Out of memory"},
-    {"SetLengthHugeStringJS", kJS, "var s = \"\"; SetLength(s, 2000000000);", "error: Out of memory"},
+    {"SetLengthHugeStringJS", kJS, "var s = \"\"; SetLength(s, 2000000000);",
+     "error: Out of memory"},
     {"VarArrayCreateHugeJS", kJS, "var a = VarArrayCreate([0, 2000000000], 12);",
      "error: Out of memory"},
     {"DoublingAStringVV", kVV,
