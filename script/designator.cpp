@@ -2,6 +2,8 @@
 // time.
 #include "script/designator.h"
 
+#include <new>
+
 #include "core/error.h"
 #include "core/reflection.h"
 #include "core/text_util.h"
@@ -23,16 +25,28 @@ namespace {
 // on the stack.
 class ArgValues {
  public:
-  explicit ArgValues(size_t n) : n_(n) {
-    if (n > kInline) heap_.resize(n);
+  explicit ArgValues(size_t n)
+      : n_(n), values_(n > kInline ? new core::Variant[n] : reinterpret_cast<core::Variant*>(inline_)) {
+    if (n <= kInline)
+      for (size_t i = 0; i < n; ++i) new (values_ + i) core::Variant();
   }
-  core::Variant& operator[](size_t i) { return n_ > kInline ? heap_[i] : inline_[i]; }
+  ~ArgValues() {
+    if (n_ > kInline) {
+      delete[] values_;
+      return;
+    }
+    for (size_t i = 0; i < n_; ++i) values_[i].~Variant();
+  }
+  ArgValues(const ArgValues&) = delete;
+  ArgValues& operator=(const ArgValues&) = delete;
+  core::Variant& operator[](size_t i) { return values_[i]; }
 
  private:
-  static constexpr size_t kInline = 4;
+  static constexpr size_t kInline = 6;
   size_t n_;
-  core::Variant inline_[kInline];
-  std::vector<core::Variant> heap_;
+  core::Variant* values_;
+  // Only the arguments there are get constructed.
+  alignas(core::Variant) unsigned char inline_[kInline * sizeof(core::Variant)];
 };
 
 bool IsPlainVariable(const TsqCustomVariable* v) {
