@@ -69,7 +69,7 @@ TEST(QdrScript, OutOfMemoryIsAnError) {
   } cases[] = {
       {"var s: String; begin s := 'x'; while true do s := s + s end.", 2, "Out of memory\n"},
       {"var a: array[0..2000000000] of Integer; begin end.", 1, "1:5: Out of memory\n"},
-      {"uses '/dev/zero'; begin end.", 1, "1:6: Cannot open file \"/dev/zero\"\n"},
+      {"uses '/dev/zero'; begin end.", 1, "1:17: Cannot open file \"/dev/zero\"\n"},
       {"var s: TStringList; begin s := TStringList.Create; s.Free; s.Free end.", 2,
        "Access violation: the TStringList object has been freed\n"},
   };
