@@ -75,7 +75,7 @@ std::string FormatFloatConversion(char type, int precision, double value, const 
 }
 
 void WalkPrintf(std::string_view fmt, std::string& out, const std::function<int()>& star,
-                const std::function<std::string(const PrintfSpec&)>& convert) {
+                const std::function<std::string(const PrintfField&)>& convert) {
   size_t i = 0;
   // Widths and precisions beyond this are refused rather than padded out.
   constexpr int kMaxNumber = 100000;
@@ -107,36 +107,36 @@ void WalkPrintf(std::string_view fmt, std::string& out, const std::function<int(
       ++i;
       continue;
     }
-    PrintfSpec spec;
+    PrintfField field;
     int number = 0;
     const size_t start = i;
     bool hasNumber = fmt.substr(i, 1) != "*" && readNumber(number);
     if (hasNumber && i < fmt.size() && fmt[i] == ':') {
-      spec.index = number;
+      field.index = number;
       ++i;
       hasNumber = false;
     } else if (!hasNumber) {
       i = start;
     }
     if (!hasNumber && i < fmt.size() && fmt[i] == '-') {
-      spec.left = true;
+      field.left = true;
       ++i;
     }
     if (hasNumber)
-      spec.width = number;
+      field.width = number;
     else if (readNumber(number))
-      spec.width = number;
+      field.width = number;
     if (i < fmt.size() && fmt[i] == '.') {
       ++i;
-      spec.precision = readNumber(number) ? number : 0;
+      field.precision = readNumber(number) ? number : 0;
     }
     if (i >= fmt.size()) ThrowFormatError(fmt);
-    spec.type = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
-    std::string text = convert(spec);
+    field.type = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
+    std::string text = convert(field);
     const int chars = static_cast<int>(Utf8Length(text));
-    if (spec.width > chars) {
-      std::string pad(static_cast<size_t>(spec.width - chars), ' ');
-      text = spec.left ? text + pad : pad + text;
+    if (field.width > chars) {
+      std::string pad(static_cast<size_t>(field.width - chars), ' ');
+      text = field.left ? text + pad : pad + text;
     }
     out += text;
   }
@@ -147,12 +147,12 @@ std::string FormatPrintfFloat(std::string_view fmt, double value,
   std::string out;
   bool argumentUsed = false;
   // One argument: only index 0 may repeat it.
-  WalkPrintf(fmt, out, nullptr, [&](const PrintfSpec& spec) {
-    if (spec.index > 0 || (argumentUsed && spec.index < 0)) ThrowFormatError(fmt);
+  WalkPrintf(fmt, out, nullptr, [&](const PrintfField& field) {
+    if (field.index > 0 || (argumentUsed && field.index < 0)) ThrowFormatError(fmt);
     argumentUsed = true;
-    const char t = spec.type;
+    const char t = field.type;
     if (t != 'e' && t != 'f' && t != 'g' && t != 'n' && t != 'm') ThrowFormatError(fmt);
-    return FormatFloatConversion(t, spec.precision, value, settings);
+    return FormatFloatConversion(t, field.precision, value, settings);
   });
   return out;
 }

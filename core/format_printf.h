@@ -13,7 +13,7 @@
 namespace core {
 
 // One specifier as written.
-struct PrintfSpec {
+struct PrintfField {
   int index = -1;  // "index:", or -1
   bool left = false;
   int width = -1;      // -1: none
@@ -26,7 +26,7 @@ struct PrintfSpec {
 // `star` supplies a width or precision written "*" (null: "*" is malformed).
 // A malformed specifier raises the format error.
 void WalkPrintf(std::string_view fmt, std::string& out, const std::function<int()>& star,
-                const std::function<std::string(const PrintfSpec&)>& convert);
+                const std::function<std::string(const PrintfField&)>& convert);
 // "Format '<fmt>' invalid or incompatible with argument".
 [[noreturn]] void ThrowFormatError(std::string_view fmt);
 

@@ -31,11 +31,11 @@ std::string FormatText(std::string_view fmt, const std::vector<core::Variant>& a
   };
   core::WalkPrintf(
       fmt, out, [&] { return next().ToInt32(); },
-      [&](const core::PrintfSpec& spec) {
-        if (spec.index >= 0) argIndex = static_cast<size_t>(spec.index);
+      [&](const core::PrintfField& field) {
+        if (field.index >= 0) argIndex = static_cast<size_t>(field.index);
         const core::Variant& a = next();
-        const int prec = spec.precision;
-        const char type = spec.type;
+        const int prec = field.precision;
+        const char type = field.type;
         std::string piece;
         switch (type) {
           case 'd':

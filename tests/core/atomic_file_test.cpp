@@ -73,13 +73,17 @@ TEST_F(AtomicFileTest, CommitReplacesDiscardKeepsTheOldFile) {
       core::AtomicFile out(file);
       out.Stream() << "new ";
       out.Write("text", 4);
-      if (c.existed) EXPECT_EQ("old text", Read(file)) << "untouched until commit";
+      if (c.existed) {
+        EXPECT_EQ("old text", Read(file)) << "untouched until commit";
+      }
       if (c.commit) out.Commit();
     }
     EXPECT_EQ(c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{"out.txt"},
               Names())
         << "no temporary file left";
-    if (!c.expected.empty()) EXPECT_EQ(c.expected, Read(file));
+    if (!c.expected.empty()) {
+      EXPECT_EQ(c.expected, Read(file));
+    }
   }
 }
 

@@ -565,12 +565,19 @@ TEST_F(LayoutTest, LongMemoPartsJoinUpToTheWholeText) {
     for (size_t i = 0; i < host_.parts.size(); ++i) {
       const Part& p = host_.parts[i];
       const PlacedObject* piece = p.Find("Memo");
-      if (i > 0) ASSERT_NE(piece, nullptr) << "part " << i;
+      if (i > 0) {
+        ASSERT_NE(piece, nullptr) << "part " << i;
+      }
       if (!piece) continue;
-      if (i > 0) EXPECT_DOUBLE_EQ(piece->top, 0) << "part " << i;
-      if (!tallLines) EXPECT_LE(p.top + p.height, c.columnBottom + 1e-9) << "part " << i;
-      if (c.linesPerPart && i + 1 < host_.parts.size())
+      if (i > 0) {
+        EXPECT_DOUBLE_EQ(piece->top, 0) << "part " << i;
+      }
+      if (!tallLines) {
+        EXPECT_LE(p.top + p.height, c.columnBottom + 1e-9) << "part " << i;
+      }
+      if (c.linesPerPart && i + 1 < host_.parts.size()) {
         EXPECT_EQ(piece->lines.size(), c.linesPerPart) << "part " << i;
+      }
     }
   }
 }
