@@ -33,7 +33,7 @@
 #include "designer/design_ruler.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_texts.h"
-#include "designer/object_inspector.h"
+#include "designer/property_panel.h"
 #include "report/band.h"
 #include "report/collections.h"
 #include "report/page.h"
@@ -150,7 +150,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   stack_->addWidget(code_);
   setCentralWidget(central);
 
-  inspector_ = new TqdrObjectInspector(*doc_);
+  inspector_ = new TqdrPropertyPanel(*doc_);
   inspector_->SetUnits(workspace_->Units());
   inspector_->OnError = [this](const std::string& e) { ShowError(e); };
   inspector_->OnEditLines = [this](const std::string& path) { EditLines(path); };

@@ -26,7 +26,7 @@ namespace designer {
 class TqdrDesignDocument;
 class TqdrDesignRuler;
 class TqdrDesignWorkspace;
-class TqdrObjectInspector;
+class TqdrPropertyPanel;
 enum class TqdrUnits;
 
 class TqdrDesignerForm : public QMainWindow {
@@ -38,7 +38,7 @@ class TqdrDesignerForm : public QMainWindow {
 
   TqdrDesignDocument& Document() const { return *doc_; }
   TqdrDesignWorkspace* Workspace() const { return workspace_; }
-  TqdrObjectInspector* Inspector() const { return inspector_; }
+  TqdrPropertyPanel* Inspector() const { return inspector_; }
   QPlainTextEdit* CodeEditor() const { return code_; }
   QTabBar* PageTabs() const { return tabs_; }
   // The action with this object name ("actSave", "actUndo", "ins_TqdrMemoView",
@@ -89,7 +89,7 @@ class TqdrDesignerForm : public QMainWindow {
 
   std::unique_ptr<TqdrDesignDocument> doc_;
   TqdrDesignWorkspace* workspace_ = nullptr;
-  TqdrObjectInspector* inspector_ = nullptr;
+  TqdrPropertyPanel* inspector_ = nullptr;
   TqdrDesignRuler* hRuler_ = nullptr;
   TqdrDesignRuler* vRuler_ = nullptr;
   QScrollArea* scroll_ = nullptr;

@@ -27,7 +27,7 @@
 #include "designer/design_datasets.h"
 #include "designer/design_document.h"
 #include "designer/design_workspace.h"
-#include "designer/object_inspector.h"
+#include "designer/property_panel.h"
 #include "report/band.h"
 #include "report/dataset.h"
 #include "report/font.h"
@@ -73,7 +73,7 @@ struct Designer {
   void Settle() const { QApplication::processEvents(); }
   TqdrDesignDocument& Doc() const { return form->Document(); }
   TqdrDesignWorkspace* Workspace() const { return form->Workspace(); }
-  TqdrObjectInspector* Inspector() const { return form->Inspector(); }
+  TqdrPropertyPanel* Inspector() const { return form->Inspector(); }
   TqdrComponent* Find(const std::string& name) const { return report.FindObject(name); }
   void Trigger(const char* action) const {
     QAction* a = form->Action(action);

@@ -13,7 +13,7 @@
 #include "designer/design_document.h"
 #include "designer/designer.h"
 #include "designer/designer_form.h"
-#include "designer/object_inspector.h"
+#include "designer/property_panel.h"
 #include "engine/preview.h"
 #include "engine/preview_form.h"
 #include "engine/preview_pages.h"

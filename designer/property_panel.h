@@ -24,19 +24,19 @@ namespace designer {
 class TqdrDesignDocument;
 
 // One row of the inspector: a property path common to every target.
-struct TqdrInspectorRow {
+struct TqdrPropertyRow {
   std::string path;  // "Left", "Font.Name", "Frame.Typ"
   const core::PropInfo* prop = nullptr;
   int depth = 0;        // sub-object level, for indentation
   bool header = false;  // a sub-object's own row (Font, Frame): no value
 };
 // Rows for the objects (properties and events apart), in the class's order.
-std::vector<TqdrInspectorRow> InspectorRows(const std::vector<report::TqdrComponent*>& objects,
+std::vector<TqdrPropertyRow> InspectorRows(const std::vector<report::TqdrComponent*>& objects,
                                             bool events);
 
-class TqdrObjectInspector : public QWidget {
+class TqdrPropertyPanel : public QWidget {
  public:
-  TqdrObjectInspector(TqdrDesignDocument& doc, QWidget* parent = nullptr);
+  TqdrPropertyPanel(TqdrDesignDocument& doc, QWidget* parent = nullptr);
 
   // Rebuilds the rows from the selection (the page when nothing is selected).
   void Refresh();
@@ -59,15 +59,15 @@ class TqdrObjectInspector : public QWidget {
   std::function<void(const std::string& path)> OnEditLines;
 
  private:
-  void Fill(QTableWidget* table, const std::vector<TqdrInspectorRow>& rows);
-  QWidget* MakeEditor(const TqdrInspectorRow& row,
+  void Fill(QTableWidget* table, const std::vector<TqdrPropertyRow>& rows);
+  QWidget* MakeEditor(const TqdrPropertyRow& row,
                       const std::vector<report::TqdrComponent*>& targets);
   // Runs `change` on the targets as one step; errors go to OnError.
   bool Run(const std::string& path,
            const std::function<void(const std::vector<report::TqdrComponent*>&)>& change);
   bool ApplyVariant(const std::string& path, const core::Variant& value);
   bool ApplySetMember(const std::string& path, int64_t bit, bool on);
-  QString ValueText(const TqdrInspectorRow& row, const std::vector<report::TqdrComponent*>& targets,
+  QString ValueText(const TqdrPropertyRow& row, const std::vector<report::TqdrComponent*>& targets,
                     bool& mixed) const;
   bool IsGeometry(const std::string& path) const;
 

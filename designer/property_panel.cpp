@@ -1,5 +1,5 @@
 // Object inspector rows and editors.
-#include "designer/object_inspector.h"
+#include "designer/property_panel.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -48,7 +48,7 @@ bool IsColour(const core::PropInfo* p) {
 }
 
 void CollectRows(const core::TObject* obj, const std::string& prefix, int depth, bool events,
-                 std::vector<TqdrInspectorRow>& out) {
+                 std::vector<TqdrPropertyRow>& out) {
   if (!obj || depth > 3) return;
   for (const core::PropInfo* p : obj->ClassType()->Properties()) {
     const std::string path = prefix + p->name;
@@ -60,7 +60,7 @@ void CollectRows(const core::TObject* obj, const std::string& prefix, int depth,
     if (p->kind == core::PropKind::Class && !(p->flags & core::pfReference) && !IsStringList(p)) {
       const core::TObject* sub = p->Object(obj);
       if (!sub || sub->ClassType()->Properties().empty()) continue;
-      std::vector<TqdrInspectorRow> inner;
+      std::vector<TqdrPropertyRow> inner;
       CollectRows(sub, path + ".", depth + 1, events, inner);
       if (inner.empty()) continue;
       if (!events) out.push_back({path, p, depth, true});
@@ -86,13 +86,13 @@ std::string SetText(int64_t mask, const core::EnumType* type) {
 
 }  // namespace
 
-std::vector<TqdrInspectorRow> InspectorRows(const std::vector<TqdrComponent*>& objects,
+std::vector<TqdrPropertyRow> InspectorRows(const std::vector<TqdrComponent*>& objects,
                                             bool events) {
-  std::vector<TqdrInspectorRow> rows;
+  std::vector<TqdrPropertyRow> rows;
   if (objects.empty()) return rows;
   CollectRows(objects[0], "", 0, events, rows);
-  std::vector<TqdrInspectorRow> common;
-  for (const TqdrInspectorRow& row : rows) {
+  std::vector<TqdrPropertyRow> common;
+  for (const TqdrPropertyRow& row : rows) {
     if (objects.size() > 1 && row.path == "Name") continue;
     bool everywhere = true;
     for (size_t i = 1; i < objects.size() && everywhere; ++i) {
@@ -104,7 +104,7 @@ std::vector<TqdrInspectorRow> InspectorRows(const std::vector<TqdrComponent*>& o
   return common;
 }
 
-TqdrObjectInspector::TqdrObjectInspector(TqdrDesignDocument& doc, QWidget* parent)
+TqdrPropertyPanel::TqdrPropertyPanel(TqdrDesignDocument& doc, QWidget* parent)
     : QWidget(parent), doc_(doc) {
   setObjectName("inspector");
   auto* layout = new QVBoxLayout(this);
@@ -128,7 +128,7 @@ TqdrObjectInspector::TqdrObjectInspector(TqdrDesignDocument& doc, QWidget* paren
   tabs_->addTab(events_, QText("dsEvents"));
 }
 
-std::vector<TqdrComponent*> TqdrObjectInspector::Targets() const {
+std::vector<TqdrComponent*> TqdrPropertyPanel::Targets() const {
   std::vector<TqdrComponent*> targets = doc_.Selection();
   if (targets.empty()) {
     if (TqdrComponent* page = doc_.CurrentPage()) targets.push_back(page);
@@ -136,12 +136,12 @@ std::vector<TqdrComponent*> TqdrObjectInspector::Targets() const {
   return targets;
 }
 
-void TqdrObjectInspector::SetUnits(TqdrUnits units) {
+void TqdrPropertyPanel::SetUnits(TqdrUnits units) {
   units_ = units;
   Refresh();
 }
 
-void TqdrObjectInspector::ScheduleRefresh() {
+void TqdrPropertyPanel::ScheduleRefresh() {
   if (refreshPending_) return;
   refreshPending_ = true;
   QTimer::singleShot(0, this, [this] {
@@ -149,18 +149,18 @@ void TqdrObjectInspector::ScheduleRefresh() {
   });
 }
 
-void TqdrObjectInspector::Refresh() {
+void TqdrPropertyPanel::Refresh() {
   refreshPending_ = false;
   const std::vector<TqdrComponent*> targets = Targets();
   Fill(props_, InspectorRows(targets, false));
   Fill(events_, InspectorRows(targets, true));
 }
 
-bool TqdrObjectInspector::IsGeometry(const std::string& path) const {
+bool TqdrPropertyPanel::IsGeometry(const std::string& path) const {
   return path == "Left" || path == "Top" || path == "Width" || path == "Height";
 }
 
-QString TqdrObjectInspector::ValueText(const TqdrInspectorRow& row,
+QString TqdrPropertyPanel::ValueText(const TqdrPropertyRow& row,
                                        const std::vector<TqdrComponent*>& targets,
                                        bool& mixed) const {
   mixed = false;
@@ -209,14 +209,14 @@ QString TqdrObjectInspector::ValueText(const TqdrInspectorRow& row,
   return mixed ? QString() : first;
 }
 
-QString TqdrObjectInspector::Shown(const std::string& path) const {
+QString TqdrPropertyPanel::Shown(const std::string& path) const {
   const std::vector<TqdrComponent*> targets = Targets();
-  for (const TqdrInspectorRow& row : InspectorRows(targets, false))
+  for (const TqdrPropertyRow& row : InspectorRows(targets, false))
     if (row.path == path) {
       bool mixed = false;
       return ValueText(row, targets, mixed);
     }
-  for (const TqdrInspectorRow& row : InspectorRows(targets, true))
+  for (const TqdrPropertyRow& row : InspectorRows(targets, true))
     if (row.path == path) {
       bool mixed = false;
       return ValueText(row, targets, mixed);
@@ -224,13 +224,13 @@ QString TqdrObjectInspector::Shown(const std::string& path) const {
   return {};
 }
 
-QWidget* TqdrObjectInspector::Editor(const std::string& path) const {
+QWidget* TqdrPropertyPanel::Editor(const std::string& path) const {
   const QString name = QString::fromStdString(path);
   if (auto* w = props_->findChild<QWidget*>(name)) return w;
   return events_->findChild<QWidget*>(name);
 }
 
-void TqdrObjectInspector::Fill(QTableWidget* table, const std::vector<TqdrInspectorRow>& rows) {
+void TqdrPropertyPanel::Fill(QTableWidget* table, const std::vector<TqdrPropertyRow>& rows) {
   const std::vector<TqdrComponent*> targets = Targets();
   // Old editors are deleted later by the view: unname them so lookups pass them over.
   for (int r = 0; r < table->rowCount(); ++r)
@@ -240,13 +240,13 @@ void TqdrObjectInspector::Fill(QTableWidget* table, const std::vector<TqdrInspec
     }
   table->clearContents();
   int count = 0;
-  for (const TqdrInspectorRow& row : rows)
+  for (const TqdrPropertyRow& row : rows)
     count += 1 + (row.prop->kind == core::PropKind::Set && row.prop->enumType
                       ? static_cast<int>(row.prop->enumType->members.size())
                       : 0);
   table->setRowCount(count);
   int r = 0;
-  for (const TqdrInspectorRow& row : rows) {
+  for (const TqdrPropertyRow& row : rows) {
     const std::string leaf =
         row.path.substr(row.path.rfind('.') == std::string::npos ? 0 : row.path.rfind('.') + 1);
     auto* name = new QTableWidgetItem(QString(row.depth * 3, ' ') + QString::fromStdString(leaf));
@@ -288,7 +288,7 @@ void TqdrObjectInspector::Fill(QTableWidget* table, const std::vector<TqdrInspec
   table->resizeColumnToContents(0);
 }
 
-QWidget* TqdrObjectInspector::MakeEditor(const TqdrInspectorRow& row,
+QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
                                          const std::vector<TqdrComponent*>& targets) {
   const core::PropInfo* p = row.prop;
   const std::string path = row.path;
@@ -424,7 +424,7 @@ QWidget* TqdrObjectInspector::MakeEditor(const TqdrInspectorRow& row,
   return box;
 }
 
-bool TqdrObjectInspector::Run(
+bool TqdrPropertyPanel::Run(
     const std::string& path,
     const std::function<void(const std::vector<TqdrComponent*>&)>& change) {
   const std::vector<TqdrComponent*> targets = Targets();
@@ -439,12 +439,12 @@ bool TqdrObjectInspector::Run(
   return done;
 }
 
-bool TqdrObjectInspector::ApplyVariant(const std::string& path, const core::Variant& value) {
+bool TqdrPropertyPanel::ApplyVariant(const std::string& path, const core::Variant& value) {
   return Run(
       path, [&](const std::vector<TqdrComponent*>& targets) { SetProperty(targets, path, value); });
 }
 
-bool TqdrObjectInspector::ApplySetMember(const std::string& path, int64_t bit, bool on) {
+bool TqdrPropertyPanel::ApplySetMember(const std::string& path, int64_t bit, bool on) {
   return Run(path, [&](const std::vector<TqdrComponent*>& targets) {
     for (TqdrComponent* t : targets) {
       const TqdrPropertyRef ref = ResolveProperty(t, path);
@@ -455,7 +455,7 @@ bool TqdrObjectInspector::ApplySetMember(const std::string& path, int64_t bit, b
   });
 }
 
-bool TqdrObjectInspector::Apply(const std::string& path, const QString& text) {
+bool TqdrPropertyPanel::Apply(const std::string& path, const QString& text) {
   const std::vector<TqdrComponent*> targets = Targets();
   if (targets.empty()) return false;
   const TqdrPropertyRef ref = ResolveProperty(targets[0], path);
