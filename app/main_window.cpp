@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -21,48 +23,21 @@
 #include "app/guarded_call.h"
 #include "app/his_globals.h"
 #include "app/messages.h"
+#include "app/survey_columns.h"
 #include "app/survey_print.h"
 #include "app/survey_statistics.h"
+#include "core/error.h"
 #include "core/text_util.h"
 #include "designer/designer.h"
 #include "grid/data_source.h"
 #include "grid/db_grid.h"
+#include "grid/grid_export.h"
 #include "platform/db/db_query.h"
 #include "report/report.h"
 
 namespace app {
 
 namespace {
-
-struct GridColumn {
-  const char* field;
-  const char* title;
-  bool amount = false;  // money: shown with two decimals
-};
-
-// The result columns of the statistics procedure, in display order.
-const GridColumn kColumns[] = {
-    {"JFFS00", "交费方式"},     {"ZYCS00", "住院次数"},
-    {"BAH000", "病案号"},       {"BRXB00", "病人性别"},
-    {"BRNL00", "病人年龄"},     {"HYZK00", "婚姻状况"},
-    {"ZY0000", "职业"},         {"RYRQ00", "入院日期"},
-    {"RYKB00", "入院科别"},     {"CYRQ00", "出院日期"},
-    {"CYKB00", "出院科别"},     {"RYQK00", "入院情况"},
-    {"QZRQ00", "确诊日期"},     {"RYZD00", "入院诊断"},
-    {"ZYZD00", "主要诊断"},     {"ZYZLXG", "主要诊断治疗效果"},
-    {"QTZD00", "其他诊断"},     {"QTZLXG", "其他诊断治疗效果"},
-    {"YYGR00", "医院感染"},     {"GRZLXG", "医院感染治疗效果"},
-    {"XSZD00", "损伤中毒"},     {"SSM000", "手术编码"},
-    {"ZJE000", "总金额", true}, {"CWF000", "床位费", true},
-    {"HLF000", "护理费", true}, {"XYF000", "西药费", true},
-    {"ZYF000", "中药费", true}, {"HYF000", "化验费", true},
-    {"ZLF000", "诊疗费", true}, {"SSF000", "手术费", true},
-    {"JCF000", "检查费", true}, {"QTF000", "其他费", true},
-    {"XX0000", "血型"},         {"SXFY00", "输血反应"},
-    {"HXB000", "红细胞"},       {"XXB000", "血小板"},
-    {"XJ0000", "血浆"},         {"QX0000", "全血"},
-    {"SXQT00", "其他"},
-};
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QStyle::StandardPixmap glyph, int x) {
   auto* b =
@@ -173,16 +148,78 @@ void TFrmMain::BuildGrid() {
   titleFont.setPixelSize(15);
   dbGridGv1_->SetTitleFont(titleFont);
   dbGridGv1_->SetTitleLines(2);
-  for (const GridColumn& c : kColumns) {
+  for (const TSurveyColumn& c : SurveyColumns()) {
     grid::TColumnGv* column = dbGridGv1_->Columns().Add();
     column->SetFieldName(c.field);
     column->Title().SetCaption(c.title);
     column->Title().SetAlignment(Qt::AlignCenter);
-    if (c.amount) column->SetDisplayFormat("0.00");
+    if (c.amount) column->SetDisplayFormat(kAmountFormat);
   }
   dbGridGv1_->SumList().SetActive(true);
   dbGridGv1_->SetDataSource(dataSource1_.get());
   dbGridGv1_->FitColumnWidthsToContent();
+  // Our addition: the rows go out to a spreadsheet from the grid's right-click menu.
+  exportMenu_ = new QMenu(dbGridGv1_);
+  actExportExcel_ = exportMenu_->addAction(QString::fromUtf8("导出到 Excel…"));
+  actExportCsv_ = exportMenu_->addAction(QString::fromUtf8("导出到 CSV…"));
+  connect(actExportExcel_, &QAction::triggered, this,
+          [this] { GuardedCall([this] { ExportGridAs(TGridExportKind::gekXlsx); }); });
+  connect(actExportCsv_, &QAction::triggered, this,
+          [this] { GuardedCall([this] { ExportGridAs(TGridExportKind::gekCsvUtf8); }); });
+  // The views inside the grid leave the menu event to the grid.
+  dbGridGv1_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(dbGridGv1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const bool rows = dbGridGv1_->Data() != nullptr;
+    actExportExcel_->setEnabled(rows);
+    actExportCsv_->setEnabled(rows);
+    exportMenu_->popup(dbGridGv1_->mapToGlobal(at));
+  });
+}
+
+std::string TFrmMain::AskExportFileName(TGridExportKind& kind) {
+  const QString excel = QString::fromUtf8("Excel 工作簿 (*.xlsx)");
+  const QString utf8 = QString::fromUtf8("CSV UTF-8 (*.csv)");
+  const QString gbk = QString::fromUtf8("CSV GBK (*.csv)");
+  const bool csv = kind != TGridExportKind::gekXlsx;
+  QString filter = csv ? utf8 : excel;
+  const QString suggested = QString::fromUtf8(csv ? "出院病人调查表.csv" : "出院病人调查表.xlsx");
+  QString name = QFileDialog::getSaveFileName(this, QString(), suggested,
+                                              csv ? utf8 + ";;" + gbk : excel, &filter);
+  if (name.isEmpty()) return {};
+  if (csv) kind = filter == gbk ? TGridExportKind::gekCsvGbk : TGridExportKind::gekCsvUtf8;
+  if (QFileInfo(name).suffix().isEmpty()) name += csv ? ".csv" : ".xlsx";
+  return name.toUtf8().toStdString();
+}
+
+void TFrmMain::ExportGridAs(TGridExportKind kind) {
+  if (!dbGridGv1_->Data()) return;
+  const std::string fileName =
+      onAskExportFileName_ ? onAskExportFileName_(kind) : AskExportFileName(kind);
+  if (fileName.empty()) return;
+  ExportGrid(kind, fileName);
+}
+
+bool TFrmMain::ExportGrid(TGridExportKind kind, const std::string& fileName) {
+  const platform::DbResultSet* data = dbGridGv1_->Data();
+  if (!data) return false;
+  grid::TGridExport out(*data, dbGridGv1_->ExportColumns());
+  out.SetTitleLines(dbGridGv1_->TitleLines());
+  out.SetSheetName("出院病人调查表");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    if (kind == TGridExportKind::gekXlsx)
+      out.SaveToXlsx(fileName);
+    else
+      out.SaveToCsv(fileName, kind == TGridExportKind::gekCsvGbk ? grid::TCsvEncoding::ceGbk
+                                                                 : grid::TCsvEncoding::ceUtf8Bom);
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    ShowErrorBox("导出失败：" + core::MessageOf(e));
+    return false;
+  }
+  QApplication::restoreOverrideCursor();
+  ShowMessageBox("已导出 " + std::to_string(out.RowCount()) + " 条记录到 " + fileName, 2);
+  return true;
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {

@@ -4,12 +4,15 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
 class QDateEdit;
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 
@@ -26,6 +29,9 @@ namespace app {
 class TExpandComboBox;
 class TSurveyPrint;
 
+// What the grid's right-click menu exports to.
+enum class TGridExportKind { gekXlsx, gekCsvUtf8, gekCsvGbk };
+
 // The date one calendar month before `date`, the day clamped to the shorter month.
 QDate OneMonthBack(const QDate& date);
 
@@ -41,6 +47,19 @@ class TFrmMain : public QMainWindow {
   void BtnPrintClick();
   void BtallPrintClick();
   void BtnExitClick();
+
+  // Asks for a file (the save dialog, or the replacement below) and exports
+  // the grid's rows to it; nothing happens without rows or a file name.
+  void ExportGridAs(TGridExportKind kind);
+  // Writes the rows the grid shows, its columns in their order, and tells the
+  // clerk how it went. False when nothing was written.
+  bool ExportGrid(TGridExportKind kind, const std::string& fileName);
+  // Replaces the save dialog (tests): returns the file name, empty for
+  // cancel, and may change a CSV kind to the encoding chosen.
+  void SetOnAskExportFileName(std::function<std::string(TGridExportKind&)> ask) {
+    onAskExportFileName_ = std::move(ask);
+  }
+  QMenu* GridExportMenu() const { return exportMenu_; }
 
   TExpandComboBox* cmbBMMC00() const { return cmbBMMC00_; }
   QLineEdit* EdBAH000() const { return edBAH000_; }
@@ -64,6 +83,7 @@ class TFrmMain : public QMainWindow {
   void BuildGrid();
   void SetProgress(int value);
   void DesignTemplate();
+  std::string AskExportFileName(TGridExportKind& kind);
 
   QLabel* label1_;
   QLabel* label2_;
@@ -86,6 +106,10 @@ class TFrmMain : public QMainWindow {
   std::unique_ptr<TSurveyPrint> print_;
   std::string reportName_;
   bool shownOnce_ = false;
+  QMenu* exportMenu_ = nullptr;
+  QAction* actExportExcel_ = nullptr;
+  QAction* actExportCsv_ = nullptr;
+  std::function<std::string(TGridExportKind&)> onAskExportFileName_;
 };
 
 }  // namespace app

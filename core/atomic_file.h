@@ -21,6 +21,10 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   const std::string& FileName() const { return fileName_; }
+  // The name to hand a writer that opens the file by name itself (a library
+  // that takes a path): the temporary file, or the file itself when it is a
+  // device. Such a writer's own close must be checked before Commit.
+  const std::string& WritePath() const { return direct_ ? fileName_ : tempName_; }
   std::ostream& Stream() { return *stream_; }
   // False once any write failed; the failure is reported by Commit.
   bool Write(const void* data, std::size_t size);

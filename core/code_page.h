@@ -12,6 +12,8 @@ std::string GbkToUtf8(std::string_view gbk);
 // Characters GBK cannot hold become "?".
 std::string Utf8ToGbk(std::string_view utf8);
 bool IsValidUtf8(std::string_view s);
+// Appends `s` with every byte that does not start a well-formed sequence as U+FFFD.
+void AppendValidUtf8(std::string& out, std::string_view s);
 // Number of code points of a UTF-8 text.
 size_t Utf8Length(std::string_view s);
 // The first `chars` code points of `s`; a sequence is never cut.

@@ -679,6 +679,13 @@ bool TDBGridGv::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 // ---- texts -------------------------------------------------------------
 
+std::vector<TExportColumn> TDBGridGv::ExportColumns() const {
+  std::vector<TExportColumn> out;
+  for (const TColumnGv* c : laidOut_)
+    out.push_back({c->FieldName(), c->Title().Caption(), c->DisplayFormat(), c->Width()});
+  return out;
+}
+
 std::string TDBGridGv::CellText(int row, int col) const {
   return model_->Text(row, col).toStdString();
 }

@@ -13,6 +13,7 @@
 
 #include "grid/column.h"
 #include "grid/data_source.h"
+#include "grid/grid_export.h"
 #include "grid/grid_options.h"
 #include "grid/sum_list.h"
 
@@ -97,6 +98,10 @@ class TDBGridGv : public QWidget, public TDataLinkGv {
   // lines) or of its widest text among the first screenful of rows, whichever
   // is wider. Only those rows are read, so it costs the same for any row count.
   void FitColumnWidthsToContent();
+
+  // The laid-out columns for an export, in their order on screen: field,
+  // title, number pattern and width.
+  std::vector<TExportColumn> ExportColumns() const;
 
   // Columns are resolved again and the rows shown anew.
   void LayoutChanged();

@@ -1,9 +1,7 @@
 // Item model over the result set.
 #include "grid/grid_model.h"
 
-#include "core/date_time.h"
-#include "core/format_float.h"
-#include "core/variant.h"
+#include "grid/cell_text.h"
 #include "grid/column.h"
 #include "platform/db/result_set.h"
 
@@ -35,23 +33,11 @@ QString TGridModel::Text(int row, int col) const {
   // Only painted cells come here: the text is made from the typed column now.
   const platform::DbColumn& column = data_->Column(field);
   const size_t at = static_cast<size_t>(row);
-  switch (column.TagAt(at)) {
-    case platform::DbColumn::Tag::Text: {
-      const std::string_view text = column.TextAt(at);
-      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-    case platform::DbColumn::Tag::Date:
-      return QString::fromStdString(core::DateToStr(column.NumberAt(at)));
-    case platform::DbColumn::Tag::Integer:
-    case platform::DbColumn::Tag::Float:
-      if (const std::string& format = Column(col)->DisplayFormat(); !format.empty())
-        return QString::fromStdString(core::FormatFloat(format, column.NumberAt(at)));
-      break;
-    case platform::DbColumn::Tag::Null:
-    case platform::DbColumn::Tag::Boolean:
-      break;
+  if (column.TagAt(at) == platform::DbColumn::Tag::Text) {
+    const std::string_view text = column.TextAt(at);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
-  return QString::fromStdString(column.ValueAt(at).ToString());
+  return QString::fromStdString(CellDisplayText(column, at, Column(col)->DisplayFormat()));
 }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {

@@ -13,11 +13,13 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/db/db_query.h"
 #include "platform/db/db_session.h"
+#include "tests/grid/read_back.h"
 #include "tools/demo_db/demo_database.h"
 
 namespace {
@@ -301,3 +303,86 @@ TEST_F(BatchPrintTest, FirstPageLooksLikeTheReference) {
 }
 
 }  // namespace
+
+// survey export: the same statistics as survey print, written as a workbook
+// and as CSV; both read back and compared with each other and the view.
+TEST_F(BatchPrintTest, ExportWritesTheQuarterToExcelAndCsv) {
+  QStringList args = Quarter("");
+  args[0] = "export";
+  args.removeLast();
+  args.removeLast();  // --pdf and its file
+  const std::string xlsx = dir_.filePath("统计.xlsx").toStdString();
+  const std::string csv = dir_.filePath("统计.csv").toStdString();
+  const Outcome toExcel = Survey(args + QStringList{"--xlsx", QString::fromStdString(xlsx)});
+  ASSERT_EQ(0, toExcel.code) << toExcel.err.toStdString();
+  const Outcome toCsv = Survey(args + QStringList{"--csv", QString::fromStdString(csv), "--gbk"});
+  ASSERT_EQ(0, toCsv.code) << toCsv.err.toStdString();
+
+  const auto view = ViewRows();
+  ASSERT_GT(view.size(), 10u);
+  EXPECT_TRUE(toExcel.err.contains(QString::fromUtf8("已导出 %1 条记录").arg(view.size())))
+      << toExcel.err.toStdString();
+  const QJsonObject book = ReadExport("xlsx", xlsx);
+  EXPECT_EQ(book["sheets"].toArray()[0].toObject()["freeze"].toString(), "A2");
+  const QJsonArray cells = SheetRows(book);
+  const QJsonArray lines = ReadExport("csv", csv, "gbk")["rows"].toArray();
+  ASSERT_EQ(cells.size(), static_cast<int>(view.size()) + 1);
+  ASSERT_EQ(lines.size(), cells.size());
+  const QJsonArray titles = cells[0].toArray();
+  ASSERT_EQ(titles.size(), 39);
+  EXPECT_EQ(titles[0].toObject()["v"].toString(), QString::fromUtf8("交费方式"));
+  EXPECT_EQ(titles[2].toObject()["v"].toString(), QString::fromUtf8("病案号"));
+  EXPECT_EQ(titles[38].toObject()["v"].toString(), QString::fromUtf8("其他"));
+  std::set<std::string> records;
+  for (int r = 0; r < cells.size(); ++r) {
+    const QJsonArray row = cells[r].toArray();
+    if (r > 0) {
+      EXPECT_EQ(row[2].toObject()["t"].toString(), "s") << "record numbers stay texts";
+      records.insert(row[2].toObject()["v"].toString().toStdString());
+    }
+    for (int c = 0; c < 39; ++c)
+      ASSERT_EQ(ShownText(row[c]), lines[r].toArray()[c].toString()) << "row " << r << " col " << c;
+  }
+  std::set<std::string> expected;
+  for (const auto& row : view) expected.insert(row[0]);
+  EXPECT_EQ(records, expected);
+}
+
+TEST_F(BatchPrintTest, ExportFailuresAndMistakes) {
+  QStringList args = Quarter("");
+  args[0] = "export";
+  args.removeLast();
+  args.removeLast();
+  struct Case {
+    const char* name;
+    QStringList extra;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"full disk", {"--csv", "/dev/full"}, 1, "导出失败：Cannot write file \"/dev/full\""},
+      {"missing folder",
+       {"--xlsx", dir_.filePath("none/x.xlsx")},
+       1,
+       "导出失败：Cannot create file"},
+      {"no output", {}, 2, "give either --xlsx or --csv"},
+      {"two outputs", {"--xlsx", "a.xlsx", "--csv", "a.csv"}, 2, "give either --xlsx or --csv"},
+      {"gbk workbook", {"--xlsx", "a.xlsx", "--gbk"}, 2, "--gbk goes with --csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = Survey(args + c.extra);
+    EXPECT_EQ(c.code, r.code);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QString::fromUtf8("已导出"))) << "no success message";
+  }
+  QStringList wrong = args + QStringList{"--xlsx", dir_.filePath("w.xlsx")};
+  wrong[4] = "wrong";
+  const Outcome denied = Survey(wrong);
+  EXPECT_EQ(1, denied.code);
+  EXPECT_TRUE(denied.err.contains(QString::fromUtf8("密码错误!")));
+  EXPECT_FALSE(QFile::exists(dir_.filePath("w.xlsx")));
+  const Outcome help = Survey({"export", "--help"});
+  EXPECT_EQ(0, help.code);
+  EXPECT_TRUE(help.out.contains("--xlsx"));
+}

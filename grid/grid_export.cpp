@@ -1,0 +1,253 @@
+// Grid export: XLSX through libxlsxwriter (constant-memory mode, rows written
+// in order), CSV written directly. Fields are resolved once; each cell is read
+// from its typed column by tag, without a variant.
+#include "grid/grid_export.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "core/atomic_file.h"
+#include "core/code_page.h"
+#include "core/error.h"
+#include "grid/cell_text.h"
+#include "platform/db/result_set.h"
+
+namespace grid {
+
+namespace {
+
+using Tag = platform::DbColumn::Tag;
+
+constexpr size_t kMaxCellChars = 32767;  // what one spreadsheet cell holds
+constexpr int kWidthSampleRows = 50;
+
+// Columns of a fixed-width font: CJK and other wide characters count two.
+int DisplayColumns(std::string_view text) {
+  int n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    n += c >= 0xE0 ? 2 : 1;
+  }
+  return n;
+}
+
+std::string XlsxError(const std::string& fileName, lxw_error error) {
+  return "Cannot write file \"" + fileName + "\". " + lxw_strerror(error);
+}
+
+struct WorkbookCloser {
+  void operator()(lxw_workbook* wb) const { lxw_workbook_free(wb); }
+};
+
+// A cell's text as the workbook may hold it: valid UTF-8, line breaks as LF
+// (a CR would go out as the escape _x000D_, which not every reader undoes),
+// at most one cell's length.
+const char* CellString(std::string_view text, std::string& buffer) {
+  buffer.clear();
+  if (core::IsValidUtf8(text))
+    buffer.append(text);
+  else
+    core::AppendValidUtf8(buffer, text);
+  if (buffer.find('\r') != std::string::npos) {
+    size_t out = 0;
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      if (buffer[i] == '\r' && i + 1 < buffer.size() && buffer[i + 1] == '\n') continue;
+      buffer[out++] = buffer[i] == '\r' ? '\n' : buffer[i];
+    }
+    buffer.resize(out);
+  }
+  if (buffer.size() > kMaxCellChars && core::Utf8Length(buffer) > kMaxCellChars)
+    buffer.resize(core::Utf8Prefix(buffer, kMaxCellChars).size());
+  return buffer.c_str();
+}
+
+// Appends a CSV field: quoted with quotes doubled.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+size_t CountQuestionMarks(std::string_view s) {
+  return static_cast<size_t>(std::count(s.begin(), s.end(), '?'));
+}
+
+}  // namespace
+
+TGridExport::TGridExport(const platform::DbResultSet& data, std::vector<TExportColumn> columns)
+    : data_(data), columns_(std::move(columns)) {
+  for (const TExportColumn& c : columns_) fields_.push_back(data_.FieldIndex(c.fieldName));
+}
+
+int TGridExport::RowCount() const {
+  return data_.RecordCount();
+}
+
+int TGridExport::ColumnWidth(int c) const {
+  const TExportColumn& column = columns_[static_cast<size_t>(c)];
+  if (column.width > 0) return column.width;
+  // Wrapped titles share their width over the title lines.
+  int chars = (DisplayColumns(column.title) + titleLines_ - 1) / titleLines_;
+  const int field = fields_[static_cast<size_t>(c)];
+  if (field >= 0) {
+    const platform::DbColumn& cells = data_.Column(field);
+    const size_t rows = std::min<size_t>(cells.Size(), kWidthSampleRows);
+    for (size_t r = 0; r < rows; ++r)
+      chars = std::max(chars, DisplayColumns(CellDisplayText(cells, r, column.displayFormat)));
+  }
+  return std::clamp(chars * 8 + 10, 24, 600);
+}
+
+void TGridExport::SaveToXlsx(const std::string& fileName) const {
+  const int rows = RowCount();
+  if (rows >= static_cast<int>(LXW_ROW_MAX))
+    throw core::Error("Too many rows for one worksheet: " + std::to_string(rows));
+  if (columns_.size() > LXW_COL_MAX)
+    throw core::Error("Too many columns for one worksheet: " + std::to_string(columns_.size()));
+  core::AtomicFile file(fileName);
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;  // rows go out as they are written
+  std::unique_ptr<lxw_workbook, WorkbookCloser> book(
+      workbook_new_opt(file.WritePath().c_str(), &options));
+  if (!book) throw core::Error(XlsxError(fileName, LXW_ERROR_MEMORY_MALLOC_FAILED));
+  const char* sheetName = nullptr;
+  if (!sheetName_.empty() &&
+      workbook_validate_sheet_name(book.get(), sheetName_.c_str()) == LXW_NO_ERROR)
+    sheetName = sheetName_.c_str();
+  lxw_worksheet* sheet = workbook_add_worksheet(book.get(), sheetName);
+  if (!sheet) throw core::Error(XlsxError(fileName, LXW_ERROR_MEMORY_MALLOC_FAILED));
+
+  lxw_format* header = workbook_add_format(book.get());
+  format_set_bold(header);
+  format_set_align(header, LXW_ALIGN_CENTER);
+  format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+  format_set_text_wrap(header);
+  lxw_format* date = workbook_add_format(book.get());
+  format_set_num_format(date, "yyyy.mm.dd");
+  // One format per pattern: the library looks an equal second format up by
+  // hashing it at every cell (a tenth of the time with ten amount columns).
+  std::vector<lxw_format*> numberFormat(columns_.size(), nullptr);
+  std::map<std::string, lxw_format*> patterns;
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    const std::string& pattern = columns_[c].displayFormat;
+    if (pattern.empty()) continue;
+    lxw_format*& format = patterns[pattern];
+    if (!format) {
+      format = workbook_add_format(book.get());
+      format_set_num_format(format, pattern.c_str());
+    }
+    numberFormat[c] = format;
+  }
+
+  lxw_error error = LXW_NO_ERROR;
+  auto check = [&](lxw_error e) {
+    if (e != LXW_NO_ERROR && error == LXW_NO_ERROR) error = e;
+  };
+  const int lineHeight = 20;
+  check(worksheet_set_row_pixels(sheet, 0, static_cast<uint32_t>(lineHeight * titleLines_ + 4),
+                                 nullptr));
+  std::string text;
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    const auto col = static_cast<lxw_col_t>(c);
+    check(worksheet_set_column_pixels(
+        sheet, col, col, static_cast<uint32_t>(ColumnWidth(static_cast<int>(c))), nullptr));
+    check(worksheet_write_string(sheet, 0, col, CellString(columns_[c].title, text), header));
+  }
+  worksheet_freeze_panes(sheet, 1, 0);
+
+  for (int r = 0; r < rows && error == LXW_NO_ERROR; ++r) {
+    const auto row = static_cast<lxw_row_t>(r + 1);
+    const size_t at = static_cast<size_t>(r);
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      const int field = fields_[c];
+      if (field < 0) continue;
+      const platform::DbColumn& cells = data_.Column(field);
+      const auto col = static_cast<lxw_col_t>(c);
+      switch (cells.TagAt(at)) {
+        case Tag::Null:
+          break;
+        case Tag::Text:
+          check(
+              worksheet_write_string(sheet, row, col, CellString(cells.TextAt(at), text), nullptr));
+          break;
+        case Tag::Integer:
+        case Tag::Float:
+          check(worksheet_write_number(sheet, row, col, cells.NumberAt(at), numberFormat[c]));
+          break;
+        case Tag::Date:
+          // Our day numbers count from 1899-12-30 like the workbook's serial dates.
+          check(worksheet_write_number(sheet, row, col, cells.NumberAt(at), date));
+          break;
+        case Tag::Boolean:
+          check(worksheet_write_boolean(sheet, row, col, cells.NumberAt(at) != 0, nullptr));
+          break;
+      }
+    }
+  }
+  if (error != LXW_NO_ERROR) throw core::Error(XlsxError(fileName, error));
+  const lxw_error closed = workbook_close(book.release());  // frees the workbook too
+  if (closed != LXW_NO_ERROR) throw core::Error(XlsxError(fileName, closed));
+  file.Commit();
+}
+
+void TGridExport::SaveToCsv(const std::string& fileName, TCsvEncoding encoding) const {
+  core::AtomicFile file(fileName);
+  const bool gbk = encoding == TCsvEncoding::ceGbk;
+  if (!gbk) file.Write("\xEF\xBB\xBF", 3);
+  std::string line, encoded;
+  // A line goes out whole: GBK is converted a line at a time, and a
+  // character it cannot hold is found by the "?" it turned into (GBK's
+  // trail bytes never take the value of "?").
+  auto put = [&](int row) {
+    line += "\r\n";
+    if (!gbk) {
+      file.Write(line.data(), line.size());
+    } else {
+      encoded = core::Utf8ToGbk(line);
+      if (CountQuestionMarks(encoded) != CountQuestionMarks(line))
+        throw core::Error((row == 0 ? std::string("The titles") : "Row " + std::to_string(row)) +
+                          " holds characters that GBK cannot encode; export as UTF-8 instead");
+      file.Write(encoded.data(), encoded.size());
+    }
+    line.clear();
+  };
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    if (c) line.push_back(',');
+    AppendQuoted(line, columns_[c].title);
+  }
+  put(0);
+  const int rows = RowCount();
+  for (int r = 0; r < rows; ++r) {
+    const size_t at = static_cast<size_t>(r);
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      if (c) line.push_back(',');
+      const int field = fields_[c];
+      if (field < 0) continue;
+      const platform::DbColumn& cells = data_.Column(field);
+      switch (cells.TagAt(at)) {
+        case Tag::Null:
+          break;
+        case Tag::Text:
+          AppendQuoted(line, cells.TextAt(at));
+          break;
+        case Tag::Integer:
+        case Tag::Float:
+        case Tag::Date:
+        case Tag::Boolean:
+          line += CellDisplayText(cells, at, columns_[c].displayFormat);
+          break;
+      }
+    }
+    put(r + 1);
+  }
+  file.Commit();
+}
+
+}  // namespace grid

@@ -1,0 +1,207 @@
+// The grid export over a real SQLite query, read back with Python's openpyxl
+// and csv readers: column order and titles, typed cells (a code with leading
+// zeros stays text, amounts numbers in their pattern, dates dates), widths,
+// the frozen header, CSV quoting and encodings, and failures that leave the
+// old file alone.
+#include "grid/grid_export.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/date_time.h"
+#include "core/error.h"
+#include "grid_fixture.h"
+#include "read_back.h"
+
+namespace grid {
+namespace {
+
+class GridExportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    core::ApplyProcessDateFormats();
+    db_.Exec(
+        "CREATE TABLE E (CODE VARCHAR(8), NAME VARCHAR(20), AMOUNT DOUBLE, N INTEGER, "
+        "CYRQ DATETIME, NOTE VARCHAR(40))");
+    db_.Exec(
+        "INSERT INTO E VALUES ('0012', '张三', 1234.5, 7, '2026-09-01 10:30:00', "
+        "'a,\"b\"' || char(13) || char(10) || 'c')");
+    db_.Exec("INSERT INTO E VALUES ('100001', '李四', NULL, NULL, NULL, NULL)");
+    db_.Open("SELECT * FROM E");
+  }
+  // Not in field order; one column names no field.
+  std::vector<TExportColumn> Columns() const {
+    return {
+        {"NAME", "姓名", "", 80},     {"CODE", "病案号", "", 0}, {"AMOUNT", "总金额", "0.00", 70},
+        {"CYRQ", "出院日期", "", 90}, {"N", "次数", "", 40},     {"GONE", "无此列", "", 50},
+        {"NOTE", "备注", "", 100}};
+  }
+  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+  static std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  GridDb db_;
+  QTemporaryDir dir_;
+};
+
+TEST_F(GridExportTest, WorkbookHoldsTheColumnsInOrderWithTypedCells) {
+  TGridExport out(db_.query.Data(), Columns());
+  out.SetTitleLines(2);
+  out.SetSheetName("出院病人调查表");
+  out.SaveToXlsx(Path("rows.xlsx"));
+
+  const QJsonObject book = ReadExport("xlsx", Path("rows.xlsx"));
+  const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+  EXPECT_EQ(sheet["name"].toString(), QString::fromUtf8("出院病人调查表"));
+  EXPECT_EQ(sheet["freeze"].toString(), "A2");
+  const QJsonArray rows = sheet["rows"].toArray();
+  ASSERT_EQ(rows.size(), 3);
+
+  const QJsonArray header = rows[0].toArray();
+  const char* titles[] = {"姓名", "病案号", "总金额", "出院日期", "次数", "无此列", "备注"};
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_EQ(header[c].toObject()["v"].toString(), QString::fromUtf8(titles[c])) << c;
+    EXPECT_TRUE(header[c].toObject()["bold"].toBool()) << c;
+  }
+
+  const QJsonArray first = rows[1].toArray();
+  struct Expect {
+    const char* name;
+    int col;
+    const char* kind;
+    QJsonValue value;
+    const char* format;
+  };
+  const Expect cells[] = {
+      {"name stays text", 0, "s", QString::fromUtf8("张三"), "General"},
+      {"code keeps its zeros", 1, "s", "0012", "General"},
+      {"amount is a number", 2, "n", 1234.5, "0.00"},
+      {"date is a date", 3, "d", "2026-09-01T10:30:00", "yyyy.mm.dd"},
+      {"integer is a number", 4, "n", 7, "General"},
+      // A cell breaks lines with LF alone.
+      {"note keeps quotes and line breaks", 6, "s", "a,\"b\"\nc", "General"},
+  };
+  for (const Expect& e : cells) {
+    const QJsonObject cell = first[e.col].toObject();
+    EXPECT_EQ(cell["t"].toString(), e.kind) << e.name;
+    EXPECT_EQ(cell["v"].toVariant().toString().toStdString(),
+              e.value.toVariant().toString().toStdString())
+        << e.name;
+    EXPECT_EQ(cell["f"].toString(), e.format) << e.name;
+  }
+  EXPECT_TRUE(first[5].isNull()) << "a column without a field is empty";
+
+  const QJsonArray second = rows[2].toArray();
+  EXPECT_EQ(second[1].toObject()["v"].toString(), "100001") << "numeric-looking code stays text";
+  for (int c : {2, 3, 4, 6}) EXPECT_TRUE(second[c].isNull()) << "null in column " << c;
+
+  // Widths in the workbook's character units, about seven pixels each.
+  const QJsonObject widths = sheet["widths"].toObject();
+  const int pixels[] = {80, out.ColumnWidth(1), 70, 90, 40, 50, 100};
+  for (int c = 0; c < 7; ++c) {
+    const double width = widths[QString(QChar('A' + c))].toDouble();
+    EXPECT_NEAR(width * 7, pixels[c], 1.0) << "column " << c;
+  }
+  EXPECT_GE(out.ColumnWidth(1), 6 * 8) << "an unset width fits the title and the codes";
+}
+
+TEST_F(GridExportTest, CsvHoldsTheDisplayTextsInBothEncodings) {
+  TGridExport out(db_.query.Data(), Columns());
+  out.SaveToCsv(Path("utf8.csv"), TCsvEncoding::ceUtf8Bom);
+  out.SaveToCsv(Path("gbk.csv"), TCsvEncoding::ceGbk);
+
+  const QStringList expected[] = {
+      {"姓名", "病案号", "总金额", "出院日期", "次数", "无此列", "备注"},
+      {"张三", "0012", "1234.50", "2026.09.01", "7", "", "a,\"b\"\r\nc"},
+      {"李四", "100001", "", "", "", "", ""},
+  };
+  struct Case {
+    const char* file;
+    const char* encoding;
+    bool bom;
+  };
+  for (const Case& c : {Case{"utf8.csv", "utf-8-sig", true}, Case{"gbk.csv", "gbk", false}}) {
+    const QJsonObject csv = ReadExport("csv", Path(c.file), c.encoding);
+    EXPECT_EQ(csv["bom"].toBool(), c.bom) << c.file;
+    EXPECT_TRUE(csv["crlf"].toBool()) << c.file;
+    const QJsonArray rows = csv["rows"].toArray();
+    ASSERT_EQ(rows.size(), 3) << c.file;
+    for (int r = 0; r < 3; ++r) {
+      QStringList got;
+      for (const QJsonValue& v : rows[r].toArray()) got << v.toString();
+      EXPECT_EQ(got, expected[r]) << c.file << " row " << r;
+    }
+    // Texts are quoted, numbers and dates bare, so a reader can tell them apart.
+    const QJsonArray quoted = csv["quoted"].toArray()[1].toArray();
+    const bool wantQuoted[] = {true, true, false, false, false, false, true};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(quoted[i].toBool(), wantQuoted[i]) << c.file << " " << i;
+  }
+  EXPECT_EQ(Text(Path("gbk.csv")).substr(0, 5), "\"\xD0\xD5\xC3\xFB") << "姓名 in GBK";
+}
+
+TEST_F(GridExportTest, GbkRefusesWhatItCannotHoldAndKeepsTheOldFile) {
+  db_.Exec("INSERT INTO E VALUES ('0013', '\xF0\xA0\xAE\xB7野', 1, 1, NULL, '?')");
+  db_.Open("SELECT * FROM E");
+  const std::string path = Path("gbk.csv");
+  std::ofstream(path) << "old";
+  TGridExport out(db_.query.Data(), Columns());
+  try {
+    out.SaveToCsv(path, TCsvEncoding::ceGbk);
+    FAIL() << "no error";
+  } catch (const core::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Row 3"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Text(path), "old");
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "no temporary file left";
+  out.SaveToCsv(path, TCsvEncoding::ceUtf8Bom);  // UTF-8 holds every character
+  EXPECT_NE(Text(path).find("\xF0\xA0\xAE\xB7野"), std::string::npos);
+}
+
+TEST_F(GridExportTest, FailuresAreErrorsAndWriteNothing) {
+  TGridExport out(db_.query.Data(), Columns());
+  struct Case {
+    const char* name;
+    std::string path;
+    bool xlsx;
+  };
+  const Case cases[] = {
+      {"xlsx into a missing folder", Path("missing/rows.xlsx"), true},
+      {"csv into a missing folder", Path("missing/rows.csv"), false},
+      {"xlsx onto a folder", dir_.path().toStdString(), true},
+      {"csv onto a folder", dir_.path().toStdString(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(c.xlsx ? out.SaveToXlsx(c.path) : out.SaveToCsv(c.path, TCsvEncoding::ceUtf8Bom),
+                 core::Error)
+        << c.name;
+  }
+  EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(GridExportTest, DamagedTextStillMakesAReadableWorkbook) {
+  // Bytes that are not UTF-8, control characters and a text longer than a cell holds.
+  db_.Exec("INSERT INTO E VALUES (X'FF41', 'a' || char(1) || 'b', 1, 1, NULL, '" +
+           std::string(40000, 'x') + "')");
+  db_.Open("SELECT * FROM E WHERE AMOUNT = 1");
+  TGridExport out(db_.query.Data(), Columns());
+  out.SaveToXlsx(Path("damaged.xlsx"));
+  const QJsonArray row = SheetRows(ReadExport("xlsx", Path("damaged.xlsx")))[1].toArray();
+  EXPECT_EQ(row[1].toObject()["v"].toString(), QString::fromUtf8("\xEF\xBF\xBD"
+                                                                 "A"));
+  EXPECT_TRUE(row[0].toObject()["v"].toString().startsWith("a"));
+  EXPECT_EQ(row[6].toObject()["v"].toString().size(), 32767);
+}
+
+}  // namespace
+}  // namespace grid
