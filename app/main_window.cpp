@@ -317,7 +317,9 @@ void TFrmMain::DesignTemplate() {
   }
   report::TqdrReport& report = print_->QDReport();
   report.LoadFromFile(path);
-  designer::ShowDesigner(report, path, this);
+  // The designer's preview shows the forms 全部打印 would print.
+  auto rows = [this](report::TqdrReport&) { print_->OpenRows("", "1"); };
+  if (designer::ShowDesigner(report, path, this, rows)) OfferDesignForPrinting(path);
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {

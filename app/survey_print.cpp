@@ -3,9 +3,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <fstream>
+#include <iterator>
 
 #include "app/his_globals.h"
 #include "app/messages.h"
+#include "core/atomic_file.h"
 #include "core/error.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_query.h"
@@ -98,6 +101,36 @@ void TSurveyPrint::LoadTemplate() {
   SetMemoText(r, "Memo_yymc", hospital);
   SetMemoText(r, "Memo_tbr", Globals().OperatorName);
   r.PrintOptions()->SetShowDialog(true);
+}
+
+void OfferDesignForPrinting(const std::string& designPath) {
+  const QString printPath = QDir::current().filePath(QString::fromUtf8(kSurveyTemplate));
+  const QFileInfo design(QString::fromStdString(designPath)), print(printPath);
+  if (print.exists() && design.canonicalFilePath() == print.canonicalFilePath()) return;
+  auto read = [](const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+  };
+  std::string bytes, printed;
+  if (!read(designPath, bytes)) return;  // nothing readable to offer
+  if (read(printPath.toStdString(), printed) && printed == bytes) return;
+  MessageRequest r;
+  r.caption = "提示";
+  r.icon = MessageIcon::Question;
+  r.buttons = MessageButtons::YesNo;
+  r.defaultNo = true;  // the print template is replaced only on a deliberate Yes
+  r.text = std::string("设计已保存。单个打印和全部打印使用打印模板 [") + kSurveyTemplate + "]，" +
+           (print.exists() ? "是否用新的设计替换它？" : "是否把新的设计保存为打印模板？");
+  if (MessageBox(r) != MessageAnswer::Yes) return;
+  try {
+    core::AtomicFile out(printPath.toStdString());
+    out.Write(bytes.data(), bytes.size());
+    out.Commit();
+  } catch (const std::exception& e) {
+    ShowErrorBox(std::string("保存打印模板失败：") + e.what());
+  }
 }
 
 void PrintSurveyForms(TSurveyPrint& print, const std::string& recordNo, const std::string& mode) {

@@ -50,6 +50,13 @@ class TSurveyPrint {
   std::unique_ptr<report::TqdrReport> report_;      // QDReport
 };
 
+// After the design template `designPath` was saved in the designer: printing
+// reads the print template, a file of its own, so the clerk is asked whether
+// the saved design replaces it (or becomes it, when there is none). Nothing
+// is asked when both are the same file or hold the same bytes. The copy is
+// written through a temporary file; a failure is shown and leaves the old file.
+void OfferDesignForPrinting(const std::string& designPath);
+
 // 单个打印 / 全部打印 in the window: rows, template, preview and print dialog,
 // with the missing-template and print-failure messages. No rows: says so and
 // prints nothing.

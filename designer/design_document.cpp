@@ -1,11 +1,10 @@
 // Undo history as template snapshots, atomic saving, selection by name.
 #include "designer/design_document.h"
 
-#include <QSaveFile>
-#include <QString>
 #include <algorithm>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/error.h"
 #include "designer/designer_texts.h"
 #include "report/page.h"
@@ -98,17 +97,13 @@ void TqdrDesignDocument::Save(const std::string& fileName) {
   const std::string target = fileName.empty() ? fileName_ : fileName;
   if (target.empty()) throw core::Error(Text("dsNoFileName"));
   const std::string& bytes = states_[current_].bytes;
-  QSaveFile file(QString::fromStdString(target));
-  auto fail = [&] {
-    const std::string reason = file.errorString().toStdString();
-    file.cancelWriting();
-    throw core::Error(Text("dsSaveFailed") + " " + target + ": " + reason);
-  };
-  if (!file.open(QIODevice::WriteOnly)) fail();
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size()))
-    fail();
-  if (!file.commit()) fail();
+  try {
+    core::AtomicFile file(target);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
+  } catch (const core::Error& e) {
+    throw core::Error(Text("dsSaveFailed") + ": " + e.what());
+  }
   fileName_ = target;
   savedBytes_ = bytes;
   Notify();

@@ -33,6 +33,7 @@
 #include "designer/design_ruler.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_texts.h"
+#include "designer/preview_copy.h"
 #include "designer/property_panel.h"
 #include "report/band.h"
 #include "report/collections.h"
@@ -566,30 +567,36 @@ bool TqdrDesignerForm::SaveTo(const std::string& fileName) {
 
 void TqdrDesignerForm::Preview() {
   CommitCode();
-  report::TqdrReport& rep = doc_->Report();
-  const std::string before = doc_->Snapshot();
-  const report::TqdrSilentMode mode = rep.EngineOptions()->NewSilentMode();
-  rep.EngineOptions()->SetNewSilentMode(report::TqdrSilentMode::simSilent);
-  rep.ClearErrors();
-  if (BeforePreview) BeforePreview(rep);
-  bool prepared = false;
+  // The run works on a copy: a script or the engine may change objects while
+  // it runs, and the design stays exactly as edited.
+  previewReport_.reset();  // also closes the last preview's window
+  std::unique_ptr<report::TqdrReport> copy;
   std::string failure;
+  bool prepared = false;
   try {
-    prepared = rep.Prepare(true);
+    copy = PreviewCopy(doc_->Report(), doc_->Snapshot());
+    copy->EngineOptions()->SetNewSilentMode(report::TqdrSilentMode::simSilent);
+    copy->ClearErrors();
+    if (BeforePreview) BeforePreview(*copy);
+    // The survey form names QDDBBRXX for the report and for its band; the
+    // main window prints it with the report's own dataset cleared, and the
+    // preview shows what prints.
+    if (BandWalksReportDataSet(*copy)) copy->SetDataSet(nullptr);
+    prepared = copy->Prepare(true);
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  rep.EngineOptions()->SetNewSilentMode(mode);
-  std::string errors = rep.ErrorsText();
+  std::string errors = copy ? copy->ErrorsText() : std::string();
   if (!failure.empty()) errors = failure + (errors.empty() ? "" : "\r\n" + errors);
   if (!prepared || !errors.empty()) {
     ShowError(Text("dsPreviewFailed") + "\r\n" + errors);
-  } else {
-    rep.ShowPrepared();
+    return;
   }
-  // A run may reload the template into new objects.
-  if (doc_->Snapshot() != before) doc_->Reload();
-  Refresh();
+  copy->EngineOptions()->SetNewSilentMode(doc_->Report().EngineOptions()->NewSilentMode());
+  previewReport_ = std::move(copy);
+  previewReport_->ShowPrepared();
+  // A modal preview has closed by now: its pages are not needed any more.
+  if (previewReport_->PreviewOptions()->Modal()) previewReport_.reset();
 }
 
 void TqdrDesignerForm::SetUnits(TqdrUnits units) {

@@ -40,6 +40,8 @@ class TqdrDesignerForm : public QMainWindow {
   TqdrDesignWorkspace* Workspace() const { return workspace_; }
   TqdrPropertyPanel* Inspector() const { return inspector_; }
   QPlainTextEdit* CodeEditor() const { return code_; }
+  // The copy the last preview prepared while its window is open, else null.
+  report::TqdrReport* PreviewReport() const { return previewReport_.get(); }
   QTabBar* PageTabs() const { return tabs_; }
   // The action with this object name ("actSave", "actUndo", "ins_TqdrMemoView",
   // "band_TqdrMasterData", ...), or null.
@@ -88,6 +90,7 @@ class TqdrDesignerForm : public QMainWindow {
   void Guard(const std::function<void()>& run);
 
   std::unique_ptr<TqdrDesignDocument> doc_;
+  std::unique_ptr<report::TqdrReport> previewReport_;
   TqdrDesignWorkspace* workspace_ = nullptr;
   TqdrPropertyPanel* inspector_ = nullptr;
   TqdrDesignRuler* hRuler_ = nullptr;

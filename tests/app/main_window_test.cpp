@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QAction>
 #include <cstdlib>
 #include <fstream>
 
@@ -30,6 +30,7 @@
 #include "designer/design_document.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_form.h"
+#include "designer/property_panel.h"
 #include "engine/engine.h"
 #include "engine/preview_form.h"
 #include "engine/preview_pages.h"
@@ -37,6 +38,7 @@
 #include "grid/db_grid.h"
 #include "platform/db/stored_call.h"
 #include "recording_ui.h"
+#include "report/font.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
@@ -282,7 +284,9 @@ TEST_F(MainWindowTest, CtrlF12DesignsTheTemplateBesideTheExecutable) {
   });
   QTest::keyClick(window_->dtBeginDate(), Qt::Key_F12, Qt::ControlModifier);
   ASSERT_TRUE(seen);
-  EXPECT_TRUE(ui_.boxes.empty());
+  // Whether the design becomes the print template is asked; No leaves it.
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].buttons, app::MessageButtons::YesNo);
   report::TqdrReport saved;
   ASSERT_TRUE(saved.LoadFromFile(path));
   EXPECT_NEAR(saved.FindObject("Memo_HospitalName")->Left(),
@@ -382,6 +386,11 @@ class PrintButtonsTest : public MainWindowTest {
     return "<none>";
   }
 
+  static std::string ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
+  }
+
   QString savedDir_;
   int shown_ = 0;
 };
@@ -425,6 +434,100 @@ TEST_F(PrintButtonsTest, MissingOrBrokenTemplateGivesItsMessage) {
   EXPECT_EQ("提示", ui_.boxes[1].caption);
   EXPECT_EQ(app::MessageIcon::Information, ui_.boxes[1].icon);
   EXPECT_EQ(0, shown_);
+}
+
+// The administrator's road: Ctrl+F12, move a caption, change its font, add a
+// memo bound to a field, preview, save; the clerk is asked whether the saved
+// design becomes the print template, and 全部打印 prints the changed form only
+// after a Yes.
+TEST_F(PrintButtonsTest, DesignedFormPrintsOnceTheClerkReplacesThePrintTemplate) {
+  CopyTemplate();
+  const QString printPath = dir_.filePath(QString::fromUtf8(app::kSurveyTemplate));
+  const std::string designPath = app::Globals().ExeDir + "医院出院病人调查表.qr3";
+  const struct {
+    const char* name;
+    app::MessageAnswer answer;
+    bool replaced;
+  } cases[] = {{"No keeps the print template", app::MessageAnswer::No, false},
+               {"Yes replaces it", app::MessageAnswer::Yes, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(QString::fromStdString(designPath));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(SURVEY_SOURCE_DIR "/data/医院出院病人调查表.qr3"),
+                            QString::fromStdString(designPath)));
+    const std::string printBefore = ReadBytes(printPath);
+    ui_.boxes.clear();
+    ui_.answers = {c.answer};
+    double left = 0, step = 0;
+    std::string added, font;
+    std::vector<std::string> errors;
+    int previewPages = -1;
+    QTimer::singleShot(0, [&] {
+      designer::TqdrDesignerForm* form = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<designer::TqdrDesignerForm*>(w); f && f->isVisible()) form = f;
+      ASSERT_NE(form, nullptr);
+      {
+        form->ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+        engine::SetPreviewHooks({[&](report::TqdrReport&, engine::TqdrPreviewPages& pages) {
+                                   previewPages = pages.PageCount();
+                                 },
+                                 {}});
+        report::TqdrReport& rep = form->Document().Report();
+        report::TqdrComponent* caption = rep.FindObject("Memo3");  // 表    号：卫统4表
+        left = caption->Left();
+        step = designer::GridStep(form->Workspace()->Units());
+        form->Document().Select({caption});
+        form->Workspace()->setFocus();
+        QTest::keyClick(form->Workspace(), Qt::Key_Right);
+        form->Inspector()->Refresh();
+        font = caption->Font()->Name() == "DejaVu Sans" ? "DejaVu Serif" : "DejaVu Sans";
+        EXPECT_TRUE(form->Inspector()->Apply("Font.Name", QString::fromStdString(font)));
+        form->Document().Select({rep.FindObject("MasterData1")});
+        form->InsertView("TqdrMemoView");
+        ASSERT_EQ(form->Document().Selection().size(), 1u);
+        added = form->Document().Selection()[0]->Name();
+        form->Inspector()->Refresh();
+        EXPECT_TRUE(form->Inspector()->Apply("Memo", "[QDDBBRXX.\"BAH000\"]"));
+        form->Preview();
+        form->Action("actSave")->trigger();
+        form->close();
+      }
+    });
+    QTest::keyClick(window_->dtBeginDate(), Qt::Key_F12, Qt::ControlModifier);
+    engine::SetPreviewHooks(
+        {[this](report::TqdrReport&, engine::TqdrPreviewPages&) { ++shown_; }, {}});
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(previewPages, 3) << "the designer's preview shows the rows of the view";
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].buttons, app::MessageButtons::YesNo);
+    EXPECT_TRUE(ui_.boxes[0].defaultNo);
+    EXPECT_NE(ui_.boxes[0].text.find(app::kSurveyTemplate), std::string::npos);
+    if (!c.replaced) {
+      EXPECT_EQ(ReadBytes(printPath), printBefore);
+      continue;
+    }
+    EXPECT_EQ(ReadBytes(printPath), ReadBytes(QString::fromStdString(designPath)));
+    QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);
+    ASSERT_EQ(3, PreparedPages());
+    EXPECT_EQ("M00001", MemoText(0, added.c_str()));
+    EXPECT_EQ("M00003", MemoText(2, added.c_str()));
+    report::TqdrPage* page = engine::PreparedPages(window_->SurveyPrint().QDReport())->PageAt(0);
+    bool captionPrinted = false;
+    for (report::TqdrComponent* o : page->AllObjects()) {
+      if (o->Name() != "Memo3") continue;
+      captionPrinted = true;
+      EXPECT_EQ(o->Font()->Name(), font);
+    }
+    EXPECT_TRUE(captionPrinted);
+    report::TqdrReport printed;
+    ASSERT_TRUE(printed.LoadFromFile(printPath.toStdString()));
+    EXPECT_NEAR(printed.FindObject("Memo3")->Left(), left + step, 1e-6);
+    // Saved again unchanged: the files agree and nothing is asked.
+    ui_.boxes.clear();
+    app::OfferDesignForPrinting(designPath);
+    EXPECT_TRUE(ui_.boxes.empty());
+  }
 }
 
 // The whole road with the real preview window: it opens modally, fills page

@@ -6,9 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <fstream>
+#include <regex>
+#include <set>
 
 #include "designer/design_document.h"
 #include "designer/designer.h"
@@ -18,11 +22,16 @@
 #include "engine/preview_form.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
+#include "platform/db/db_session.h"
 #include "report/band.h"
+#include "report/collections.h"
+#include "report/db/query_datasets.h"
+#include "report/db_dataset.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "survey_template.h"
 
 namespace designer {
 namespace {
@@ -60,17 +69,75 @@ TEST(DesignerPreview, ErrorsShownInTheDesignerPagesInThePreview) {
     form.Preview();
     EXPECT_EQ(form.Document().Snapshot(), before) << c.text;
     EXPECT_EQ(form.Document().StepCount(), 0u) << c.text;
+    EXPECT_EQ(engine::PreviewWindow(rep), nullptr) << "the edited report is never prepared";
     if (c.fails) {
       ASSERT_EQ(errors.size(), 1u) << c.text;
       EXPECT_NE(errors[0].find("NoSuchName"), std::string::npos) << errors[0];
-      EXPECT_EQ(engine::PreviewWindow(rep), nullptr);
+      EXPECT_EQ(form.PreviewReport(), nullptr);
     } else {
       EXPECT_TRUE(errors.empty()) << errors.front();
-      ASSERT_NE(engine::PreviewWindow(rep), nullptr);
-      EXPECT_EQ(engine::PreparedPages(rep)->PageCount(), 1);
-      engine::ClosePreviewWindow(rep);
+      ASSERT_NE(form.PreviewReport(), nullptr);
+      ASSERT_NE(engine::PreviewWindow(*form.PreviewReport()), nullptr);
+      EXPECT_EQ(engine::PreparedPages(*form.PreviewReport())->PageCount(), 1);
+      form.Preview();  // a second preview replaces the first one's window
+      ASSERT_NE(form.PreviewReport(), nullptr);
+      EXPECT_EQ(engine::PreparedPages(*form.PreviewReport())->PageCount(), 1);
     }
   }
+}
+
+// The survey design template names QDDBBRXX for the report and for its band.
+// Its preview runs like the main window's print, one page per row, and the
+// template being edited keeps both names.
+TEST(DesignerPreview, SurveyTemplatePreviewsOnePagePerRow) {
+  engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();
+  const std::string bytes = designer_test::ReadFile(designer_test::kSurveyTemplate);
+  // A table with every field the form prints, two rows.
+  std::set<std::string> fields;
+  const std::regex field("QDDBBRXX\\.&#34;([A-Za-z0-9_]+)&#34;");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), field);
+       it != std::sregex_iterator(); ++it)
+    fields.insert((*it)[1].str());
+  ASSERT_GT(fields.size(), 50u);
+  QTemporaryDir dir;
+  const std::string db = dir.filePath("rows.db").toStdString();
+  std::string columns, values;
+  for (const std::string& f : fields) {
+    columns += (columns.empty() ? "" : ",") + f + " TEXT";
+    values += std::string(values.empty() ? "" : ",") + "'" + f + "'";
+  }
+  std::ofstream(db).close();  // the session opens existing files only
+  {
+    platform::DbSession s("Rows");
+    s.SetParam("DATABASE NAME", db);
+    s.Open();
+    s.Run("CREATE TABLE VW (" + columns + ")");
+    s.Run("INSERT INTO VW VALUES (" + values + "), (" + values + ")");
+  }
+  platform::DbSession session("Preview");
+  std::vector<report::TqdrQueryDataset> bound =
+      report::BindQueryDatasets(session, db, "", {{"QDDBBRXX", "select * from VW"}});
+  {
+    report::TqdrReport rep;
+    ASSERT_TRUE(rep.LoadFromFile(designer_test::kSurveyTemplate));
+    rep.PreviewOptions()->SetModal(false);
+    TqdrDesignerForm form(rep, designer_test::kSurveyTemplate);
+    form.BeforePreview = [&bound](report::TqdrReport& r) {
+      r.Datasets()->AddDataSet(bound[0].dataset.get());
+    };
+    std::vector<std::string> errors;
+    form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+    const std::string before = form.Document().Snapshot();
+    form.Preview();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NE(form.PreviewReport(), nullptr);
+    EXPECT_EQ(engine::PreparedPages(*form.PreviewReport())->PageCount(), 2);
+    EXPECT_EQ(form.Document().Snapshot(), before);
+    EXPECT_EQ(rep.DataSetName(), "QDDBBRXX");
+    EXPECT_FALSE(form.Document().Modified());
+  }
+  session.Close();
 }
 
 TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
