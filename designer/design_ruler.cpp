@@ -1,6 +1,7 @@
 // Ruler ticks: whole units labelled, tenths (cm, inch) or 10 pixels marked.
 #include "designer/design_ruler.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -56,6 +57,23 @@ void TqdrDesignRuler::paintEvent(QPaintEvent*) {
     }
   }
   p.drawLine(h ? QLineF(0, thick - 1, length, thick - 1) : QLineF(thick - 1, 0, thick - 1, length));
+}
+
+void TqdrDesignRuler::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !OnGuideDrag) return;
+  dragging_ = true;
+  OnGuideDrag(event->globalPosition().toPoint(), false);
+}
+
+void TqdrDesignRuler::mouseMoveEvent(QMouseEvent* event) {
+  // The ruler keeps the mouse while the button is down, over the workspace too.
+  if (dragging_) OnGuideDrag(event->globalPosition().toPoint(), false);
+}
+
+void TqdrDesignRuler::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_ || event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  OnGuideDrag(event->globalPosition().toPoint(), true);
 }
 
 }  // namespace designer

@@ -1,5 +1,5 @@
 // A ruler beside the design workspace, marked in the designer's unit from
-// the printable area's corner.
+// the printable area's corner; guides are pulled out of it with the mouse.
 #pragma once
 
 #include <QWidget>
@@ -16,13 +16,20 @@ class TqdrDesignRuler : public QWidget {
   std::function<double()> Origin;
   std::function<double()> Zoom;
   std::function<TqdrUnits()> Units;
+  // A press on the ruler pulls out a guide: told at each move with the
+  // global position, and once more with `drop` set when the button is let go.
+  std::function<void(QPoint global, bool drop)> OnGuideDrag;
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   Qt::Orientation orientation_;
+  bool dragging_ = false;
 };
 
 }  // namespace designer

@@ -13,6 +13,7 @@
 
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
+#include "designer/design_guides.h"
 #include "designer/designer_texts.h"
 #include "report/band.h"
 #include "report/page.h"
@@ -29,7 +30,9 @@ using report::TqdrView;
 namespace {
 
 constexpr double kMm = 3.77953;
-constexpr double kHandle = 5;  // device pixels
+constexpr double kHandle = 5;     // device pixels
+constexpr double kGuideHit = 3;   // device pixels either side of a guide
+constexpr double kGuideSnap = 6;  // device pixels within which an edge meets a guide
 
 // Handles clockwise from the top-left corner; a band has only the bottom one (5).
 std::array<QPointF, 8> HandlePoints(const QRectF& r) {
@@ -151,18 +154,49 @@ TqdrComponent* TqdrDesignWorkspace::ObjectAt(QPointF pt) const {
   return BandAt(page, pt.y());
 }
 
-int TqdrDesignWorkspace::HandleAt(QPointF device) const {
-  const auto sel = doc_.Selection();
-  if (sel.size() != 1 || !(sel[0]->AsView() || sel[0]->AsBand())) return -1;
-  const QRectF r = DeviceRect(sel[0]);
-  const std::array<QPointF, 8> points = HandlePoints(r);
-  for (int i = 0; i < 8; ++i) {
-    if (sel[0]->AsBand() && i != 5) continue;  // a band changes only its height
-    if (std::abs(device.x() - points[i].x()) <= kHandle &&
-        std::abs(device.y() - points[i].y()) <= kHandle)
-      return i;
+int TqdrDesignWorkspace::HandleAt(QPointF device, TqdrComponent** object) const {
+  for (TqdrComponent* c : doc_.Selection()) {
+    if (!(c->AsView() || c->AsBand())) continue;
+    const std::array<QPointF, 8> points = HandlePoints(DeviceRect(c));
+    for (int i = 0; i < 8; ++i) {
+      if (c->AsBand() && i != 5) continue;  // a band changes only its height
+      if (std::abs(device.x() - points[i].x()) <= kHandle &&
+          std::abs(device.y() - points[i].y()) <= kHandle) {
+        *object = c;
+        return i;
+      }
+    }
   }
   return -1;
+}
+
+QRectF TqdrDesignWorkspace::PrintableRect() const {
+  report::TqdrReportPage* page = Page();
+  if (!page) return {};
+  return {0, 0, PrintableWidth(*page),
+          (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm};
+}
+
+bool TqdrDesignWorkspace::GuideAt(QPointF device, bool& horizontal, int& index) const {
+  report::TqdrReportPage* page = Page();
+  if (!page) return false;
+  const QPointF pt = ToPage(device);
+  const QRectF area = PrintableRect();
+  const double slack = kGuideHit / zoom_;
+  for (const bool h : {true, false}) {
+    const std::vector<double> guides = GuidePositions(h ? *page->HGuides() : *page->VGuides());
+    for (size_t i = 0; i < guides.size(); ++i) {
+      const bool near = h ? std::abs(pt.y() - guides[i]) <= slack && pt.x() >= area.left() &&
+                                pt.x() <= area.right()
+                          : std::abs(pt.x() - guides[i]) <= slack && pt.y() >= area.top() &&
+                                pt.y() <= area.bottom();
+      if (!near) continue;
+      horizontal = h;
+      index = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 double TqdrDesignWorkspace::Snap(double v) const {
@@ -171,15 +205,79 @@ double TqdrDesignWorkspace::Snap(double v) const {
   return std::round(v / step) * step;
 }
 
+double TqdrDesignWorkspace::SnapEdge(double v, bool x) const {
+  if (report::TqdrReportPage* page = Page()) {
+    bool snapped = false;
+    const double g = SnapToGuide(v, GuidePositions(x ? *page->VGuides() : *page->HGuides()),
+                                 kGuideSnap / zoom_, snapped);
+    if (snapped) return g;
+  }
+  return Snap(v);
+}
+
+QPointF TqdrDesignWorkspace::MoveDelta() const {
+  const auto sel = doc_.Selection();
+  report::TqdrReportPage* page = Page();
+  if (sel.empty() || !page) return {};
+  QRectF box;
+  for (TqdrComponent* c : sel) box = box.isNull() ? PageRect(c) : box.united(PageRect(c));
+  const QRectF first = PageRect(sel[0]);
+  const double rawX = currentPage_.x() - pressPage_.x(), rawY = currentPage_.y() - pressPage_.y();
+  double dx = Snap(first.left() + rawX) - first.left();
+  double dy = Snap(first.top() + rawY) - first.top();
+  // A guide near an edge of the moved box wins over the grid.
+  const double within = kGuideSnap / zoom_;
+  bool snapped = false;
+  const std::vector<double> vertical = GuidePositions(*page->VGuides());
+  for (const double edge : {box.left(), box.right()}) {
+    const double g = SnapToGuide(edge + rawX, vertical, within, snapped);
+    if (snapped) {
+      dx = g - edge;
+      break;
+    }
+  }
+  const std::vector<double> horizontal = GuidePositions(*page->HGuides());
+  for (const double edge : {box.top(), box.bottom()}) {
+    const double g = SnapToGuide(edge + rawY, horizontal, within, snapped);
+    if (snapped) {
+      dy = g - edge;
+      break;
+    }
+  }
+  if (sel[0]->AsBand()) dx = 0;
+  return {dx, dy};
+}
+
 QRectF TqdrDesignWorkspace::DraggedBox() const {
   const auto sel = doc_.Selection();
   if (sel.empty()) return {};
   QRectF box;
   for (TqdrComponent* c : sel) box = box.isNull() ? PageRect(c) : box.united(PageRect(c));
-  const QRectF first = PageRect(sel[0]);
-  const double dx = Snap(first.left() + currentPage_.x() - pressPage_.x()) - first.left();
-  const double dy = Snap(first.top() + currentPage_.y() - pressPage_.y()) - first.top();
-  return box.translated(sel[0]->AsBand() ? 0 : dx, dy);
+  return box.translated(MoveDelta());
+}
+
+QRectF TqdrDesignWorkspace::ResizedRect() const {
+  if (!handleObject_) return {};
+  const QRectF r = PageRect(handleObject_);
+  const double dx = currentPage_.x() - pressPage_.x(), dy = currentPage_.y() - pressPage_.y();
+  QRectF n = r;
+  if (handle_ == 0 || handle_ == 6 || handle_ == 7) n.setLeft(SnapEdge(r.left() + dx, true));
+  if (handle_ == 2 || handle_ == 3 || handle_ == 4) n.setRight(SnapEdge(r.right() + dx, true));
+  if (handle_ == 0 || handle_ == 1 || handle_ == 2) n.setTop(SnapEdge(r.top() + dy, false));
+  if (handle_ == 4 || handle_ == 5 || handle_ == 6) n.setBottom(SnapEdge(r.bottom() + dy, false));
+  return n;
+}
+
+QRectF TqdrDesignWorkspace::ResizedRect(const TqdrComponent* c) const {
+  if (!handleObject_) return PageRect(c);
+  const QRectF from = PageRect(handleObject_), to = ResizedRect();
+  const QRectF r = PageRect(c);
+  if (c->AsBand())
+    return {r.left(), r.top(), r.width(), std::max(0.0, r.height() + to.bottom() - from.bottom())};
+  return QRectF(QPointF(r.left() + to.left() - from.left(), r.top() + to.top() - from.top()),
+                QPointF(r.right() + to.right() - from.right(),
+                        r.bottom() + to.bottom() - from.bottom()))
+      .normalized();
 }
 
 std::vector<double> TqdrDesignWorkspace::AlignmentLines(bool vertical) const {
@@ -237,16 +335,32 @@ void TqdrDesignWorkspace::PaintBands(QPainter& p, report::TqdrReportPage* page) 
 }
 
 void TqdrDesignWorkspace::PaintGuides(QPainter& p, report::TqdrReportPage* page) const {
-  const double w = PrintableWidth(*page);
-  const double h = (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm;
+  const QRectF area = PrintableRect();
   p.setPen(QPen(QColor(0, 150, 220), 1, Qt::DashLine));
-  for (const std::string& s : page->HGuides()->Lines()) {
-    const double y = std::strtod(s.c_str(), nullptr);
-    p.drawLine(ToDevice(0, y), ToDevice(w, y));
+  const std::vector<double> hGuides = GuidePositions(*page->HGuides());
+  const std::vector<double> vGuides = GuidePositions(*page->VGuides());
+  for (size_t i = 0; i < hGuides.size(); ++i) {
+    if (std::isnan(hGuides[i]) ||
+        (drag_ == Drag::Guide && guideHorizontal_ && guideIndex_ == static_cast<int>(i) && moved_))
+      continue;
+    p.drawLine(ToDevice(area.left(), hGuides[i]), ToDevice(area.right(), hGuides[i]));
   }
-  for (const std::string& s : page->VGuides()->Lines()) {
-    const double x = std::strtod(s.c_str(), nullptr);
-    p.drawLine(ToDevice(x, 0), ToDevice(x, h));
+  for (size_t i = 0; i < vGuides.size(); ++i) {
+    if (std::isnan(vGuides[i]) ||
+        (drag_ == Drag::Guide && !guideHorizontal_ && guideIndex_ == static_cast<int>(i) && moved_))
+      continue;
+    p.drawLine(ToDevice(vGuides[i], area.top()), ToDevice(vGuides[i], area.bottom()));
+  }
+  if (drag_ != Drag::Guide || !moved_) return;
+  // The guide being dragged; outside the printable area it would be dropped.
+  const bool inside = area.contains(currentPage_);
+  p.setPen(QPen(inside ? QColor(0, 110, 200) : QColor(200, 60, 60), 1, Qt::DashDotLine));
+  if (guideHorizontal_) {
+    const double y = Snap(currentPage_.y());
+    p.drawLine(ToDevice(area.left(), y), ToDevice(area.right(), y));
+  } else {
+    const double x = Snap(currentPage_.x());
+    p.drawLine(ToDevice(x, area.top()), ToDevice(x, area.bottom()));
   }
 }
 
@@ -266,12 +380,7 @@ void TqdrDesignWorkspace::PaintSelection(QPainter& p) const {
   p.setBrush(Qt::NoBrush);
   if (drag_ == Drag::Move && moved_ && !sel.empty()) {
     p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    const QRectF first = PageRect(sel[0]);
-    const QRectF box = DraggedBox();
-    QRectF all;
-    for (TqdrComponent* c : sel) all = all.isNull() ? PageRect(c) : all.united(PageRect(c));
-    const QPointF d = box.topLeft() - all.topLeft();
-    (void)first;
+    const QPointF d = MoveDelta();
     for (TqdrComponent* c : sel) {
       const QRectF r = PageRect(c).translated(d);
       const QPointF a = ToDevice(r.left(), r.top());
@@ -290,17 +399,14 @@ void TqdrDesignWorkspace::PaintSelection(QPainter& p) const {
                       ToDevice(currentPage_.x(), currentPage_.y()))
                    .normalized());
   }
-  if (drag_ == Drag::Resize && moved_ && sel.size() == 1) {
+  if (drag_ == Drag::Resize && moved_ && handleObject_) {
     p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    const QRectF r = PageRect(sel[0]);
-    const double dx = currentPage_.x() - pressPage_.x(), dy = currentPage_.y() - pressPage_.y();
-    QRectF n = r;
-    if (handle_ == 0 || handle_ == 6 || handle_ == 7) n.setLeft(Snap(r.left() + dx));
-    if (handle_ == 2 || handle_ == 3 || handle_ == 4) n.setRight(Snap(r.right() + dx));
-    if (handle_ == 0 || handle_ == 1 || handle_ == 2) n.setTop(Snap(r.top() + dy));
-    if (handle_ == 4 || handle_ == 5 || handle_ == 6) n.setBottom(Snap(r.bottom() + dy));
-    const QPointF a = ToDevice(n.left(), n.top());
-    p.drawRect(QRectF(a.x(), a.y(), n.width() * zoom_, n.height() * zoom_));
+    for (TqdrComponent* c : sel) {
+      if (!(c->AsView() || c->AsBand())) continue;
+      const QRectF n = ResizedRect(c);
+      const QPointF a = ToDevice(n.left(), n.top());
+      p.drawRect(QRectF(a.x(), a.y(), n.width() * zoom_, n.height() * zoom_));
+    }
   }
 }
 
@@ -352,10 +458,16 @@ void TqdrDesignWorkspace::mousePressEvent(QMouseEvent* event) {
   const QPointF pt = ToPage(event->position());
   pressPage_ = currentPage_ = pt;
   moved_ = false;
-  const int handle = HandleAt(event->position());
+  TqdrComponent* grabbed = nullptr;
+  const int handle = HandleAt(event->position(), &grabbed);
   if (handle >= 0) {
     drag_ = Drag::Resize;
     handle_ = handle;
+    handleObject_ = grabbed;
+    return;
+  }
+  if (GuideAt(event->position(), guideHorizontal_, guideIndex_)) {
+    drag_ = Drag::Guide;
     return;
   }
   std::vector<TqdrComponent*> sel = doc_.Selection();
@@ -398,8 +510,10 @@ void TqdrDesignWorkspace::mouseReleaseEvent(QMouseEvent* event) {
     if (drag == Drag::Move) FinishMove();
     if (drag == Drag::Resize) FinishResize();
     if (drag == Drag::Rubber) FinishRubber();
+    if (drag == Drag::Guide) FinishGuide();
   }
   moved_ = false;
+  handleObject_ = nullptr;
   updateGeometry();
   update();
 }
@@ -407,36 +521,65 @@ void TqdrDesignWorkspace::mouseReleaseEvent(QMouseEvent* event) {
 void TqdrDesignWorkspace::FinishMove() {
   const auto sel = doc_.Selection();
   if (sel.empty()) return;
-  const QRectF first = PageRect(sel[0]);
-  const double dx = Snap(first.left() + currentPage_.x() - pressPage_.x()) - first.left();
-  const double dy = Snap(first.top() + currentPage_.y() - pressPage_.y()) - first.top();
+  const QPointF d = MoveDelta();
   report::TqdrReportPage* page = Page();
   doc_.Change(Text("dsMove"), [&] {
-    MoveBy(sel, dx, dy);
+    MoveBy(sel, d.x(), d.y());
     DropIntoBands(sel, page);
   });
 }
 
 void TqdrDesignWorkspace::FinishResize() {
   const auto sel = doc_.Selection();
-  if (sel.size() != 1) return;
-  TqdrComponent* c = sel[0];
-  const QRectF r = PageRect(c);
-  const double dx = currentPage_.x() - pressPage_.x(), dy = currentPage_.y() - pressPage_.y();
-  QRectF n = r;
-  if (handle_ == 0 || handle_ == 6 || handle_ == 7) n.setLeft(Snap(r.left() + dx));
-  if (handle_ == 2 || handle_ == 3 || handle_ == 4) n.setRight(Snap(r.right() + dx));
-  if (handle_ == 0 || handle_ == 1 || handle_ == 2) n.setTop(Snap(r.top() + dy));
-  if (handle_ == 4 || handle_ == 5 || handle_ == 6) n.setBottom(Snap(r.bottom() + dy));
-  n = n.normalized();
+  if (!handleObject_) return;
+  // Rectangles first: each change below moves the objects it is given.
+  std::vector<std::pair<TqdrComponent*, QRectF>> sized;
+  for (TqdrComponent* c : sel)
+    if (c->AsView() || c->AsBand()) sized.emplace_back(c, ResizedRect(c));
   doc_.Change(Text("dsResize"), [&] {
-    if (c->AsBand()) {
-      c->SetHeight(n.height());
-      return;
+    for (const auto& [c, n] : sized) {
+      if (c->AsBand()) {
+        c->SetHeight(n.height());
+        continue;
+      }
+      const QRectF r = PageRect(c);
+      c->SetBounds(c->Left() + n.left() - r.left(), c->Top() + n.top() - r.top(), n.width(),
+                   n.height());
     }
-    c->SetBounds(c->Left() + n.left() - r.left(), c->Top() + n.top() - r.top(), n.width(),
-                 n.height());
   });
+}
+
+void TqdrDesignWorkspace::FinishGuide() {
+  report::TqdrReportPage* page = Page();
+  if (!page) return;
+  const bool inside = PrintableRect().contains(currentPage_);
+  if (!inside && guideIndex_ < 0) return;  // a new guide let go outside: none
+  const double at = Snap(guideHorizontal_ ? currentPage_.y() : currentPage_.x());
+  const char* what = !inside ? "dsRemoveGuide" : guideIndex_ < 0 ? "dsAddGuide" : "dsMoveGuide";
+  doc_.Change(Text(what), [&] {
+    if (!inside)
+      RemoveGuide(*page, guideHorizontal_, guideIndex_);
+    else if (guideIndex_ < 0)
+      AddGuide(*page, guideHorizontal_, at);
+    else
+      MoveGuide(*page, guideHorizontal_, guideIndex_, at);
+  });
+}
+
+void TqdrDesignWorkspace::DragNewGuide(bool horizontal, QPointF device, bool drop) {
+  if (drag_ != Drag::Guide || guideIndex_ >= 0) {
+    drag_ = Drag::Guide;
+    guideHorizontal_ = horizontal;
+    guideIndex_ = -1;
+  }
+  currentPage_ = ToPage(device);
+  moved_ = true;
+  if (drop) {
+    drag_ = Drag::None;
+    FinishGuide();
+    moved_ = false;
+  }
+  update();
 }
 
 void TqdrDesignWorkspace::FinishRubber() {

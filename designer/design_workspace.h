@@ -48,6 +48,10 @@ class TqdrDesignWorkspace : public QWidget {
   QPoint PaperOrigin() const { return {kBorder, kBorder}; }
   // The topmost view under a page point, else the band, else null.
   report::TqdrComponent* ObjectAt(QPointF pagePoint) const;
+  // A guide dragged out of a ruler: the draft follows `device` (workspace
+  // coordinates); dropped inside the printable area it becomes a guide of
+  // the page (horizontal: from the top ruler, a line at a height).
+  void DragNewGuide(bool horizontal, QPointF device, bool drop);
 
   // Called on a double click on a memo (the form opens the text editor).
   std::function<void(report::TqdrView*)> OnEditText;
@@ -67,19 +71,34 @@ class TqdrDesignWorkspace : public QWidget {
 
  private:
   static constexpr int kBorder = 24;
-  enum class Drag { None, Move, Resize, Rubber };
+  enum class Drag { None, Move, Resize, Rubber, Guide };
 
   report::TqdrReportPage* Page() const;
   QRectF DeviceRect(const report::TqdrComponent* c) const;
   QRectF PageRect(const report::TqdrComponent* c) const;  // page coordinates
-  int HandleAt(QPointF device) const;                     // -1: none
+  // The handle of a selected object under a point (-1: none) and its object.
+  int HandleAt(QPointF device, report::TqdrComponent** object) const;
+  // The guide under a point: false when none.
+  bool GuideAt(QPointF device, bool& horizontal, int& index) const;
+  QRectF PrintableRect() const;  // page coordinates
   double Snap(double v) const;
+  // An edge position pulled onto a guide near it, else onto the grid; `x`
+  // tells whether it is a left or right edge (vertical guides apply).
+  double SnapEdge(double v, bool x) const;
+  // How far the selection moves for the mouse so far, snapped.
+  QPointF MoveDelta() const;
   // The dragged box of the selection, page coordinates.
   QRectF DraggedBox() const;
+  // The grabbed object's rectangle after the resize so far, snapped.
+  QRectF ResizedRect() const;
+  // A selected object's rectangle after the resize: every edge the grabbed
+  // object's handle moves moves by the same amount on each of them.
+  QRectF ResizedRect(const report::TqdrComponent* c) const;
   std::vector<double> AlignmentLines(bool vertical) const;
   void FinishMove();
   void FinishResize();
   void FinishRubber();
+  void FinishGuide();
   void PaintBands(QPainter& p, report::TqdrReportPage* page) const;
   void PaintGrid(QPainter& p, report::TqdrReportPage* page) const;
   void PaintGuides(QPainter& p, report::TqdrReportPage* page) const;
@@ -92,6 +111,9 @@ class TqdrDesignWorkspace : public QWidget {
   Drag drag_ = Drag::None;
   QPointF pressPage_, currentPage_;
   int handle_ = -1;
+  report::TqdrComponent* handleObject_ = nullptr;  // while resizing
+  bool guideHorizontal_ = false;
+  int guideIndex_ = -1;  // the guide dragged; -1: a new one
   bool moved_ = false;
 };
 

@@ -132,6 +132,9 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
       return h ? o.x() + at.x() : o.y() + at.y();
     };
     ruler->Zoom = [this] { return workspace_->Zoom(); };
+    ruler->OnGuideDrag = [this, h](QPoint global, bool drop) {
+      workspace_->DragNewGuide(h, workspace_->mapFromGlobal(global), drop);
+    };
     ruler->Units = [this] { return workspace_->Units(); };
   }
   connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, hRuler_,

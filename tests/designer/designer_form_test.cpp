@@ -26,7 +26,10 @@
 
 #include "designer/design_datasets.h"
 #include "designer/design_document.h"
+#include "designer/design_guides.h"
+#include "designer/design_ruler.h"
 #include "designer/design_workspace.h"
+#include "designer/designer_texts.h"
 #include "designer/property_panel.h"
 #include "report/band.h"
 #include "report/dataset.h"
@@ -93,6 +96,24 @@ struct Designer {
   }
   void Click(const std::string& name, Qt::KeyboardModifiers mods = {}) const {
     QTest::mouseClick(Workspace(), Qt::LeftButton, mods, Centre(name));
+    Settle();
+  }
+  // An object's rectangle in page coordinates.
+  QRectF PageRect(const std::string& name) const {
+    TqdrComponent* c = Find(name);
+    double x = 0, y = 0;
+    for (TqdrComponent* p = c; p && !p->AsPage(); p = p->Parent()) {
+      x += p->Left();
+      y += p->Top();
+    }
+    return {x, y, c->Width(), c->Height()};
+  }
+  QPoint Device(QPointF page) const { return Workspace()->ToDevice(page.x(), page.y()).toPoint(); }
+  void Drag(QWidget* on, QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) const {
+    QTest::mousePress(on, Qt::LeftButton, mods, from);
+    QTest::mouseMove(on, (from + to) / 2);
+    QTest::mouseMove(on, to);
+    QTest::mouseRelease(on, Qt::LeftButton, mods, to);
     Settle();
   }
   // Types into an inspector row and presses Enter.
@@ -205,6 +226,101 @@ TEST(DesignerForm, EditSessionUndoneToOriginalBytesRedoneSavedAndReloaded) {
   std::ostringstream again;
   reloaded.SaveToStream(again);
   EXPECT_EQ(again.str(), states.back());
+}
+
+// Guides pulled out of a ruler onto the page, dragged along, and dropped off
+// the page again; each drop is one undoable change of HGuides or VGuides.
+TEST(DesignerForm, GuidesPulledFromTheRulersMovedAndRemoved) {
+  Designer d;
+  report::TqdrReportPage* page = d.Doc().CurrentPage();
+  const double grid = GridStep(d.Workspace()->Units());
+  auto* top = d.form->findChild<TqdrDesignRuler*>("hruler");
+  auto* side = d.form->findChild<TqdrDesignRuler*>("vruler");
+  ASSERT_TRUE(top && side);
+  // A workspace point in the ruler's own coordinates (the ruler keeps the mouse).
+  auto onRuler = [&](TqdrDesignRuler* r, QPointF pagePoint) {
+    return r->mapFromGlobal(d.Workspace()->mapToGlobal(d.Device(pagePoint)));
+  };
+  const struct {
+    const char* name;
+    bool fromTop;
+    QPointF drop;  // page coordinates
+    bool added;
+  } cases[] = {{"top ruler to the page: a horizontal guide", true, {300, 101}, true},
+               {"side ruler to the page: a vertical guide", false, {203, 400}, true},
+               {"let go above the page: nothing", true, {300, -40}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t steps = d.Doc().StepCount();
+    TqdrDesignRuler* r = c.fromTop ? top : side;
+    d.Drag(r, QPoint(r->width() / 2, r->height() / 2), onRuler(r, c.drop));
+    report::TqdrStringList* list = c.fromTop ? page->HGuides() : page->VGuides();
+    EXPECT_EQ(d.Doc().StepCount(), steps + (c.added ? 1 : 0));
+    if (!c.added) continue;
+    // Where the mouse let go, on the grid.
+    const QPointF dropped = d.Workspace()->ToPage(d.Device(c.drop));
+    const double at = c.fromTop ? dropped.y() : dropped.x();
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_NEAR(std::stod((*list)[0]), std::round(at / grid) * grid, 1e-9);
+  }
+  // The horizontal guide dragged down, then off the page; undo brings it back.
+  const double y = std::stod((*page->HGuides())[0]);
+  d.Drag(d.Workspace(), d.Device({50, y}), d.Device({50, y + 3 * grid}));
+  ASSERT_EQ(page->HGuides()->Count(), 1);
+  EXPECT_NEAR(std::stod((*page->HGuides())[0]), y + 3 * grid, 1e-6);
+  d.Drag(d.Workspace(), d.Device({50, y + 3 * grid}), QPoint(5, 5));
+  EXPECT_EQ(page->HGuides()->Count(), 0);
+  EXPECT_EQ(d.Doc().UndoText(), Text("dsRemoveGuide"));
+  d.Trigger("actUndo");
+  EXPECT_EQ(d.Doc().CurrentPage()->HGuides()->Count(), 1);
+  EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+}
+
+// Edges meet a guide near them (before the grid); several selected objects
+// resize together by the handle of one of them.
+TEST(DesignerForm, EdgesSnapToGuidesAndSelectedObjectsResizeTogether) {
+  Designer d;
+  const double grid = GridStep(d.Workspace()->Units());
+  const double guideX = 200.5, guideY = 160.25;  // off the grid
+  d.Doc().Change("guides", [&] {
+    AddGuide(*d.Doc().CurrentPage(), false, guideX);
+    AddGuide(*d.Doc().CurrentPage(), true, guideY);
+  });
+  // Moved so that its left edge comes 3 pixels short of the vertical guide.
+  d.Click("Memo3");
+  QRectF r = d.PageRect("Memo3");
+  const QPoint from = d.Centre("Memo3");
+  d.Drag(d.Workspace(), from,
+         from + QPoint(static_cast<int>(std::lround(guideX - 3 - r.left())), 0));
+  EXPECT_NEAR(d.PageRect("Memo3").left(), guideX, 1e-6);
+  EXPECT_NEAR(d.PageRect("Memo3").top(), std::round(r.top() / grid) * grid, 1e-6) << "the grid";
+  // Its bottom handle dragged to 4 pixels below the horizontal guide.
+  r = d.PageRect("Memo3");
+  d.Drag(d.Workspace(), d.Device({r.center().x(), r.bottom()}),
+         d.Device({r.center().x(), guideY + 4}));
+  EXPECT_NEAR(d.PageRect("Memo3").bottom(), guideY, 1e-6);
+  EXPECT_NEAR(d.PageRect("Memo3").top(), r.top(), 1e-6);
+
+  // Two memos: the bottom-right handle of the second makes both wider and taller.
+  d.Click("Memo4");
+  d.Click("Memo6", Qt::ShiftModifier);
+  ASSERT_EQ(d.Doc().Selection().size(), 2u);
+  const QRectF a = d.PageRect("Memo4"), b = d.PageRect("Memo6");
+  d.Drag(d.Workspace(), d.Device(b.bottomRight()),
+         d.Device(b.bottomRight() + QPointF(2 * grid + 1, grid - 1)));
+  const double dw = d.PageRect("Memo6").width() - b.width();
+  const double dh = d.PageRect("Memo6").height() - b.height();
+  EXPECT_NEAR(d.PageRect("Memo6").right(), std::round((b.right() + 2 * grid + 1) / grid) * grid,
+              1e-6);
+  EXPECT_GT(dw, grid);
+  EXPECT_GT(dh, 0);
+  EXPECT_NEAR(d.PageRect("Memo4").width(), a.width() + dw, 1e-6);
+  EXPECT_NEAR(d.PageRect("Memo4").height(), a.height() + dh, 1e-6);
+  EXPECT_NEAR(d.PageRect("Memo4").left(), a.left(), 1e-6);
+  EXPECT_EQ(d.Doc().UndoText(), Text("dsResize"));
+  d.Trigger("actUndo");
+  EXPECT_NEAR(d.PageRect("Memo4").width(), a.width(), 1e-6);
+  EXPECT_NEAR(d.PageRect("Memo6").width(), b.width(), 1e-6);
 }
 
 TEST(DesignerForm, RubberBandSelectsTheObjectsItTouches) {
