@@ -230,6 +230,14 @@ TEST_F(QdrHostileTest, WriteFailuresAreErrorsAndLeaveNoFile) {
       {"prepared pages over the size limit", "--qp3", Out("t.qp3"), true,
        "Cannot write file \"" + Out("t.qp3").toStdString() + "\". File too large"},
       {"png pages over the size limit", "--png", Out("png"), true, "File too large"},
+      {"workbook to a full device", "--xlsx", "/dev/full", false,
+       "Cannot write file \"/dev/full\""},
+      {"workbook over the size limit", "--xlsx", Out("t.xlsx"), true,
+       "Cannot write file \"" + Out("t.xlsx").toStdString() + "\""},
+      {"web page to a full device", "--html", "/dev/full", false,
+       "Cannot write file \"/dev/full\". No space left on device"},
+      {"web page over the size limit", "--html", Out("t.html"), true,
+       "Cannot write file \"" + Out("t.html").toStdString() + "\". File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

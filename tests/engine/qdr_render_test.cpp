@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
@@ -14,10 +15,19 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "tests/grid/read_back.h"
 
 namespace {
 
 using Result = enginetest::QdrResult;
+
+// The first cell of the rows that holds text.
+QJsonValue FindText(const QJsonArray& rows) {
+  for (const QJsonValue& row : rows)
+    for (const QJsonValue& cell : row.toArray())
+      if (!ShownText(cell).isEmpty()) return cell;
+  return QJsonValue();
+}
 
 class QdrRenderTest : public testing::Test {
  protected:
@@ -88,6 +98,38 @@ TEST_F(QdrRenderTest, RendersPdfPngAndPreparedPages) {
                             QString::fromStdString(Path("again.pdf"))});
   ASSERT_EQ(0, pages.code) << pages.err;
   EXPECT_EQ(text, PdfText(Path("again.pdf"))) << "the prepared file holds the same pages";
+}
+
+// The spreadsheet and web page outputs, from a template and from prepared pages.
+TEST_F(QdrRenderTest, RendersWorkbooksAndWebPages) {
+  ASSERT_EQ(0, Qdr(Render("--xlsx", Path("people.xlsx"))).code);
+  const QJsonObject book = ReadExport("xlsx", Path("people.xlsx"));
+  ASSERT_EQ(book["sheets"].toArray().size(), 2) << "one sheet per page";
+  EXPECT_EQ(ShownText(FindText(SheetRows(book, 1))).toStdString(), "王五 hello");
+
+  QStringList oneSheet = Render("--xlsx", Path("one.xlsx"));
+  oneSheet << "--one-sheet";
+  ASSERT_EQ(0, Qdr(oneSheet).code);
+  QStringList texts;
+  for (const QJsonValue& row : SheetRows(ReadExport("xlsx", Path("one.xlsx"))))
+    for (const QJsonValue& cell : row.toArray())
+      if (!ShownText(cell).isEmpty()) texts << ShownText(cell);
+  EXPECT_EQ(texts, QStringList({"张三 hello", "Li Si hello", "王五 hello"}));
+
+  ASSERT_EQ(0, Qdr(Render("--qp3", Path("people.qp3"))).code);
+  const Result html = Qdr({"pages", QString::fromStdString(Path("people.qp3")), "--html",
+                           QString::fromStdString(Path("people.html")), "--page-files"});
+  ASSERT_EQ(0, html.code) << html.err;
+  const QJsonArray second = ReadExport("html", Path("people-2.html"))["pages"].toArray();
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_EQ(second[0].toObject()["texts"].toArray()[0].toString().toStdString(), "王五 hello");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("people.html"))));
+
+  for (const QStringList& wrong : {QStringList{"--pdf", "x.pdf", "--one-sheet"},
+                                   QStringList{"--xlsx", "x.xlsx", "--zoom", "2"},
+                                   QStringList{"--html", "x.html", "--xlsx", "x.xlsx"}})
+    EXPECT_EQ(3, Qdr(Render(wrong[0], wrong[1].toStdString()) + wrong.mid(2)).code)
+        << wrong.join(' ').toStdString();
 }
 
 TEST_F(QdrRenderTest, ErrorsAndUsage) {

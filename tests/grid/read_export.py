@@ -17,10 +17,14 @@ import sys
 
 
 def cell_json(c):
-    if c.value is None:
-        return None
     v = c.value
-    if isinstance(v, bool):
+    if v is None:
+        # A cell without a value matters only for its borders or fill.
+        if not any(getattr(c.border, n).style for n in ("left", "right", "top", "bottom")) \
+                and c.fill.fill_type != "solid":
+            return None
+        kind, v = "e", ""
+    elif isinstance(v, bool):
         kind = "b"
     elif isinstance(v, (int, float)):
         kind = "n"

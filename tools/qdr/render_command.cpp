@@ -3,20 +3,20 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 
 #include "core/error.h"
+#include "engine/html_export.h"
 #include "engine/pdf_export.h"
+#include "engine/png_export.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
+#include "engine/xlsx_export.h"
 #include "platform/db/db_query.h"
 #include "platform/db/db_session.h"
-#include "report/atomic_file_device.h"
 #include "report/collections.h"
 #include "report/db/query_datasets.h"
 #include "report/db/query_source.h"
@@ -29,14 +29,18 @@ namespace qdr {
 
 const char kRenderUsage[] =
     "usage: qdr render TEMPLATE.qr3 [--sqlite DB | --odbc CONNECTION] [--dataset NAME=SQL]...\n"
-    "                  [--var NAME=VALUE]... (--pdf OUT.pdf | --qp3 OUT.qp3 | --png DIR)\n"
-    "                  [--zoom Z]\n"
-    "       qdr pages IN.qp3 (--pdf OUT.pdf | --png DIR) [--zoom Z]\n"
+    "                  [--var NAME=VALUE]... OUTPUT\n"
+    "       qdr pages IN.qp3 OUTPUT\n"
+    "  OUTPUT is one of: --pdf OUT.pdf | --qp3 OUT.qp3 (render only)\n"
+    "                  | --xlsx OUT.xlsx [--one-sheet] | --html OUT.html [--page-files]\n"
+    "                  | --png DIR [--zoom Z]\n"
     "  render: each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL\n"
     "  on the database (--sqlite file, or --odbc DSN or connection string); --var sets a\n"
     "  report variable. The report is prepared and written as PDF, as a prepared-report\n"
-    "  file, or as PNG pages page-1.png ... at 96 dpi times --zoom (default 1).\n"
-    "  pages: writes a prepared-report file as PDF or PNG pages.\n"
+    "  file, as an Excel workbook (one sheet per page, or --one-sheet), as HTML (one\n"
+    "  file, or --page-files: OUT-1.html ...), or as PNG pages page-1.png ... at 96 dpi\n"
+    "  times --zoom (default 1).\n"
+    "  pages: writes a prepared-report file in any of these forms but --qp3.\n"
     "  Exit status: 0 written, 1 the report's errors on stderr, 3 usage or file error.\n";
 
 std::unique_ptr<QGuiApplication> MakeApplication() {
@@ -54,57 +58,46 @@ std::unique_ptr<QGuiApplication> MakeApplication() {
 namespace {
 
 struct Output {
-  std::string pdf, qp3, png;
+  std::string pdf, qp3, png, xlsx, html;
   double zoom = 1;
-  int Count() const { return !pdf.empty() + !qp3.empty() + !png.empty(); }
+  bool oneSheet = false, pageFiles = false;
+  int Count() const {
+    return !pdf.empty() + !qp3.empty() + !png.empty() + !xlsx.empty() + !html.empty();
+  }
 };
 
-// Reads --pdf/--qp3/--png/--zoom at args[i]; false when it is not one of them.
+// Reads an output option at args[i]; false when it is not one of them.
 bool ReadOutput(const std::vector<std::string>& args, size_t& i, Output& out, bool& bad) {
   const std::string& a = args[i];
-  if (a != "--pdf" && a != "--qp3" && a != "--png" && a != "--zoom") return false;
+  if (a == "--one-sheet" || a == "--page-files") {
+    (a == "--one-sheet" ? out.oneSheet : out.pageFiles) = true;
+    return true;
+  }
+  std::string* file = a == "--pdf"    ? &out.pdf
+                      : a == "--qp3"  ? &out.qp3
+                      : a == "--png"  ? &out.png
+                      : a == "--xlsx" ? &out.xlsx
+                      : a == "--html" ? &out.html
+                                      : nullptr;
+  if (!file && a != "--zoom") return false;
   if (i + 1 >= args.size()) {
     bad = true;
     return true;
   }
   const std::string& v = args[++i];
-  if (a == "--pdf") out.pdf = v;
-  if (a == "--qp3") out.qp3 = v;
-  if (a == "--png") out.png = v;
-  if (a == "--zoom") {
+  if (file) {
+    *file = v;
+  } else {
     out.zoom = std::atof(v.c_str());
-    bad = out.zoom <= 0;
+    bad = !(out.zoom > 0 && out.zoom <= 25);
   }
   return true;
 }
 
-// Writes page-1.png ... into the folder; a failure removes the pages this call wrote.
-void WritePngPages(engine::TqdrPreviewPages& pages, const std::string& folder, double zoom) {
-  std::filesystem::create_directories(folder);
-  std::vector<std::string> written;
-  try {
-    for (int i = 0; i < pages.PageCount(); ++i) {
-      int w = 0, h = 0;
-      pages.PageSizeAt(i, w, h);
-      QImage image(std::max(1, static_cast<int>(w * zoom)), std::max(1, static_cast<int>(h * zoom)),
-                   QImage::Format_RGB32);
-      if (image.isNull()) throw core::Error("Out of memory for page " + std::to_string(i + 1));
-      image.fill(Qt::white);
-      {
-        QPainter painter(&image);
-        pages.DrawPageAt(i, painter, zoom, zoom, 0, 0, false);
-      }
-      const std::string file =
-          (std::filesystem::path(folder) / ("page-" + std::to_string(i + 1) + ".png")).string();
-      report::AtomicFileDevice device(file);
-      if (!image.save(&device, "PNG")) throw core::Error("Cannot write file \"" + file + "\"");
-      device.Commit();
-      written.push_back(file);
-    }
-  } catch (...) {
-    for (const std::string& file : written) std::filesystem::remove(file);
-    throw;
-  }
+// A modifier that belongs to another output is a mistake.
+bool OutputConsistent(const Output& out) {
+  return out.Count() == 1 && (!out.oneSheet || !out.xlsx.empty()) &&
+         (!out.pageFiles || !out.html.empty()) && (out.zoom == 1 || !out.png.empty());
 }
 
 int Write(engine::TqdrPreviewPages& pages, const Output& out, std::ostream& err) {
@@ -113,16 +106,37 @@ int Write(engine::TqdrPreviewPages& pages, const Output& out, std::ostream& err)
     return 1;
   }
   try {
-    if (!out.qp3.empty()) pages.SaveToFile(out.qp3);
-    if (!out.pdf.empty()) {
-      engine::TqdrPdfExport pdf;
-      pdf.SetFileName(out.pdf);
-      if (!pages.ExportTo(pdf)) {
-        err << "qdr: export of " << out.pdf << " was cancelled\n";
-        return 1;
-      }
+    if (!out.qp3.empty()) {
+      pages.SaveToFile(out.qp3);
+      return 0;
     }
-    if (!out.png.empty()) WritePngPages(pages, out.png, out.zoom);
+    engine::TqdrPdfExport pdf;
+    engine::TqdrXlsxExport xlsx;
+    engine::TqdrHtmlExport html;
+    engine::TqdrPngExport png;
+    engine::TqdrExportFilter* filter = nullptr;
+    std::string name;
+    if (!out.pdf.empty()) {
+      pdf.SetFileName(name = out.pdf);
+      filter = &pdf;
+    } else if (!out.xlsx.empty()) {
+      xlsx.SetFileName(name = out.xlsx);
+      xlsx.SetSheetPerPage(!out.oneSheet);
+      filter = &xlsx;
+    } else if (!out.html.empty()) {
+      html.SetFileName(name = out.html);
+      html.SetFilePerPage(out.pageFiles);
+      filter = &html;
+    } else {
+      std::filesystem::create_directories(out.png);
+      png.SetFileName((std::filesystem::path(name = out.png) / "page.png").string());
+      png.SetResolution(96 * out.zoom);
+      filter = &png;
+    }
+    if (!pages.ExportTo(*filter)) {
+      err << "qdr: export of " << name << " was cancelled\n";
+      return 1;
+    }
   } catch (const std::exception& e) {
     err << "qdr: " << core::MessageOf(e) << "\n";
     return 3;
@@ -163,7 +177,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
       bad = true;
     }
   }
-  if (bad || templateFile.empty() || out.Count() != 1 || (!sqlite.empty() && !odbc.empty()) ||
+  if (bad || templateFile.empty() || !OutputConsistent(out) || (!sqlite.empty() && !odbc.empty()) ||
       (!datasets.empty() && sqlite.empty() && odbc.empty())) {
     err << kRenderUsage;
     return 3;
@@ -223,7 +237,7 @@ int RunPagesCommand(const std::vector<std::string>& args, std::ostream& err) {
     else
       bad = true;
   }
-  if (bad || input.empty() || out.Count() != 1 || !out.qp3.empty()) {
+  if (bad || input.empty() || !OutputConsistent(out) || !out.qp3.empty()) {
     err << kRenderUsage;
     return 3;
   }

@@ -1,0 +1,28 @@
+// File names of the file-writing export filters.
+#include "engine/file_export_filter.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace engine {
+
+std::string TqdrFileExportFilter::PageFileName(const std::string& fileName, int number,
+                                               const std::string& extension) {
+  std::filesystem::path path(fileName);
+  std::string stem = path.filename().string();
+  if (path.extension() == extension) stem = path.stem().string();
+  return (path.parent_path() / (stem + "-" + std::to_string(number) + extension)).string();
+}
+
+std::string TqdrFileExportFilter::ResolveFileName() {
+  pageFiles_.clear();
+  if (!fileName_.empty()) return fileName_;
+  return OnAskFileName ? OnAskFileName() : std::string();
+}
+
+void TqdrFileExportFilter::RemovePageFiles() {
+  for (const std::string& name : pageFiles_) std::remove(name.c_str());
+  pageFiles_.clear();
+}
+
+}  // namespace engine

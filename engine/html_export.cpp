@@ -1,0 +1,317 @@
+// HTML pages over the export walk. Every text that reaches the file is
+// escaped for where it goes (element text, attribute value, CSS string), so
+// report data can never become markup.
+#include "engine/html_export.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/atomic_file.h"
+#include "core/code_page.h"
+#include "core/error.h"
+#include "engine/export_support.h"
+#include "engine/preview_pages.h"
+#include "report/font.h"
+#include "report/frame.h"
+#include "report/html_tags.h"
+#include "report/options.h"
+#include "report/report.h"
+#include "report/view.h"
+
+namespace engine {
+
+namespace {
+
+// A length in CSS pixels: at most two decimals, no locale.
+std::string Px(double v) {
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::round(v * 100) / 100,
+                               std::chars_format::fixed, 2);
+  std::string s(buffer, r.ptr);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s + "px";
+}
+
+std::string Hex(int32_t rgb) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) s.push_back(digits[(rgb >> shift) & 0xF]);
+  return s;
+}
+
+// Text for element content and attribute values: markup characters become
+// entities, invalid UTF-8 becomes U+FFFD, control characters are dropped.
+void AppendEscaped(std::string& out, std::string_view text) {
+  std::string valid;
+  if (!core::IsValidUtf8(text)) {
+    core::AppendValidUtf8(valid, text);
+    text = valid;
+  }
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') break;
+        out.push_back(c);
+    }
+  }
+}
+
+// A CSS string in single quotes (then escaped again as an attribute value).
+std::string CssString(std::string_view text) {
+  std::string s = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') s.push_back('\\');
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    s.push_back(c);
+  }
+  return s + "'";
+}
+
+std::string FontCss(const std::string& name, int points, uint32_t style, int32_t color) {
+  std::string css =
+      "font-family:" + CssString(name) + ";font-size:" + std::to_string(points) + "pt";
+  if (style & report::font_style::fsBold) css += ";font-weight:bold";
+  if (style & report::font_style::fsItalic) css += ";font-style:italic";
+  const bool underline = style & report::font_style::fsUnderline;
+  const bool strike = style & report::font_style::fsStrikeOut;
+  if (underline || strike)
+    css += std::string(";text-decoration:") + (underline ? "underline" : "") +
+           (underline && strike ? " " : "") + (strike ? "line-through" : "");
+  if (const int32_t rgb = RgbOf(color); rgb >= 0) css += ";color:" + Hex(rgb);
+  return css;
+}
+
+std::string BorderCss(const report::TqdrFrame& frame) {
+  const int32_t rgb = RgbOf(frame.Color());
+  if (frame.Typ() == 0 || rgb < 0 || frame.Width() <= 0) return {};
+  const char* style = "solid";
+  double width = frame.Width();
+  switch (frame.Style()) {
+    case report::TqdrFrameStyle::fsSolid:
+      break;
+    case report::TqdrFrameStyle::fsDash:
+    case report::TqdrFrameStyle::fsDashDot:
+      style = "dashed";
+      break;
+    case report::TqdrFrameStyle::fsDot:
+    case report::TqdrFrameStyle::fsDashDotDot:
+      style = "dotted";
+      break;
+    case report::TqdrFrameStyle::fsDouble:
+      style = "double";
+      width *= 3;  // two lines and the gap between them
+      break;
+  }
+  const std::string line = ":" + Px(width) + " " + style + " " + Hex(rgb);
+  std::string css;
+  const struct {
+    uint32_t bit;
+    const char* side;
+  } sides[] = {{report::frame_typ::ftLeft, "left"},
+               {report::frame_typ::ftRight, "right"},
+               {report::frame_typ::ftTop, "top"},
+               {report::frame_typ::ftBottom, "bottom"}};
+  for (const auto& s : sides)
+    if (frame.Typ() & s.bit) css += std::string(";border-") + s.side + line;
+  return css;
+}
+
+std::string BoxCss(double left, double top, double width, double height) {
+  return "left:" + Px(left) + ";top:" + Px(top) + ";width:" + Px(width) + ";height:" + Px(height);
+}
+
+const char kHead[] = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+const char kStyle[] =
+    "</title>\n<style>\n"
+    "body{margin:0;background:#808080}\n"
+    ".page{position:relative;margin:10px auto;background:#fff;overflow:hidden}\n"
+    ".page>div,.page>img{position:absolute;box-sizing:border-box;margin:0}\n"
+    ".m{display:flex;flex-direction:column;overflow:hidden;line-height:1.15}\n"
+    ".m>p{margin:0}\n"
+    "</style>\n</head>\n<body>\n";
+const char kTail[] = "</body>\n</html>\n";
+
+}  // namespace
+
+TqdrHtmlExport::TqdrHtmlExport() = default;
+TqdrHtmlExport::~TqdrHtmlExport() {
+  Abort();
+}
+
+std::string TqdrHtmlExport::Description() {
+  return "HTML 网页";
+}
+
+bool TqdrHtmlExport::Start(report::TqdrReport* report) {
+  Abort();
+  target_ = ResolveFileName();
+  if (target_.empty()) return false;
+  title_.clear();
+  if (report) AppendEscaped(title_, report->ReportOptions()->Name());
+  totalPages_ = Pages() ? Pages()->PageCount() : 0;
+  if (!filePerPage_) Open(target_);
+  return true;
+}
+
+void TqdrHtmlExport::Open(const std::string& name) {
+  file_ = std::make_unique<core::AtomicFile>(name);
+  file_->Stream() << kHead << title_ << kStyle;
+}
+
+void TqdrHtmlExport::Commit() {
+  file_->Stream() << kTail;
+  std::unique_ptr<core::AtomicFile> file = std::move(file_);
+  file->Commit();
+}
+
+void TqdrHtmlExport::StartPage(report::TqdrPage* page, int index) {
+  const TqdrPaperPlacement paper = PaperPlacement(page, index);
+  offsetX_ = paper.offsetX;
+  offsetY_ = paper.offsetY;
+  page_ = "<div class=\"page\" id=\"page" + std::to_string(index + 1) +
+          "\" style=\"width:" + Px(paper.width) + ";height:" + Px(paper.height) + "\">\n";
+}
+
+void TqdrHtmlExport::ExportObject(report::TqdrComponent* object) {
+  auto* view = dynamic_cast<report::TqdrView*>(object);
+  if (!view) return;
+  if (IsPageBackground(*view)) {
+    if (!IsBlankBackground(*view)) WriteImage(*view, true);
+    return;
+  }
+  auto* memo = view->AsMemo();
+  if (memo && memo->Rotation() == 0) return WriteMemo(*memo);
+  WriteImage(*view, false);
+}
+
+void TqdrHtmlExport::WriteMemo(report::TqdrCustomMemoView& memo) {
+  const report::TqdrRect r = memo.GetAbsoluteBounds();
+  const report::TqdrFont& font = *memo.Font();
+  std::string css =
+      BoxCss(offsetX_ + r.Left, offsetY_ + r.Top, r.Right - r.Left, r.Bottom - r.Top) +
+      ";padding:" + Px(memo.GapY()) + " " + Px(memo.GapX()) + ";" +
+      FontCss(font.Name(), font.Size(), font.Style(), font.Color()) + BorderCss(*memo.Frame());
+  if (const int32_t rgb = RgbOf(memo.Color()); rgb >= 0) css += ";background:" + Hex(rgb);
+  switch (memo.VAlign()) {
+    case report::TqdrVAlign::vaTop:
+      break;
+    case report::TqdrVAlign::vaCenter:
+      css += ";justify-content:center";
+      break;
+    case report::TqdrVAlign::vaBottom:
+      css += ";justify-content:flex-end";
+      break;
+  }
+  switch (memo.HAlign()) {
+    case report::TqdrHAlign::haLeft:
+      break;
+    case report::TqdrHAlign::haRight:
+      css += ";text-align:right";
+      break;
+    case report::TqdrHAlign::haCenter:
+      css += ";text-align:center";
+      break;
+    case report::TqdrHAlign::haBlock:
+      css += ";text-align:justify";
+      break;
+  }
+  css += memo.WordWrap() ? ";white-space:pre-wrap" : ";white-space:pre";
+  page_ += "<div class=\"m\" style=\"";
+  AppendEscaped(page_, css);
+  page_ += "\">";
+
+  report::TqdrHTMLTag defaults;
+  defaults.color = font.Color();
+  defaults.size = font.Size();
+  defaults.style = static_cast<uint8_t>(font.Style() & 0xF);
+  std::u32string chars;
+  std::vector<report::TqdrHTMLTag> states;
+  for (const std::string& line : DrawnLines(memo, totalPages_)) {
+    page_ += "<p>";
+    if (!memo.AllowHTMLTags()) {
+      AppendEscaped(page_, line);
+    } else {
+      // Runs of one tag state become spans of that style.
+      report::ParseTags(report::DecodeUtf8(line), true, defaults, chars, states);
+      for (size_t i = 0; i < chars.size();) {
+        size_t end = i;
+        while (end < chars.size() && states[end] == states[i]) ++end;
+        const std::string text = report::EncodeUtf8(chars.substr(i, end - i));
+        const report::TqdrHTMLTag& s = states[i];
+        if (s == defaults) {
+          AppendEscaped(page_, text);
+        } else {
+          std::string span = FontCss(font.Name(), s.size, s.style, s.color);
+          if (s.offsetFactor) span += ";vertical-align:sub";
+          page_ += "<span style=\"";
+          AppendEscaped(page_, span);
+          page_ += "\">";
+          AppendEscaped(page_, text);
+          page_ += "</span>";
+        }
+        i = end;
+      }
+    }
+    if (line.empty()) page_ += "<br>";  // an empty line keeps its height
+    page_ += "</p>";
+  }
+  page_ += "</div>\n";
+}
+
+void TqdrHtmlExport::WriteImage(report::TqdrView& view, bool background) {
+  if (auto* memo = view.AsMemo()) memo->SetTotalPages(totalPages_);
+  QPointF origin;
+  const QImage image =
+      RenderView(view, imageScale_, background ? 0 : offsetX_, background ? 0 : offsetY_, origin);
+  if (image.isNull()) return;
+  page_ +=
+      "<img alt=\"\" style=\"" +
+      BoxCss(origin.x(), origin.y(), image.width() / imageScale_, image.height() / imageScale_) +
+      "\" src=\"data:image/png;base64,";
+  page_ += PngBytes(image).toBase64().toStdString();
+  page_ += "\">\n";
+}
+
+void TqdrHtmlExport::FinishPage(report::TqdrPage*, int index) {
+  page_ += "</div>\n";
+  if (filePerPage_) {
+    const std::string name = PageFileName(target_, index + 1, Extension());
+    Open(name);
+    file_->Stream() << page_;
+    Commit();
+    NotePageFile(name);
+  } else {
+    file_->Stream() << page_;
+  }
+  page_.clear();
+}
+
+void TqdrHtmlExport::Finish() {
+  ForgetPageFiles();
+  if (file_) Commit();
+}
+
+void TqdrHtmlExport::Abort() {
+  file_.reset();  // an uncommitted file leaves nothing behind
+  page_.clear();
+  RemovePageFiles();
+}
+
+}  // namespace engine
