@@ -317,7 +317,9 @@ void TFrmMain::DesignTemplate() {
   }
   report::TqdrReport& report = print_->QDReport();
   report.LoadFromFile(path);
-  // The designer's preview shows the forms 全部打印 would print.
+  // The data tree lists the fields of the print rows; the designer's preview
+  // shows the forms 全部打印 would print.
+  GuardedCall([this] { print_->OpenRows("", "1"); });
   auto rows = [this](report::TqdrReport&) { print_->OpenRows("", "1"); };
   if (designer::ShowDesigner(report, path, this, rows)) OfferDesignForPrinting(path);
 }

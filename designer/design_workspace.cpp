@@ -2,8 +2,10 @@
 #include "designer/design_workspace.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "designer/data_tree.h"
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
 #include "designer/design_guides.h"
@@ -81,6 +84,7 @@ TqdrDesignWorkspace::TqdrDesignWorkspace(TqdrDesignDocument& doc, QWidget* paren
   pal.setColor(QPalette::Window, QColor(128, 128, 128));
   setPalette(pal);
   setObjectName("workspace");
+  setAcceptDrops(true);
 }
 
 report::TqdrReportPage* TqdrDesignWorkspace::Page() const {
@@ -642,6 +646,31 @@ void TqdrDesignWorkspace::contextMenuEvent(QContextMenuEvent* event) {
   TqdrComponent* hit = ObjectAt(ToPage(event->pos()));
   if (hit && !Selected(doc_.Selection(), hit)) doc_.Select({hit});
   if (OnContextMenu) OnContextMenu(event->globalPos());
+}
+
+void TqdrDesignWorkspace::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data->hasFormat(kFieldMime) || data->hasText()) event->acceptProposedAction();
+}
+
+void TqdrDesignWorkspace::dragMoveEvent(QDragMoveEvent* event) {
+  event->acceptProposedAction();
+}
+
+void TqdrDesignWorkspace::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  std::string dataSet, field;
+  if (data->hasFormat(kFieldMime)) {
+    const QStringList parts = QString::fromUtf8(data->data(kFieldMime)).split('\n');
+    if (parts.size() == 2) {
+      dataSet = parts[0].toStdString();
+      field = parts[1].toStdString();
+    }
+  }
+  const std::string text = data->text().toStdString();
+  if (text.empty() || !OnDropData) return;
+  event->acceptProposedAction();
+  OnDropData(dataSet, field, text, ToPage(event->position()));
 }
 
 }  // namespace designer

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace report {
@@ -55,6 +56,11 @@ class TqdrDesignWorkspace : public QWidget {
 
   // Called on a double click on a memo (the form opens the text editor).
   std::function<void(report::TqdrView*)> OnEditText;
+  // Called when a field (dataset and field name) or a text from the data tree
+  // is dropped at a page point.
+  std::function<void(const std::string& dataSet, const std::string& field, const std::string& text,
+                     QPointF pagePoint)>
+      OnDropData;
   // Called with the global position of a right click.
   std::function<void(QPoint global)> OnContextMenu;
 
@@ -68,6 +74,9 @@ class TqdrDesignWorkspace : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   static constexpr int kBorder = 24;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include "designer/data_tree.h"
 #include "designer/designer_form.h"
 #include "engine/preview.h"
 #include "engine/preview_form.h"
@@ -13,11 +14,13 @@
 namespace designer {
 
 bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidget* parent,
-                  std::function<void(report::TqdrReport&)> beforePreview) {
+                  std::function<void(report::TqdrReport&)> beforePreview,
+                  std::vector<report::TqdrDataSet*> dataSets) {
   engine::InstallReportRuntime();
   engine::InstallPreviewWindow();  // previews from the designer
   TqdrDesignerForm form(report, fileName, parent);
   form.BeforePreview = std::move(beforePreview);
+  form.DataTree()->SetBoundDataSets(std::move(dataSets));
   form.setWindowFlag(Qt::Window);
   form.setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;

@@ -4,21 +4,25 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
 namespace report {
+class TqdrDataSet;
 class TqdrReport;
-}
+}  // namespace report
 
 namespace designer {
 
 // Opens the designer on `report` and returns when its window closes; true
 // when the design was saved (or, without a file name, confirmed).
-// `beforePreview` (optional) runs before each preview from the designer.
+// `beforePreview` (optional) runs before each preview from the designer;
+// `dataSets` are datasets the program bound that the data tree offers too.
 bool ShowDesigner(report::TqdrReport& report, const std::string& fileName,
                   QWidget* parent = nullptr,
-                  std::function<void(report::TqdrReport&)> beforePreview = {});
+                  std::function<void(report::TqdrReport&)> beforePreview = {},
+                  std::vector<report::TqdrDataSet*> dataSets = {});
 // Gives the preview its edit-page button: the page is designed in a copy
 // and replaces the prepared page when confirmed.
 void InstallPreviewDesigner();

@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include "core/reflection.h"
+#include "core/text_util.h"
+#include "designer/data_tree.h"
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
 #include "designer/design_ruler.h"
@@ -37,6 +39,7 @@
 #include "designer/property_panel.h"
 #include "report/band.h"
 #include "report/collections.h"
+#include "report/dataset.h"
 #include "report/page.h"
 #include "report/persistent.h"
 #include "report/report.h"
@@ -87,6 +90,10 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     return QFileDialog::getSaveFileName(this, QText("dsSaveAs").remove("(&A)").remove("..."),
                                         QString::fromStdString(doc_->FileName()), QText("dsFilter"))
         .toStdString();
+  };
+  AskYesNo = [this](const std::string& question) {
+    return QMessageBox::question(this, QText("dsTitle"), QString::fromStdString(question)) ==
+           QMessageBox::Yes;
   };
   ShowError = [this](const std::string& text) {
     QMessageBox::warning(this, QText("dsTitle"), QString::fromStdString(text));
@@ -165,6 +172,18 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   addDockWidget(Qt::LeftDockWidgetArea, dock);
   resizeDocks({dock}, {300}, Qt::Horizontal);
 
+  dataTree_ = new TqdrDataTree(*doc_);
+  auto* dataDock = new QDockWidget(QText("dsData"), this);
+  dataDock->setObjectName("dataDock");
+  dataDock->setWidget(dataTree_);
+  dataDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  addDockWidget(Qt::RightDockWidgetArea, dataDock);
+  resizeDocks({dataDock}, {220}, Qt::Horizontal);
+  workspace_->OnDropData = [this](const std::string& dataSet, const std::string& field,
+                                  const std::string& text, QPointF at) {
+    Guard([&] { DropData(dataSet, field, text, at); });
+  };
+
   workspace_->OnEditText = [this](report::TqdrView* view) {
     doc_->Select({view});
     EditLines("Memo");
@@ -196,6 +215,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     doc_->SetPageIndex(index);
   });
   doc_->OnChanged = [this] { Refresh(); };
+  doc_->OnReloaded = [this] { dataTree_->Refresh(); };
   RebuildTabs();
   Refresh();
   inspector_->Refresh();
@@ -204,6 +224,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
 
 TqdrDesignerForm::~TqdrDesignerForm() {
   doc_->OnChanged = nullptr;
+  doc_->OnReloaded = nullptr;
 }
 
 QAction* TqdrDesignerForm::Action(const QString& name) const {
@@ -507,6 +528,42 @@ void TqdrDesignerForm::InsertBand(const std::string& className) {
                  [&] { band = designer::InsertBand(page, className, dataSet); });
   });
   if (band) doc_->Select({band});
+}
+
+void TqdrDesignerForm::DropData(const std::string& dataSet, const std::string& field,
+                                const std::string& text, QPointF at) {
+  report::TqdrReportPage* page = doc_->CurrentPage();
+  if (!page || text.empty()) return;
+  report::TqdrBand* band = BandAt(page, at.y());
+  if (!band && (dataSet.empty() || !AskYesNo(Text("dsAddDataBand") + " " + dataSet + "?"))) return;
+  report::TqdrDataSet* ds = nullptr;
+  for (report::TqdrDataSet* b : dataTree_->BoundDataSets())
+    if (core::EqualsNoCase(b->UserName(), dataSet)) ds = b;
+  report::TqdrReportDatasets* datasets = doc_->Report().Datasets();
+  for (int i = 0; i < datasets->Count(); ++i)
+    if (auto* item = dynamic_cast<report::TqdrDatasetItem*>(datasets->Item(i)))
+      if (core::EqualsNoCase(item->DataSetName(), dataSet)) ds = item->DataSet();
+  // Wide enough for the field's name or its display width, whichever is more.
+  size_t chars = QString::fromStdString(field.empty() ? text : field).size();
+  if (ds && !field.empty()) chars = std::max<size_t>(chars, ds->DisplayWidth(field));
+  const double width =
+      std::clamp(static_cast<double>(chars) * 7.5 + 8, 30.0, PrintableWidth(*page));
+  const double step = GridStep(workspace_->Units());
+  auto snap = [step](double v) { return std::max(0.0, std::round(v / step) * step); };
+  report::TqdrView* view = nullptr;
+  doc_->Change(Text("dsInsertObject") + " " + (field.empty() ? text : field), [&] {
+    // A field of a dataset the report does not list yet: the report uses it now.
+    if (ds && !datasets->Find(ds)) datasets->AddDataSet(ds);
+    if (!band) band = designer::InsertBand(page, "TqdrMasterData", dataSet);
+    const double left = std::min(snap(at.x()), std::max(0.0, PrintableWidth(*page) - width));
+    const double top = std::min(snap(std::max(0.0, at.y() - band->Top())),
+                                std::max(0.0, band->Height() - 18.89765));
+    view = designer::InsertView(band, "TqdrMemoView", left, top);
+    if (auto* memo = view->AsMemo()) memo->SetText(text);
+    view->SetWidth(width);
+  });
+  dataTree_->Refresh();
+  if (view) doc_->Select({view});
 }
 
 void TqdrDesignerForm::Copy() {

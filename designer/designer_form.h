@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointF>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class TqdrBand;
 
 namespace designer {
 
+class TqdrDataTree;
 class TqdrDesignDocument;
 class TqdrDesignRuler;
 class TqdrDesignWorkspace;
@@ -39,6 +41,7 @@ class TqdrDesignerForm : public QMainWindow {
   TqdrDesignDocument& Document() const { return *doc_; }
   TqdrDesignWorkspace* Workspace() const { return workspace_; }
   TqdrPropertyPanel* Inspector() const { return inspector_; }
+  TqdrDataTree* DataTree() const { return dataTree_; }
   QPlainTextEdit* CodeEditor() const { return code_; }
   // The copy the last preview prepared while its window is open, else null.
   report::TqdrReport* PreviewReport() const { return previewReport_.get(); }
@@ -52,6 +55,11 @@ class TqdrDesignerForm : public QMainWindow {
   // Inserts a view of the palette into the selected band (or the first band).
   void InsertView(const std::string& className, int flags = 0);
   void InsertBand(const std::string& className);
+  // A field (or a text) from the data tree dropped at a page point: a memo
+  // holding the text, sized to the field, in the band there; where there is
+  // no band, a master data band for the field's dataset when AskYesNo agrees.
+  void DropData(const std::string& dataSet, const std::string& field, const std::string& text,
+                QPointF pagePoint);
   void Copy();
   void Cut();
   void Paste();
@@ -66,6 +74,7 @@ class TqdrDesignerForm : public QMainWindow {
   std::function<int()> AskSave;
   std::function<bool(const std::vector<std::string>& names, std::string& chosen)> AskDataSet;
   std::function<std::string()> AskFileName;
+  std::function<bool(const std::string& question)> AskYesNo;
   std::function<void(const std::string&)> ShowError;
   // Runs before a preview prepares the report (qdrdesign adds the datasets
   // it bound); whatever it changes is undone after the preview.
@@ -93,6 +102,7 @@ class TqdrDesignerForm : public QMainWindow {
   std::unique_ptr<report::TqdrReport> previewReport_;
   TqdrDesignWorkspace* workspace_ = nullptr;
   TqdrPropertyPanel* inspector_ = nullptr;
+  TqdrDataTree* dataTree_ = nullptr;
   TqdrDesignRuler* hRuler_ = nullptr;
   TqdrDesignRuler* vRuler_ = nullptr;
   QScrollArea* scroll_ = nullptr;

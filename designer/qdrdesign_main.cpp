@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     for (const report::TqdrQueryDataset& b : bound)
       if (!r.Datasets()->Find(b.dataset.get())) r.Datasets()->AddDataSet(b.dataset.get());
   };
-  designer::ShowDesigner(*rep, file, nullptr, addDatasets);
+  std::vector<report::TqdrDataSet*> offered;
+  for (const report::TqdrQueryDataset& b : bound) offered.push_back(b.dataset.get());
+  designer::ShowDesigner(*rep, file, nullptr, addDatasets, offered);
   rep.reset();  // its dataset list refers to the bound datasets
   session.Close();
   return 0;

@@ -1,0 +1,161 @@
+// The data tree: fields of a dataset over a real SQLite file dragged onto the
+// workspace become memos that print the field; dropped where there is no
+// band, a master data band for the dataset comes with the memo when agreed.
+#include "designer/data_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <fstream>
+#include <memory>
+
+#include "designer/design_document.h"
+#include "designer/design_workspace.h"
+#include "designer/designer_form.h"
+#include "engine/preview.h"
+#include "engine/preview_form.h"
+#include "engine/preview_pages.h"
+#include "engine/report_runtime.h"
+#include "platform/db/db_session.h"
+#include "report/band.h"
+#include "report/collections.h"
+#include "report/db/query_datasets.h"
+#include "report/db_dataset.h"
+#include "report/options.h"
+#include "report/page.h"
+#include "report/report.h"
+#include "report/view.h"
+
+namespace designer {
+namespace {
+
+// Two people in a real SQLite file, bound as the dataset "People".
+struct PeopleDatabase {
+  QTemporaryDir dir;
+  platform::DbSession session{"People"};
+  std::vector<report::TqdrQueryDataset> bound;
+  PeopleDatabase() {
+    const std::string db = dir.filePath("people.db").toStdString();
+    std::ofstream(db).close();
+    {
+      platform::DbSession s("Fill");
+      s.SetParam("DATABASE NAME", db);
+      s.Open();
+      s.Run("CREATE TABLE People (NAME TEXT, AGE INTEGER)");
+      s.Run("INSERT INTO People VALUES ('王小明', 41), ('李华', 29)");
+    }
+    bound = report::BindQueryDatasets(session, db, "", {{"People", "select * from People"}});
+  }
+  ~PeopleDatabase() { session.Close(); }
+  report::TqdrDataSet* People() const { return bound[0].dataset.get(); }
+};
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
+  QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+// Drops what the tree drags for `item` at a page point of the workspace.
+void DropItem(TqdrDesignerForm& form, QTreeWidgetItem* item, QPointF pagePoint) {
+  QTreeWidget* tree = form.DataTree();
+  const QModelIndex index = tree->indexFromItem(item);
+  std::unique_ptr<QMimeData> data(tree->model()->mimeData({index}));
+  ASSERT_NE(data, nullptr);
+  const QPointF at = form.Workspace()->ToDevice(pagePoint.x(), pagePoint.y());
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QCoreApplication::sendEvent(form.Workspace(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QCoreApplication::sendEvent(form.Workspace(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+}
+
+std::vector<std::string> PreviewTexts(TqdrDesignerForm& form, int page) {
+  std::vector<std::string> out;
+  form.Preview();
+  if (!form.PreviewReport()) return out;
+  report::TqdrPage* p = engine::PreparedPages(*form.PreviewReport())->PageAt(page);
+  for (report::TqdrComponent* c : p ? p->AllObjects() : std::vector<report::TqdrComponent*>())
+    if (auto* m = c->AsMemo()) out.push_back(m->Text());
+  return out;
+}
+
+TEST(DataTree, FieldDroppedOnABandPrintsTheField) {
+  engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();
+  PeopleDatabase db;
+  report::TqdrReport rep;
+  rep.PreviewOptions()->SetModal(false);
+  rep.Datasets()->AddDataSet(db.People());
+  auto* page = new report::TqdrReportPage(&rep);
+  page->SetName("Page1");
+  auto* band = new report::TqdrMasterData(page);
+  band->SetName("MasterData1");
+  band->SetBounds(0, 20, 500, 40);
+  band->SetDataSet(db.People());
+  TqdrDesignerForm form(rep, "");
+  std::vector<std::string> errors;
+  form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+
+  QTreeWidgetItem* name = FindItem(form.DataTree(), "NAME");
+  ASSERT_NE(name, nullptr) << "the columns of the query are listed";
+  ASSERT_NE(FindItem(form.DataTree(), "AGE"), nullptr);
+  ASSERT_NE(FindItem(form.DataTree(), "Page#"), nullptr);
+  DropItem(form, name, {120, 30});
+  ASSERT_EQ(form.Document().Selection().size(), 1u);
+  report::TqdrComponent* memo = form.Document().Selection()[0];
+  EXPECT_EQ(memo->Parent(), rep.FindObject("MasterData1"));
+  EXPECT_EQ(memo->AsMemo()->Text(), "[People.\"NAME\"]");
+  EXPECT_GT(memo->Width(), 20);
+  EXPECT_EQ(form.Document().StepCount(), 1u);
+  const std::vector<std::string> texts = PreviewTexts(form, 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "王小明"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "李华"), texts.end());
+}
+
+// A page without bands: the drop asks for a data band; No changes nothing,
+// Yes adds the band, lists the dataset in the report and prints a row a line.
+TEST(DataTree, FieldDroppedWithoutABandAddsADataBandWhenAgreed) {
+  engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();
+  PeopleDatabase db;
+  report::TqdrReport rep;
+  rep.PreviewOptions()->SetModal(false);
+  auto* page = new report::TqdrReportPage(&rep);
+  page->SetName("Page1");
+  TqdrDesignerForm form(rep, "");
+  form.DataTree()->SetBoundDataSets({db.People()});
+  std::vector<std::string> errors, asked;
+  form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+  for (const bool agree : {false, true}) {
+    form.AskYesNo = [&asked, agree](const std::string& q) {
+      asked.push_back(q);
+      return agree;
+    };
+    QTreeWidgetItem* age = FindItem(form.DataTree(), "AGE");
+    ASSERT_NE(age, nullptr);
+    DropItem(form, age, {60, 200});
+    ASSERT_EQ(asked.size(), agree ? 2u : 1u);
+    EXPECT_NE(asked.back().find("People"), std::string::npos);
+    EXPECT_EQ(form.Document().StepCount(), agree ? 1u : 0u);
+  }
+  auto* band = dynamic_cast<report::TqdrMasterData*>(rep.FindObject("MasterData1"));
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->DataSetName(), "People");
+  EXPECT_NE(rep.Datasets()->Find(db.People()), nullptr);
+  ASSERT_EQ(band->Objects().size(), 1u);
+  EXPECT_EQ(band->Objects()[0]->AsMemo()->Text(), "[People.\"AGE\"]");
+  const std::vector<std::string> texts = PreviewTexts(form, 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "41"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "29"), texts.end());
+  form.Document().Undo();
+  EXPECT_EQ(rep.FindObject("MasterData1"), nullptr);
+}
+
+}  // namespace
+}  // namespace designer
