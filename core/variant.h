@@ -36,6 +36,8 @@ enum class VarType : uint16_t {
   String = 256,
   Array = 8192,
 };
+// Variant::OnHeap relies on String and Array being the only codes from 256 up.
+static_assert(VarType::Int64 < VarType::String && VarType::String < VarType::Array);
 
 // Currency: a fixed-point number with four decimals, held as value * 10000.
 struct Currency {
@@ -118,6 +120,12 @@ class Variant {
   ~Variant() {
     if (OnHeap()) Release();
   }
+  // Back to Empty, releasing text or an array.
+  void Clear() noexcept {
+    if (OnHeap()) Release();
+    type_ = VarType::Empty;
+    u_.i = 0;
+  }
 
   VarType Type() const noexcept { return type_; }
   bool IsEmpty() const noexcept { return type_ == VarType::Empty; }
@@ -154,9 +162,9 @@ class Variant {
  private:
   struct StringRep;
   struct ArrayRep;
-  bool OnHeap() const noexcept {
-    return type_ == VarType::String || type_ == VarType::OleStr || type_ == VarType::Array;
-  }
+  // String and Array are the only codes from 256 up: two tests instead of
+  // three on every copy and destruction.
+  bool OnHeap() const noexcept { return type_ >= VarType::String || type_ == VarType::OleStr; }
   void Release() noexcept;
   void AddRef() const noexcept;
   Variant& AssignShared(const Variant& other) noexcept;

@@ -30,7 +30,7 @@ class FrameStack {
   }
   // Empties the frame (releasing its texts and arrays) and returns to `m`.
   void Pop(Mark m, core::Variant* frame, size_t n) {
-    for (size_t i = 0; i < n; ++i) frame[i] = core::Variant();
+    for (size_t i = 0; i < n; ++i) frame[i].Clear();
     chunk_ = m.chunk;
     top_ = m.top;
   }
@@ -129,8 +129,10 @@ core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHo
   const FrameStack::Mark mark = stack.Top();
   core::Variant* frame = stack.Push(size);
   for (size_t i = 0; i < params; ++i) {
+    // The caller's argument values are spent: var parameters are copied
+    // back from the frame.
     if (i < argc)
-      frame[i] = args[i];
+      frame[i] = std::move(args[i]);
     else
       frame[i] = Params(static_cast<int>(i))->Staged();
   }
@@ -173,7 +175,8 @@ core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHo
   } else if (hasVarParams_) {
     for (size_t i = 0; i < params && i < argc; ++i) args[i] = frame[i];
   }
-  if (isFunction_) return ResultVariable()->Stored();
+  // The frame is dropped on the way out: its Result moves.
+  if (isFunction_) return std::move(ResultVariable()->MutableStored());
   return core::Variant::MakeNull();
 }
 

@@ -330,12 +330,12 @@ bool TsqScript::Compile() {
 }
 
 void TsqScript::Execute() {
-  exit_ = terminated_ = false;
+  flags_.exit = flags_.terminated = false;
   running_ = true;
   tracksRunningScope_ = true;
   struct Reset {
     TsqScript* s;
-    ~Reset() { s->exit_ = s->terminated_ = s->running_ = false; }
+    ~Reset() { s->flags_.exit = s->flags_.terminated = s->running_ = false; }
   } reset{this};
   try {
     statement_->Execute();
@@ -345,7 +345,7 @@ void TsqScript::Execute() {
 }
 
 void TsqScript::Terminate() {
-  exit_ = terminated_ = true;
+  flags_.exit = flags_.terminated = true;
   for (const Entry& e : items_)
     if (auto* proc = dynamic_cast<TsqProcVariable*>(e.object)) proc->LocalScript().Terminate();
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -176,14 +178,20 @@ class TsqScript : public core::TObject {
   const std::map<std::string, std::string>& ExecutableLines() const { return executableLines_; }
 
   // Run flags.
-  bool BreakRequested() const { return break_; }
-  void SetBreakRequested(bool v) { break_ = v; }
-  bool ContinueRequested() const { return continue_; }
-  void SetContinueRequested(bool v) { continue_ = v; }
-  bool ExitRequested() const { return exit_; }
-  void SetExitRequested(bool v) { exit_ = v; }
-  bool Terminated() const { return terminated_; }
-  void SetTerminated(bool v) { terminated_ = v; }
+  bool BreakRequested() const { return flags_.brk; }
+  void SetBreakRequested(bool v) { flags_.brk = v; }
+  bool ContinueRequested() const { return flags_.cont; }
+  void SetContinueRequested(bool v) { flags_.cont = v; }
+  bool ExitRequested() const { return flags_.exit; }
+  void SetExitRequested(bool v) { flags_.exit = v; }
+  bool Terminated() const { return flags_.terminated; }
+  void SetTerminated(bool v) { flags_.terminated = v; }
+  // Any of break, continue, exit or terminated: one load between statements.
+  bool Interrupted() const {
+    uint32_t word;
+    std::memcpy(&word, &flags_, sizeof word);
+    return word != 0;
+  }
   bool Running() const { return running_; }
 
  private:
@@ -218,7 +226,11 @@ class TsqScript : public core::TObject {
   bool extendedIdentChars_ = false;
   bool tracksRunningScope_ = false;
   bool rttiAdded_ = false;
-  bool break_ = false, continue_ = false, exit_ = false, terminated_ = false, running_ = false;
+  struct RunFlags {
+    bool brk = false, cont = false, exit = false, terminated = false;
+  } flags_;
+  static_assert(sizeof(RunFlags) == sizeof(uint32_t));
+  bool running_ = false;
 };
 
 }  // namespace sq

@@ -7,9 +7,7 @@ namespace sq {
 
 void TsqStatementList::Execute() {
   for (const auto& item : items_) {
-    if (script_->ExitRequested() || script_->Terminated() || script_->BreakRequested() ||
-        script_->ContinueRequested())
-      return;
+    if (script_->Interrupted()) return;
     static_cast<TsqStatement*>(item.get())->Execute();
   }
 }

@@ -10,6 +10,7 @@
 #include "script/designator.h"
 #include "script/expression.h"
 #include "script/script.h"
+#include "script/variables.h"
 
 namespace sq {
 
@@ -33,6 +34,7 @@ TsqCustomVariable* LoneLiteral(TsqCustomExpression* e) {
 
 // Clears continue after a loop iteration; true when the loop must stop.
 bool AfterIteration(TsqScript* s) {
+  if (!s->Interrupted()) return false;
   if (s->BreakRequested() || s->ExitRequested() || s->Terminated()) return true;
   s->SetContinueRequested(false);
   return false;
@@ -141,12 +143,26 @@ TsqCallStmt::TsqCallStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression>
     : TsqStatement(script), designator_(std::move(designator)), modificator_(std::move(modificator)) {
   if (modificator_.empty()) designator_->SetNeedResult(false);
   increment_ = modificator_ == "+" ? 1 : -1;
+  TsqCustomVariable* v = modificator_.empty() ? nullptr : LoneVariable(designator_.get());
+  if (v && typeid(*v) == typeid(TsqVariable) && !v->IsReadOnly())
+    counter_ = static_cast<TsqVariable*>(v);
 }
 
 TsqCallStmt::~TsqCallStmt() = default;
 
 void TsqCallStmt::Execute() {
   if (!BeginStatement(*this)) return;
+  if (counter_) {
+    // i++ on an Integer stays in place unless it overflows.
+    core::Variant& v = counter_->MutableStored();
+    int32_t r;
+    if (v.Type() == core::VarType::Integer &&
+        !__builtin_add_overflow(static_cast<int32_t>(v.RawInt()), increment_, &r))
+      v = core::Variant(r);
+    else
+      v = AddStep(v, core::Variant(increment_));
+    return;
+  }
   if (modificator_.empty()) {
     designator_->Value();
   } else {

@@ -21,6 +21,7 @@ class TsqCustomExpression;
 class TsqCustomVariable;
 class TsqDesignator;
 class TsqSetExpression;
+class TsqVariable;
 
 // Common prologue: reports the line to the script and says whether the
 // statement may run (false once the script is terminated).
@@ -97,6 +98,7 @@ class TsqCallStmt final : public TsqStatement {
   std::unique_ptr<TsqCustomExpression> designator_;
   std::string modificator_;
   int32_t increment_;  // ++ or --
+  TsqVariable* counter_ = nullptr;  // ++ or -- on a plain writable variable
 };
 
 class TsqIfStmt final : public TsqStatement {
