@@ -118,21 +118,4 @@ void AppendValidUtf8(std::string& out, std::string_view s) {
   }
 }
 
-size_t Utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string_view Utf8Prefix(std::string_view s, size_t chars) {
-  size_t n = 0, pos = 0;
-  for (; pos < s.size(); ++pos) {
-    if ((static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) continue;
-    if (n == chars) break;
-    ++n;
-  }
-  return s.substr(0, pos);
-}
-
 }  // namespace core

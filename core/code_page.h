@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8_text.h"
+
 namespace core {
 
 // Bytes that are not valid GBK become U+FFFD.
@@ -14,10 +16,6 @@ std::string Utf8ToGbk(std::string_view utf8);
 bool IsValidUtf8(std::string_view s);
 // Appends `s` with every byte that does not start a well-formed sequence as U+FFFD.
 void AppendValidUtf8(std::string& out, std::string_view s);
-// Number of code points of a UTF-8 text.
-size_t Utf8Length(std::string_view s);
-// The first `chars` code points of `s`; a sequence is never cut.
-std::string_view Utf8Prefix(std::string_view s, size_t chars);
 // A short string of the original platform: its first 255 characters.
 inline std::string Cut255(std::string_view s) {
   return std::string(Utf8Prefix(s, 255));

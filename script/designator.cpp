@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/reflection.h"
 #include "core/text_util.h"
+#include "core/utf8_text.h"
 #include "script/class_variable.h"
 #include "script/compile_error.h"
 #include "script/expression.h"
@@ -14,7 +15,6 @@
 #include "script/messages.h"
 #include "script/proc_variable.h"
 #include "script/script.h"
-#include "script/utf8_text.h"
 #include "script/variables.h"
 
 namespace sq {
@@ -135,7 +135,7 @@ core::Variant TsqStringDesignator::Value() {
   int32_t index = items_[1].Args[0]->Value().ToInt32();
   const std::string& text = s.RawString();  // empty for non-strings
   size_t start, length;
-  if (index < 1 || !Utf8CharRange(text, static_cast<size_t>(index), start, length))
+  if (index < 1 || !core::Utf8CharRange(text, static_cast<size_t>(index), start, length))
     return core::Variant("");
   return core::Variant(std::string_view(text).substr(start, length));
 }
@@ -146,8 +146,8 @@ void TsqStringDesignator::SetValue(const core::Variant& v) {
   std::string text = var->Value().ToString();
   size_t start, length, chStart, chLength;
   std::string ch = v.ToString();
-  if (index < 1 || !Utf8CharRange(text, static_cast<size_t>(index), start, length) ||
-      !Utf8CharRange(ch, 1, chStart, chLength))
+  if (index < 1 || !core::Utf8CharRange(text, static_cast<size_t>(index), start, length) ||
+      !core::Utf8CharRange(ch, 1, chStart, chLength))
     return;
   text.replace(start, length, ch, chStart, chLength);
   var->SetValue(core::Variant(std::move(text)));
@@ -293,6 +293,17 @@ std::unique_ptr<TsqDesignator> CompileDesignator(TsqScript& script, std::vector<
       }
     }
     if (!ref) ref = script.Find(first.name);
+    if (!ref && options.mode != TsqDesignatorMode::Constructor) {
+      // A name found nowhere inside `with` on a Variant belongs to the object
+      // the Variant holds when the path first runs.
+      for (auto it = options.withObjects.rbegin(); it != options.withObjects.rend(); ++it) {
+        if ((*it)->Typ() != stVariant) continue;
+        items.push_back(MakeItem(*it, nullptr));
+        items.back().SourcePos = first.pos;
+        return std::make_unique<TsqLateDesignator>(script, std::move(items), std::move(parts), 0,
+                                                   options);
+      }
+    }
     if (!ref) {
       if (options.declareVars) Fail(NamedMessage(m.SIdUndeclared, first.name), first.pos);
       TsqScript* main = options.mainScript ? options.mainScript : &script;

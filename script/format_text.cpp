@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/code_page.h"
 #include "core/date_time.h"
 #include "core/error.h"
-#include "core/code_page.h"
 #include "core/float_text.h"
 #include "core/format_float.h"
 #include "core/format_printf.h"
 #include "core/text_util.h"
+#include "core/utf8_text.h"
 
 namespace sq {
 
@@ -76,8 +77,8 @@ std::string FormatText(std::string_view fmt, const std::vector<core::Variant>& a
             if (!a.IsString() && !a.IsNull() && !a.IsEmpty() && (a.IsNumeric() || a.IsBoolean()))
               FormatError(fmt);
             piece = a.ToString();
-            if (prec >= 0 && static_cast<int>(piece.size()) > prec)
-              piece.resize(static_cast<size_t>(prec));
+            // The precision counts characters: a character is never cut.
+            if (prec >= 0) piece = std::string(core::Utf8Prefix(piece, static_cast<size_t>(prec)));
             break;
           default:
             FormatError(fmt);

@@ -4,11 +4,11 @@
 #include "core/error.h"
 #include "core/reflection.h"
 #include "core/text_util.h"
+#include "core/utf8_text.h"
 #include "script/events.h"
 #include "script/messages.h"
 #include "script/proc_variable.h"
 #include "script/script.h"
-#include "script/utf8_text.h"
 #include "script/variables.h"
 
 namespace sq {
@@ -110,7 +110,7 @@ core::Variant TsqStringHelper::Value() {
   std::string s = object_.ToString();
   size_t start, length;
   int32_t index = Params(0)->Value().ToInt32();
-  if (index < 1 || !Utf8CharRange(s, static_cast<size_t>(index), start, length))
+  if (index < 1 || !core::Utf8CharRange(s, static_cast<size_t>(index), start, length))
     return core::Variant("");
   return core::Variant(std::string_view(s).substr(start, length));
 }
@@ -120,10 +120,10 @@ void TsqStringHelper::SetValue(const core::Variant& v) {
   std::string s = previous_->Value().ToString();
   size_t start, length;
   int32_t index = Params(0)->Value().ToInt32();
-  if (index < 1 || !Utf8CharRange(s, static_cast<size_t>(index), start, length)) return;
+  if (index < 1 || !core::Utf8CharRange(s, static_cast<size_t>(index), start, length)) return;
   std::string ch = v.ToString();
   size_t chStart, chLength;
-  if (!Utf8CharRange(ch, 1, chStart, chLength)) return;
+  if (!core::Utf8CharRange(ch, 1, chStart, chLength)) return;
   s.replace(start, length, ch, chStart, chLength);
   previous_->SetValue(core::Variant(std::move(s)));
 }

@@ -10,12 +10,12 @@
 #include "core/error.h"
 #include "core/float_text.h"
 #include "core/text_util.h"
+#include "core/utf8_text.h"
 #include "core/variant_ops.h"
 #include "script/format_text.h"
 #include "script/helpers.h"
 #include "script/parser.h"
 #include "script/script.h"
-#include "script/utf8_text.h"
 
 namespace sq {
 
@@ -56,11 +56,11 @@ std::string CopyChars(const std::string& s, int64_t from, int64_t count) {
   if (count <= 0) return std::string();
   if (from < 1) from = 1;
   size_t start, len;
-  if (!Utf8CharRange(s, static_cast<size_t>(from), start, len)) return std::string();
+  if (!core::Utf8CharRange(s, static_cast<size_t>(from), start, len)) return std::string();
   size_t end = start;
   for (int64_t k = 0; k < count && end < s.size(); ++k) {
     size_t st, ln;
-    if (!Utf8CharRange(std::string_view(s).substr(end), 1, st, ln)) break;
+    if (!core::Utf8CharRange(std::string_view(s).substr(end), 1, st, ln)) break;
     end += ln;
   }
   return s.substr(start, end - start);
@@ -70,14 +70,14 @@ size_t CharOffset(const std::string& s, int64_t index) {
   // Byte offset of character `index` (1-based); the end for indexes past it.
   if (index <= 1) return 0;
   size_t start, len;
-  if (!Utf8CharRange(s, static_cast<size_t>(index), start, len)) return s.size();
+  if (!core::Utf8CharRange(s, static_cast<size_t>(index), start, len)) return s.size();
   return start;
 }
 
 core::Variant DeleteChars(TsqMethodHelper& h) {
   std::string s = S(h, 0);
   const int64_t from = I(h, 1), count = I(h, 2);
-  if (from >= 1 && count > 0 && static_cast<size_t>(from) <= Utf8Length(s)) {
+  if (from >= 1 && count > 0 && static_cast<size_t>(from) <= core::Utf8Length(s)) {
     size_t a = CharOffset(s, from);
     size_t b = CharOffset(s, from + count);
     s.erase(a, b - a);
@@ -245,7 +245,7 @@ const Entry kFunctions[] = {
          const auto& b = v.RawArray().bounds;
          return core::Variant(int32_t{b.empty() ? 0 : b[0].Count()});
        }
-       return core::Variant(static_cast<int32_t>(Utf8Length(v.ToString())));
+       return core::Variant(static_cast<int32_t>(core::Utf8Length(v.ToString())));
      }},
     {"function Copy(s: String; from, count: Integer): String", "ctString",
      [](TsqMethodHelper& h) { return core::Variant(CopyChars(S(h, 0), I(h, 1), I(h, 2))); }},
@@ -255,7 +255,8 @@ const Entry kFunctions[] = {
        if (sub.empty()) return core::Variant(int32_t{0});
        size_t at = s.find(sub);
        if (at == std::string::npos) return core::Variant(int32_t{0});
-       return core::Variant(static_cast<int32_t>(Utf8Length(std::string_view(s).substr(0, at)) + 1));
+       return core::Variant(
+           static_cast<int32_t>(core::Utf8Length(std::string_view(s).substr(0, at)) + 1));
      }},
     {"procedure Delete(var s: String; from, count: Integer)", "ctString", DeleteChars},
     {"procedure DeleteStr(var s: String; from, count: Integer)", "ctString", DeleteChars},
@@ -322,7 +323,7 @@ const Entry kFunctions[] = {
        } else {
          core::CheckTextSize(static_cast<size_t>(n));
          std::string s = v.ToString();
-         const size_t chars = Utf8Length(s);
+         const size_t chars = core::Utf8Length(s);
          if (chars > static_cast<size_t>(n)) s.resize(CharOffset(s, n + 1));
          else s.append(static_cast<size_t>(n) - chars, ' ');
          v = core::Variant(s);

@@ -88,6 +88,21 @@ const RuleCase kCases[] = {
      "var sl = new TStringList; for (i = 0; i < 3; i++) sl.Add(i); Log(sl.Count); delete sl;", "3"},
     {"LateArrayJS", kJS, "var a = VarArrayCreate([1, 2], 12); a[2] = 5; Log(a[2] * 2);", "10"},
     {"LateStillNullIsAnError", kJS, "var x; x.Add(1);", "error: Undeclared identifier: 'Add'"},
+    // Inside with on a Variant, names found nowhere else belong to the object
+    // the Variant holds when the statement runs; names in scope stay theirs.
+    {"WithVariantVV", kVV,
+     "var v: Variant; n: Integer; begin v := TStringList.Create; n := 5;\r\n"
+     "  with v do begin Add('a'); Add('b'); Log(Count); Log(n) end; Log(v[1]); v.Free end.",
+     "2 5 b"},
+    {"WithVariantVU", kVU,
+     "DIM v\r\nv = NEW TStringList\r\nWITH v\r\n  Add(\"a\")\r\n  Log(Count)\r\nEND WITH\r\n"
+     "DELETE v",
+     "1"},
+    {"WithVariantJS", kJS,
+     "var v = new TStringList; with (v) { Add(\"a\"); Add(\"b\"); Log(Strings[1]); } delete v;",
+     "b"},
+    {"WithVariantStillNullJS", kJS, "var x; with (x) { Add(1); }",
+     "error: Undeclared identifier: 'Add'"},
     // Arrays of String and Char take their element type.
     {"StringArrayVV", kVV,
      "var a: array[2] of String; c: array[1..2] of Char;\r\n"

@@ -93,6 +93,9 @@ const FunctionCase kFunctions[] = {
     {"FormatIntegerAndString", "Format('%d-%s|%5d|%-3s|', [42, 'x', 7, 'ab'])", "42-x|    7|ab |"},
     {"FormatFixedAndHex", "Format('%.2f %x %.3d', [3.14159, 255, 7])", "3.14 FF 007"},
     {"FormatIndex", "Format('%1:s %0:s', ['a', 'b'])", "b a"},
+    // Precision and width count characters; a character is never cut.
+    {"FormatStringPrecisionCutsCharacters",
+     "Format('%.2s|%-4.3s|%.9s', ['出院病人', '病案首页', 'ab'])", "出院|病案首 |ab"},
     {"FormatMismatch", "Format('%d', ['a'])",
      "error: Format '%d' invalid or incompatible with argument"},
     {"FormatFloatPattern", "FormatFloat('#,##0.00', 1234.5)", "1,234.50"},

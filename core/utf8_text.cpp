@@ -1,7 +1,7 @@
-// UTF-8 character counting.
-#include "script/utf8_text.h"
+// UTF-8 character walking.
+#include "core/utf8_text.h"
 
-namespace sq {
+namespace core {
 
 namespace {
 
@@ -12,6 +12,8 @@ size_t SequenceLength(unsigned char lead) {
   return 4;
 }
 
+// Start of the character after the one at `at`: the lead byte and as many
+// continuation bytes as it announces, never beyond the text.
 size_t NextChar(std::string_view s, size_t at) {
   size_t n = SequenceLength(static_cast<unsigned char>(s[at]));
   size_t end = at + 1;
@@ -43,4 +45,10 @@ bool Utf8CharRange(std::string_view s, size_t index, size_t& start, size_t& leng
   return false;
 }
 
-}  // namespace sq
+std::string_view Utf8Prefix(std::string_view s, size_t chars) {
+  size_t at = 0;
+  for (size_t i = 0; i < chars && at < s.size(); ++i) at = NextChar(s, at);
+  return s.substr(0, at);
+}
+
+}  // namespace core
