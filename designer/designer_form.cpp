@@ -35,6 +35,8 @@
 #include "designer/design_ruler.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_texts.h"
+#include "designer/expression_check.h"
+#include "designer/memo_editor.h"
 #include "designer/preview_copy.h"
 #include "designer/property_panel.h"
 #include "report/band.h"
@@ -463,9 +465,34 @@ void TqdrDesignerForm::CommitCode() {
   });
 }
 
+std::string TqdrDesignerForm::CheckText(const std::string& text, const std::string& delimiters) {
+  std::unique_ptr<report::TqdrReport> copy;
+  try {
+    copy = PreviewCopy(doc_->Report(), doc_->Snapshot());
+    if (BeforePreview) BeforePreview(*copy);
+    return CheckMemoText(*copy, text, delimiters);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
 void TqdrDesignerForm::EditLines(const std::string& path) {
   const auto targets = inspector_->Targets();
   if (targets.empty()) return;
+  report::TqdrCustomMemoView* memo = targets[0]->AsMemo();
+  if (path == "Memo" && memo) {
+    // Memo text: expressions highlighted and checked before the editor closes.
+    const std::string delimiters = memo->AllowExpressions() ? memo->ExpressionDelimiters() : "";
+    auto check = [this, delimiters, allow = memo->AllowExpressions()](const std::string& text) {
+      return allow ? CheckText(text, delimiters) : std::string();
+    };
+    TqdrMemoEditor editor(*doc_,
+                          QString::fromStdString(memo->Memo()->JoinedText()).replace("\r\n", "\n"),
+                          delimiters, check, this);
+    if (editor.exec() != QDialog::Accepted) return;
+    inspector_->Apply(path, editor.Text().replace("\n", "\r\n"));
+    return;
+  }
   QDialog dialog(this);
   dialog.setWindowTitle(QText("dsEditText").remove("..."));
   auto* layout = new QVBoxLayout(&dialog);

@@ -67,6 +67,9 @@ class TqdrDesignerForm : public QMainWindow {
   bool SaveAs();
   void Preview();
   void SetUnits(TqdrUnits units);
+  // The first expression error of a memo text (empty: sound), checked on a
+  // run copy of the design with the datasets a preview gets.
+  std::string CheckText(const std::string& text, const std::string& delimiters);
 
   // Questions and messages, replaceable by tests: AskSave answers 0 save,
   // 1 discard, 2 cancel; AskDataSet picks a dataset name (false: cancelled);

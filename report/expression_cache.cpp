@@ -84,6 +84,18 @@ sq::TsqProcVariable* TqdrExpressionCache::Compile(const std::string& expr, std::
   return function;
 }
 
+bool TqdrExpressionCache::Check(const std::string& expr, sq::TsqScript* scope,
+                                std::string& errorMsg) {
+  script_->SetParent(scope);
+  errorMsg.clear();
+  std::string key = Key(expr);
+  if (functions_.count(key)) return true;
+  sq::TsqProcVariable* function = Compile(expr, errorMsg);
+  if (!function) return false;
+  functions_.emplace(std::move(key), function);
+  return true;
+}
+
 core::Variant TqdrExpressionCache::Calc(const std::string& expr, sq::TsqScript* scope,
                                         std::string& errorMsg) {
   script_->SetParent(scope);

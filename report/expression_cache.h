@@ -33,6 +33,10 @@ class TqdrExpressionCache {
   // Value of `expr` with names resolved in `scope`. A compile or run-time
   // error leaves `value` null (or as far as it got) and fills `errorMsg`.
   core::Variant Calc(const std::string& expr, sq::TsqScript* scope, std::string& errorMsg);
+  // Compiles `expr` with names resolved in `scope` without running it (the
+  // designer's check): false with the compiler's message in `errorMsg`.
+  // What compiled stays cached for the next Calc.
+  bool Check(const std::string& expr, sq::TsqScript* scope, std::string& errorMsg);
 
   // The source of function `name` returning `expr` in `language`; empty for a
   // language without an expression form.

@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimer>
 #include <fstream>
 #include <memory>
 
 #include "designer/design_document.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_form.h"
+#include "designer/memo_editor.h"
 #include "engine/preview.h"
 #include "engine/preview_form.h"
 #include "engine/preview_pages.h"
@@ -155,6 +161,86 @@ TEST(DataTree, FieldDroppedWithoutABandAddsADataBandWhenAgreed) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "29"), texts.end());
   form.Document().Undo();
   EXPECT_EQ(rep.FindObject("MasterData1"), nullptr);
+}
+
+// A report on People with one memo, in a designer.
+struct PeopleDesign {
+  PeopleDatabase db;
+  report::TqdrReport rep;
+  std::unique_ptr<TqdrDesignerForm> form;
+  std::vector<std::string> errors;
+  PeopleDesign() {
+    rep.Datasets()->AddDataSet(db.People());
+    auto* page = new report::TqdrReportPage(&rep);
+    page->SetName("Page1");
+    auto* band = new report::TqdrMasterData(page);
+    band->SetName("MasterData1");
+    band->SetBounds(0, 20, 500, 40);
+    band->SetDataSet(db.People());
+    auto* memo = new report::TqdrMemoView(band);
+    memo->SetName("Memo1");
+    memo->SetBounds(10, 10, 200, 20);
+    form = std::make_unique<TqdrDesignerForm>(rep, "");
+    form->ShowError = [this](const std::string& e) { errors.push_back(e); };
+  }
+};
+
+// Expressions are checked as the report evaluates them: fields against the
+// dataset's columns, the rest by the report's compiler.
+TEST(MemoEditor, ExpressionsCheckedByTheReport) {
+  PeopleDesign d;
+  const struct {
+    const char* text;
+    const char* error;  // part of the message; null: sound
+  } cases[] = {{"[People.\"NAME\"] [People.\"age\"]", nullptr},
+               {"第 [Page#] 页，共 [TotalPages] 页", nullptr},
+               {"[Copy('abcdef', 2, 3)] [IIF(1 > 0, 'a', 'b')]", nullptr},
+               {"[Memo1.Left + 1]", nullptr},
+               {"[People.\"NOPE\"]", "字段不存在"},
+               {"[Nobody.\"NAME\"]", "字段不存在"},
+               {"[1 +]", "1 +"},
+               {"[NoSuchFunction(1)]", "NoSuchFunction"},
+               {"没有表达式", nullptr}};
+  for (const auto& c : cases) {
+    const std::string error = d.form->CheckText(c.text, "[,]");
+    if (!c.error) {
+      EXPECT_EQ(error, "") << c.text;
+      continue;
+    }
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " -> " << error;
+  }
+  EXPECT_EQ(d.form->Document().StepCount(), 0u) << "checking changes nothing";
+}
+
+// The editor refuses OK while an expression is wrong and shows why; a sound
+// text closes it and becomes the memo's text. A double click in its data tree
+// inserts the field at the cursor.
+TEST(MemoEditor, WrongExpressionKeepsTheEditorOpen) {
+  PeopleDesign d;
+  bool seen = false;
+  QString refused;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* editor = dynamic_cast<TqdrMemoEditor*>(w);
+      if (!editor || !editor->isVisible()) continue;
+      seen = true;
+      editor->Editor()->setPlainText("姓名：[People.\"NAMEX\"]");
+      editor->accept();
+      EXPECT_TRUE(editor->isVisible());
+      refused = editor->Message()->text();
+      editor->Editor()->setPlainText("姓名：");
+      editor->Editor()->moveCursor(QTextCursor::End);
+      QTreeWidgetItem* name = FindItem(editor->Tree(), "NAME");
+      ASSERT_NE(name, nullptr);
+      emit editor->Tree()->itemDoubleClicked(name, 0);
+      editor->accept();
+    }
+  });
+  d.form->Workspace()->OnEditText(d.rep.FindObject("Memo1")->AsView());
+  ASSERT_TRUE(seen);
+  EXPECT_NE(refused.indexOf("NAMEX"), -1) << refused.toStdString();
+  EXPECT_EQ(d.rep.FindObject("Memo1")->AsMemo()->Text(), "姓名：[People.\"NAME\"]");
+  EXPECT_EQ(d.form->Document().StepCount(), 1u);
 }
 
 }  // namespace
