@@ -109,6 +109,25 @@ void TqdrDesignDocument::Save(const std::string& fileName) {
   Notify();
 }
 
+void TqdrDesignDocument::Open(const std::string& fileName) {
+  const std::string before = Snapshot();
+  try {
+    report_.LoadFromFile(fileName);
+  } catch (...) {
+    Load(before);
+    throw;
+  }
+  fileName_ = fileName;
+  states_.assign(1, State{Snapshot(), {}});
+  current_ = 0;
+  historyBytes_ = states_.back().bytes.size();
+  savedBytes_ = states_.back().bytes;
+  selection_.clear();
+  pageIndex_ = 0;
+  if (OnReloaded) OnReloaded();
+  Notify();
+}
+
 void TqdrDesignDocument::MarkSaved() {
   savedBytes_ = states_[current_].bytes;
   Notify();

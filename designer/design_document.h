@@ -50,6 +50,10 @@ class TqdrDesignDocument {
   // file in the same folder, renamed into place when complete; raises
   // core::Error with the reason when any step fails, leaving the old file.
   void Save(const std::string& fileName = {});
+  // Loads another template file into the report and starts afresh: its name,
+  // an empty history, nothing selected, the first page. Raises the load's
+  // error with the report put back as it was.
+  void Open(const std::string& fileName);
   // Takes the template as it is now for the saved one without writing (a
   // design confirmed into its caller).
   void MarkSaved();

@@ -9,8 +9,10 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "core/reflection.h"
 #include "core/text_util.h"
@@ -39,6 +42,7 @@
 #include "designer/memo_editor.h"
 #include "designer/preview_copy.h"
 #include "designer/property_panel.h"
+#include "designer/script_editor.h"
 #include "report/band.h"
 #include "report/collections.h"
 #include "report/dataset.h"
@@ -46,6 +50,7 @@
 #include "report/persistent.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "script/script.h"
 
 namespace designer {
 
@@ -55,6 +60,10 @@ namespace {
 
 constexpr const char* kFragmentMime = "application/x-qdr-fragment";
 constexpr const char* kUnitsKey = "Form.TqdrDesignerForm/Units";
+constexpr const char* kRecentKey = "Form.TqdrDesignerForm/RecentFiles";
+constexpr const char* kGeometryKey = "Form.TqdrDesignerForm/Geometry";
+constexpr const char* kStateKey = "Form.TqdrDesignerForm/State";
+constexpr int kRecentCount = 8;
 
 TqdrUnits StoredUnits(report::TqdrReport& report) {
   std::unique_ptr<QSettings> ini = report.GetIniFile();
@@ -152,7 +161,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
           [this] { vRuler_->update(); });
   stack_->addWidget(designArea);
 
-  code_ = new QPlainTextEdit(stack_);
+  code_ = new TqdrScriptEditor(stack_);
   code_->setObjectName("code");
   QFont mono("DejaVu Sans Mono");
   mono.setStyleHint(QFont::Monospace);
@@ -160,6 +169,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   code_->setPlainText(
       QString::fromStdString(report.ScriptText()->JoinedText()).replace("\r\n", "\n"));
   code_->document()->setModified(false);
+  code_->SetLanguage(report.ScriptLanguage());
   stack_->addWidget(code_);
   setCentralWidget(central);
 
@@ -221,6 +231,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   RebuildTabs();
   Refresh();
   inspector_->Refresh();
+  RememberFile(doc_->FileName());
   statusBar()->showMessage(QText("dsReady"));
 }
 
@@ -260,9 +271,18 @@ void TqdrDesignerForm::BuildActions() {
   QMenu* file = menuBar()->addMenu(QText("dsFile"));
   file->addAction(AddAction("actSave", QText("dsSave"), QKeySequence::Save, [this] { Save(); }));
   file->addAction(AddAction("actSaveAs", QText("dsSaveAs"), {}, [this] { SaveAs(); }));
+  recentMenu_ = file->addMenu(QText("dsRecentFiles"));
+  recentMenu_->setObjectName("recentMenu");
+  connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
   file->addSeparator();
   file->addAction(AddAction("actPreview", QText("dsPreview"), QKeySequence(Qt::CTRL | Qt::Key_P),
                             [this] { Preview(); }));
+  file->addAction(AddAction("actCheckScript", QText("dsCheckScript"),
+                            QKeySequence(Qt::CTRL | Qt::Key_F9), [this] { CheckScript(); }));
+  file->addAction(
+      AddAction("actFind", QText("dsFind"), QKeySequence::Find, [this] { FindInScript(); }));
+  file->addAction(AddAction("actReplace", QText("dsReplace"), QKeySequence(Qt::CTRL | Qt::Key_H),
+                            [this] { ReplaceInScript(); }));
   file->addSeparator();
   file->addAction(AddAction("actClose", QText("dsClose"), {}, [this] { close(); }));
 
@@ -445,6 +465,7 @@ void TqdrDesignerForm::Refresh() {
   if (QAction* redo = Action("actRedo")) redo->setEnabled(doc_->CanRedo());
   const QString script =
       QString::fromStdString(doc_->Report().ScriptText()->JoinedText()).replace("\r\n", "\n");
+  code_->SetLanguage(doc_->Report().ScriptLanguage());
   if (!code_->document()->isModified() && code_->toPlainText() != script) {
     code_->setPlainText(script);
     code_->document()->setModified(false);
@@ -649,7 +670,77 @@ bool TqdrDesignerForm::SaveTo(const std::string& fileName) {
     return false;
   }
   accepted_ = true;
+  RememberFile(doc_->FileName());
   return true;
+}
+
+std::vector<std::string> TqdrDesignerForm::RecentFiles() const {
+  std::vector<std::string> files;
+  if (std::unique_ptr<QSettings> ini = doc_->Report().GetIniFile())
+    for (const QString& f : ini->value(kRecentKey).toStringList()) files.push_back(f.toStdString());
+  return files;
+}
+
+void TqdrDesignerForm::RememberFile(const std::string& fileName) {
+  if (fileName.empty()) return;
+  std::unique_ptr<QSettings> ini = doc_->Report().GetIniFile();
+  if (!ini) return;
+  const QString path = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath();
+  QStringList files = ini->value(kRecentKey).toStringList();
+  files.removeAll(path);
+  files.prepend(path);
+  while (files.size() > kRecentCount) files.removeLast();
+  ini->setValue(kRecentKey, files);
+}
+
+void TqdrDesignerForm::FillRecentMenu() {
+  recentMenu_->clear();
+  for (const std::string& f : RecentFiles()) {
+    QAction* a = recentMenu_->addAction(QString::fromStdString(f));
+    connect(a, &QAction::triggered, this, [this, f] { OpenFile(f); });
+  }
+  recentMenu_->setEnabled(!recentMenu_->isEmpty());
+}
+
+bool TqdrDesignerForm::AskToSaveChanges() {
+  CommitCode();
+  if (!doc_->Modified()) return true;
+  switch (AskSave()) {
+    case 0:
+      return Save();
+    case 1:
+      doc_->RevertToSaved();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TqdrDesignerForm::OpenFile(const std::string& fileName) {
+  if (!AskToSaveChanges()) return false;
+  try {
+    doc_->Open(fileName);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+  code_->setPlainText(
+      QString::fromStdString(doc_->Report().ScriptText()->JoinedText()).replace("\r\n", "\n"));
+  code_->document()->setModified(false);
+  RebuildTabs();
+  Refresh();
+  RememberFile(fileName);
+  return true;
+}
+
+void TqdrDesignerForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (layoutRestored_) return;
+  layoutRestored_ = true;
+  if (std::unique_ptr<QSettings> ini = doc_->Report().GetIniFile()) {
+    restoreGeometry(ini->value(kGeometryKey).toByteArray());
+    restoreState(ini->value(kStateKey).toByteArray());
+  }
 }
 
 void TqdrDesignerForm::Preview() {
@@ -686,6 +777,56 @@ void TqdrDesignerForm::Preview() {
   if (previewReport_->PreviewOptions()->Modal()) previewReport_.reset();
 }
 
+bool TqdrDesignerForm::CheckScript() {
+  CommitCode();
+  scriptErrorPos_.clear();
+  std::unique_ptr<report::TqdrReport> copy;
+  std::string message;
+  try {
+    copy = PreviewCopy(doc_->Report(), doc_->Snapshot());
+    if (copy->PrepareScript()) {
+      statusBar()->showMessage(QText("dsCheckPassed"));
+      return true;
+    }
+    message = copy->Script()->ErrorMsg();
+    scriptErrorPos_ = copy->Script()->ErrorPos();
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  // The position reads "line:column".
+  int line = 1, column = 1;
+  if (std::sscanf(scriptErrorPos_.c_str(), "%d:%d", &line, &column) == 2) {
+    tabs_->setCurrentIndex(tabs_->count() - 1);
+    code_->GoTo(line, column);
+  }
+  ShowError(Text("dsScriptError") + " " + scriptErrorPos_ + ": " + message);
+  return false;
+}
+
+void TqdrDesignerForm::FindInScript() {
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, QText("dsFind"), QText("dsFindWhat"),
+                                             QLineEdit::Normal, findText_, &ok);
+  if (!ok || text.isEmpty()) return;
+  findText_ = text;
+  tabs_->setCurrentIndex(tabs_->count() - 1);
+  if (!code_->FindNext(text, false)) statusBar()->showMessage(QText("dsNotFound"));
+}
+
+void TqdrDesignerForm::ReplaceInScript() {
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, QText("dsReplace"), QText("dsFindWhat"),
+                                             QLineEdit::Normal, findText_, &ok);
+  if (!ok || text.isEmpty()) return;
+  findText_ = text;
+  const QString with = QInputDialog::getText(this, QText("dsReplace"), QText("dsReplaceWith"),
+                                             QLineEdit::Normal, QString(), &ok);
+  if (!ok) return;
+  tabs_->setCurrentIndex(tabs_->count() - 1);
+  const int count = code_->ReplaceAll(text, with, false);
+  statusBar()->showMessage(QText("dsReplaced").arg(count));
+}
+
 void TqdrDesignerForm::SetUnits(TqdrUnits units) {
   workspace_->SetUnits(units);
   inspector_->SetUnits(units);
@@ -696,22 +837,14 @@ void TqdrDesignerForm::SetUnits(TqdrUnits units) {
 }
 
 void TqdrDesignerForm::closeEvent(QCloseEvent* event) {
-  CommitCode();
-  if (doc_->Modified()) {
-    switch (AskSave()) {
-      case 0:
-        if (!Save()) {
-          event->ignore();
-          return;
-        }
-        break;
-      case 1:
-        doc_->RevertToSaved();
-        break;
-      default:
-        event->ignore();
-        return;
-    }
+  if (!AskToSaveChanges()) {
+    event->ignore();
+    return;
+  }
+  // The window's size, docks and toolbars for the next designer.
+  if (std::unique_ptr<QSettings> ini = doc_->Report().GetIniFile()) {
+    ini->setValue(kGeometryKey, saveGeometry());
+    ini->setValue(kStateKey, saveState());
   }
   event->accept();
   if (OnClosed) OnClosed();

@@ -13,6 +13,7 @@
 
 class QAction;
 class QPlainTextEdit;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -29,6 +30,7 @@ class TqdrDesignDocument;
 class TqdrDesignRuler;
 class TqdrDesignWorkspace;
 class TqdrPropertyPanel;
+class TqdrScriptEditor;
 enum class TqdrUnits;
 
 class TqdrDesignerForm : public QMainWindow {
@@ -42,7 +44,7 @@ class TqdrDesignerForm : public QMainWindow {
   TqdrDesignWorkspace* Workspace() const { return workspace_; }
   TqdrPropertyPanel* Inspector() const { return inspector_; }
   TqdrDataTree* DataTree() const { return dataTree_; }
-  QPlainTextEdit* CodeEditor() const { return code_; }
+  TqdrScriptEditor* CodeEditor() const { return code_; }
   // The copy the last preview prepared while its window is open, else null.
   report::TqdrReport* PreviewReport() const { return previewReport_.get(); }
   QTabBar* PageTabs() const { return tabs_; }
@@ -65,8 +67,22 @@ class TqdrDesignerForm : public QMainWindow {
   void Paste();
   bool Save();
   bool SaveAs();
+  // Opens another template in this designer, asking first about unsaved
+  // changes; false when cancelled or the file could not be loaded.
+  bool OpenFile(const std::string& fileName);
+  // Files saved or opened lately, newest first (settings store, section
+  // "Form.TqdrDesignerForm", key "RecentFiles").
+  std::vector<std::string> RecentFiles() const;
   void Preview();
   void SetUnits(TqdrUnits units);
+  // Compiles the script as a run does (the report's objects registered):
+  // true when it compiles; otherwise the code tab shows, the cursor goes to
+  // the line:column of the error and ShowError gets the message.
+  bool CheckScript();
+  const std::string& LastScriptErrorPos() const { return scriptErrorPos_; }
+  // Find and replace in the code tab, asking for the texts.
+  void FindInScript();
+  void ReplaceInScript();
   // The first expression error of a memo text (empty: sound), checked on a
   // run copy of the design with the datasets a preview gets.
   std::string CheckText(const std::string& text, const std::string& delimiters);
@@ -87,10 +103,14 @@ class TqdrDesignerForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildActions();
   void BuildPalette();
+  void RememberFile(const std::string& fileName);
+  void FillRecentMenu();
+  bool AskToSaveChanges();  // false: cancelled
   void Refresh();
   void RebuildTabs();
   void CommitCode();
@@ -111,8 +131,12 @@ class TqdrDesignerForm : public QMainWindow {
   QScrollArea* scroll_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QStackedWidget* stack_ = nullptr;
-  QPlainTextEdit* code_ = nullptr;
+  TqdrScriptEditor* code_ = nullptr;
+  std::string scriptErrorPos_;
+  QString findText_;
   std::vector<QAction*> actions_;
+  QMenu* recentMenu_ = nullptr;
+  bool layoutRestored_ = false;
   bool accepted_ = false;
   bool rebuildingTabs_ = false;
 };

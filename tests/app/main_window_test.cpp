@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -260,6 +261,7 @@ TEST_F(MainWindowTest, CtrlF12WithoutTheDesignTemplate) {
 // Ctrl+F12 loads the design template into QDReport and opens the designer on
 // it: the caption moved one grid step by key and saved lands in the file.
 TEST_F(MainWindowTest, CtrlF12DesignsTheTemplateBesideTheExecutable) {
+  QStandardPaths::setTestModeEnabled(true);  // the designer stores its layout on closing
   const std::string path = app::Globals().ExeDir + "医院出院病人调查表.qr3";
   ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(SURVEY_SOURCE_DIR) +
                                                  "/data/医院出院病人调查表.qr3"),
@@ -441,6 +443,7 @@ TEST_F(PrintButtonsTest, MissingOrBrokenTemplateGivesItsMessage) {
 // design becomes the print template, and 全部打印 prints the changed form only
 // after a Yes.
 TEST_F(PrintButtonsTest, DesignedFormPrintsOnceTheClerkReplacesThePrintTemplate) {
+  QStandardPaths::setTestModeEnabled(true);  // the designer stores its layout on closing
   CopyTemplate();
   const QString printPath = dir_.filePath(QString::fromUtf8(app::kSurveyTemplate));
   const std::string designPath = app::Globals().ExeDir + "医院出院病人调查表.qr3";

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,11 +27,13 @@
 
 #include "designer/design_datasets.h"
 #include "designer/design_document.h"
+#include "designer/design_edits.h"
 #include "designer/design_guides.h"
 #include "designer/design_ruler.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_texts.h"
 #include "designer/property_panel.h"
+#include "designer/script_editor.h"
 #include "report/band.h"
 #include "report/dataset.h"
 #include "report/font.h"
@@ -321,6 +324,57 @@ TEST(DesignerForm, EdgesSnapToGuidesAndSelectedObjectsResizeTogether) {
   d.Trigger("actUndo");
   EXPECT_NEAR(d.PageRect("Memo4").width(), a.width(), 1e-6);
   EXPECT_NEAR(d.PageRect("Memo6").width(), b.width(), 1e-6);
+}
+
+// Files saved or opened go to the front of the recent list of the settings
+// store; one of them opens in the same designer; the window's layout is
+// kept for the next designer.
+TEST(DesignerForm, RecentFilesAndLayoutKeptInTheSettingsStore) {
+  QTemporaryDir dir;
+  const std::string copy = dir.filePath("copy.qr3").toStdString();
+  QSize size;
+  {
+    Designer d;
+    ASSERT_FALSE(d.form->RecentFiles().empty());
+    EXPECT_EQ(d.form->RecentFiles().front(),
+              QFileInfo(QString::fromStdString(kSurveyTemplate)).absoluteFilePath().toStdString());
+    d.form->AskFileName = [copy] { return copy; };
+    d.Trigger("actSaveAs");
+    const std::vector<std::string> recent = d.form->RecentFiles();
+    ASSERT_GE(recent.size(), 2u);
+    EXPECT_EQ(recent[0], copy);
+    EXPECT_EQ(recent[1],
+              QFileInfo(QString::fromStdString(kSurveyTemplate)).absoluteFilePath().toStdString());
+    // A change, then the other file: the question comes first, Cancel keeps all.
+    d.Doc().Change("move", [&] { MoveBy({d.Find("Memo3")}, 1, 0); });
+    int asked = 0;
+    d.form->AskSave = [&asked] {
+      ++asked;
+      return 2;
+    };
+    EXPECT_FALSE(d.form->OpenFile(recent[1]));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d.Doc().FileName(), copy);
+    d.form->AskSave = [] { return 1; };  // discard
+    EXPECT_TRUE(d.form->OpenFile(recent[1]));
+    EXPECT_EQ(d.Doc().FileName(), recent[1]);
+    EXPECT_EQ(d.Doc().StepCount(), 0u);
+    EXPECT_FALSE(d.Doc().Modified());
+    EXPECT_EQ(d.form->RecentFiles().front(), recent[1]);
+    EXPECT_EQ(ReadFile(copy), d.Doc().Snapshot()) << "the discarded move never reached the copy";
+    EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+    // A file that is no template: refused, the design stays.
+    const std::string bad = dir.filePath("bad.qr3").toStdString();
+    std::ofstream(bad) << "<TqdrReport><unclosed";
+    EXPECT_FALSE(d.form->OpenFile(bad));
+    EXPECT_EQ(d.errors.size(), 1u);
+    EXPECT_EQ(d.Doc().FileName(), recent[1]);
+    d.form->resize(1010, 707);
+    d.Settle();
+    size = d.form->size();
+  }
+  Designer again;
+  EXPECT_EQ(again.form->size(), size) << "the window's layout came back";
 }
 
 TEST(DesignerForm, RubberBandSelectsTheObjectsItTouches) {

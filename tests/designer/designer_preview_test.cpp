@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -141,6 +142,7 @@ TEST(DesignerPreview, SurveyTemplatePreviewsOnePagePerRow) {
 }
 
 TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
+  QStandardPaths::setTestModeEnabled(true);  // closing a designer stores its layout
   engine::InstallReportRuntime();
   engine::InstallPreviewWindow();
   InstallPreviewDesigner();
