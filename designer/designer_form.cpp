@@ -42,6 +42,7 @@
 #include "designer/memo_editor.h"
 #include "designer/preview_copy.h"
 #include "designer/property_panel.h"
+#include "designer/report_wizard.h"
 #include "designer/script_editor.h"
 #include "report/band.h"
 #include "report/collections.h"
@@ -106,6 +107,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     return QMessageBox::question(this, QText("dsTitle"), QString::fromStdString(question)) ==
            QMessageBox::Yes;
   };
+  AskWizard = [](TqdrReportWizard& wizard) { return wizard.exec() == QDialog::Accepted; };
   ShowError = [this](const std::string& text) {
     QMessageBox::warning(this, QText("dsTitle"), QString::fromStdString(text));
   };
@@ -269,6 +271,7 @@ QAction* TqdrDesignerForm::AddAction(const QString& name, const QString& text,
 
 void TqdrDesignerForm::BuildActions() {
   QMenu* file = menuBar()->addMenu(QText("dsFile"));
+  file->addAction(AddAction("actWizard", QText("dsWizard"), {}, [this] { NewFromWizard(); }));
   file->addAction(AddAction("actSave", QText("dsSave"), QKeySequence::Save, [this] { Save(); }));
   file->addAction(AddAction("actSaveAs", QText("dsSaveAs"), {}, [this] { SaveAs(); }));
   recentMenu_ = file->addMenu(QText("dsRecentFiles"));
@@ -775,6 +778,35 @@ void TqdrDesignerForm::Preview() {
   previewReport_->ShowPrepared();
   // A modal preview has closed by now: its pages are not needed any more.
   if (previewReport_->PreviewOptions()->Modal()) previewReport_.reset();
+}
+
+void TqdrDesignerForm::NewFromWizard() {
+  std::vector<report::TqdrDataSet*> dataSets;
+  report::TqdrReportDatasets* list = doc_->Report().Datasets();
+  for (int i = 0; i < list->Count(); ++i)
+    if (auto* item = dynamic_cast<report::TqdrDatasetItem*>(list->Item(i)))
+      if (item->DataSet()) dataSets.push_back(item->DataSet());
+  for (report::TqdrDataSet* ds : dataTree_->BoundDataSets())
+    if (std::find(dataSets.begin(), dataSets.end(), ds) == dataSets.end()) dataSets.push_back(ds);
+  if (dataSets.empty()) {
+    ShowError(Text("dsWizardNoDataSet"));
+    return;
+  }
+  TqdrReportWizard wizard(dataSets, this);
+  if (!AskWizard(wizard)) return;
+  const TqdrWizardChoice choice = wizard.Choice();
+  if (choice.fields.empty()) {
+    ShowError(Text("dsWizardNoFields"));
+    return;
+  }
+  CommitCode();
+  doc_->Change(QText("dsWizard").remove("...").toStdString(),
+               [&] { BuildWizardReport(doc_->Report(), wizard.DataSet(), choice); });
+  doc_->SetPageIndex(0);
+  RebuildTabs();
+  dataTree_->Refresh();
+  Refresh();
+  Preview();
 }
 
 bool TqdrDesignerForm::CheckScript() {

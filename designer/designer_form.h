@@ -30,6 +30,7 @@ class TqdrDesignDocument;
 class TqdrDesignRuler;
 class TqdrDesignWorkspace;
 class TqdrPropertyPanel;
+class TqdrReportWizard;
 class TqdrScriptEditor;
 enum class TqdrUnits;
 
@@ -75,6 +76,9 @@ class TqdrDesignerForm : public QMainWindow {
   std::vector<std::string> RecentFiles() const;
   void Preview();
   void SetUnits(TqdrUnits units);
+  // The new-report wizard: its report replaces the pages (one undoable step)
+  // and is previewed at once.
+  void NewFromWizard();
   // Compiles the script as a run does (the report's objects registered):
   // true when it compiles; otherwise the code tab shows, the cursor goes to
   // the line:column of the error and ShowError gets the message.
@@ -94,6 +98,8 @@ class TqdrDesignerForm : public QMainWindow {
   std::function<bool(const std::vector<std::string>& names, std::string& chosen)> AskDataSet;
   std::function<std::string()> AskFileName;
   std::function<bool(const std::string& question)> AskYesNo;
+  // Runs the wizard's dialog; true when accepted.
+  std::function<bool(TqdrReportWizard& wizard)> AskWizard;
   std::function<void(const std::string&)> ShowError;
   // Runs before a preview prepares the report (qdrdesign adds the datasets
   // it bound); whatever it changes is undone after the preview.

@@ -1,0 +1,63 @@
+// The new-report wizard: a grouped list report built from a dataset's fields
+// (page header with the title and column captions, a group header and footer
+// with sums per grouping field, the data band, a summary with the totals and
+// a page footer with the page number) on A4 portrait or landscape. The result
+// is an ordinary template.
+#pragma once
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+
+namespace report {
+class TqdrDataSet;
+class TqdrReport;
+}  // namespace report
+
+namespace designer {
+
+struct TqdrWizardChoice {
+  std::string title;
+  std::string dataSet;              // the dataset's user name
+  std::vector<std::string> fields;  // columns, in order
+  std::vector<std::string> groups;  // grouping fields, outermost first
+  std::vector<std::string> sums;    // fields summed in group footers and the summary
+  bool landscape = false;
+};
+
+// Replaces the report's pages by the wizard's design over `dataSet` (listed
+// in the report's datasets when it is not yet).
+void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
+                       const TqdrWizardChoice& choice);
+
+// The wizard's questions: dataset, fields and their order, grouping fields,
+// sums, title and orientation.
+class TqdrReportWizard : public QDialog {
+ public:
+  TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, QWidget* parent = nullptr);
+  TqdrWizardChoice Choice() const;
+  report::TqdrDataSet* DataSet() const;
+  QComboBox* DataSetBox() const { return dataSet_; }
+  QListWidget* Fields() const { return fields_; }
+  QListWidget* Groups() const { return groups_; }
+  QListWidget* Sums() const { return sums_; }
+  QComboBox* Orientation() const { return orientation_; }
+  QLineEdit* Title() const { return title_; }
+
+ private:
+  void FillFields();
+
+  std::vector<report::TqdrDataSet*> dataSets_;
+  QComboBox* dataSet_;
+  QListWidget* fields_;
+  QListWidget* groups_;
+  QListWidget* sums_;
+  QComboBox* orientation_;
+  QLineEdit* title_;
+};
+
+}  // namespace designer

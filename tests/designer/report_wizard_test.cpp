@@ -1,0 +1,105 @@
+// The new-report wizard over a real SQLite file: a grouped report whose PDF
+// shows each group's rows, its subtotal and the total in order.
+#include "designer/report_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "designer/data_tree.h"
+#include "designer/design_document.h"
+#include "designer/designer_form.h"
+#include "engine/pdf_export.h"
+#include "engine/preview.h"
+#include "engine/preview_form.h"
+#include "engine/preview_pages.h"
+#include "engine/report_runtime.h"
+#include "platform/db/db_session.h"
+#include "report/band.h"
+#include "report/db/query_datasets.h"
+#include "report/db_dataset.h"
+#include "report/options.h"
+#include "report/page.h"
+#include "report/report.h"
+
+namespace designer {
+namespace {
+
+TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
+  engine::InstallReportRuntime();
+  engine::InstallPreviewWindow();
+  QTemporaryDir dir;
+  const std::string db = dir.filePath("staff.db").toStdString();
+  std::ofstream(db).close();
+  {
+    platform::DbSession s("Fill");
+    s.SetParam("DATABASE NAME", db);
+    s.Open();
+    s.Run("CREATE TABLE Staff (DEPT TEXT, NAME TEXT, PAY INTEGER)");
+    s.Run("INSERT INTO Staff VALUES ('内科', 'Wang', 10), ('内科', 'Li', 20), ('外科', 'Zhao', 5)");
+  }
+  platform::DbSession session("Staff");
+  {
+    std::vector<report::TqdrQueryDataset> bound = report::BindQueryDatasets(
+        session, db, "", {{"Staff", "select * from Staff order by DEPT, NAME"}});
+    report::TqdrReport rep;
+    rep.PreviewOptions()->SetModal(false);
+    new report::TqdrReportPage(&rep);
+    TqdrDesignerForm form(rep, "");
+    form.DataTree()->SetBoundDataSets({bound[0].dataset.get()});
+    std::vector<std::string> errors;
+    form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+    form.AskWizard = [](TqdrReportWizard& w) {
+      // Fields NAME then PAY (DEPT left out), grouped by DEPT, PAY summed.
+      auto check = [](QListWidget* list, const QString& name, bool on) {
+        for (int i = 0; i < list->count(); ++i)
+          if (list->item(i)->text() == name)
+            list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      };
+      EXPECT_EQ(w.Fields()->count(), 3);
+      check(w.Fields(), "DEPT", false);
+      check(w.Groups(), "DEPT", true);
+      check(w.Sums(), "PAY", true);
+      w.Title()->setText("工资表");
+      return true;
+    };
+    form.NewFromWizard();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Document().StepCount(), 1u);
+    auto* group = dynamic_cast<report::TqdrGroupHeader*>(rep.FindObject("GroupHeader1"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Condition(), "Staff.\"DEPT\"");
+    ASSERT_NE(form.PreviewReport(), nullptr) << "previewed at once";
+    engine::TqdrPreviewPages* pages = engine::PreparedPages(*form.PreviewReport());
+    ASSERT_EQ(pages->PageCount(), 1);
+    const QString pdf = dir.filePath("wizard.pdf");
+    engine::TqdrPdfExport out;
+    out.SetFileName(pdf.toStdString());
+    ASSERT_TRUE(pages->ExportTo(out));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    // In order: title, captions, group A with its rows and subtotal, group B, total, page.
+    const char* const order[] = {"工资表", "NAME", "PAY",  "DEPT: 内科", "Li",         "20",
+                                 "Wang",   "10",   "小计", "30",         "DEPT: 外科", "Zhao",
+                                 "5",      "小计", "5",    "总计",       "35",         "第 1 页"};
+    int at = 0;
+    for (const char* t : order) {
+      const int found = shown.indexOf(QString::fromUtf8(t), at);
+      EXPECT_GE(found, 0) << t << " after " << at << " in\n" << shown.toStdString();
+      if (found >= 0) at = found + 1;
+    }
+    // The wizard's report is an ordinary template: undo gives the empty page back.
+    form.Document().Undo();
+    EXPECT_EQ(rep.FindObject("GroupHeader1"), nullptr);
+  }
+  session.Close();
+}
+
+}  // namespace
+}  // namespace designer
