@@ -34,6 +34,7 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "survey_template.h"
 
 namespace designer {
 namespace {
@@ -228,6 +229,7 @@ TEST(MemoEditor, WrongExpressionKeepsTheEditorOpen) {
       editor->accept();
       EXPECT_TRUE(editor->isVisible());
       refused = editor->Message()->text();
+      designer_test::SaveShot(editor, "memo_editor_refused");
       editor->Editor()->setPlainText("姓名：");
       editor->Editor()->moveCursor(QTextCursor::End);
       QTreeWidgetItem* name = FindItem(editor->Tree(), "NAME");

@@ -565,6 +565,9 @@ TEST(DesignerForm, WorkspaceDrawsTheObjectsWithTheirOwnDrawing) {
     return dark;
   };
   EXPECT_GT(darkIn("Memo_HospitalName"), 50);
+  d.Click("Memo_HospitalName");
+  d.Click("Memo_zycs00", Qt::ShiftModifier);
+  designer_test::SaveShot(d.form.get(), "designer_survey");
   const QPoint outside = d.Workspace()->PaperOrigin() + QPoint(5, 5);
   EXPECT_EQ(image.pixel(outside), qRgb(255, 255, 255));
 }

@@ -25,6 +25,7 @@
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "survey_template.h"
 
 namespace designer {
 namespace {
@@ -54,6 +55,7 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
     std::vector<std::string> errors;
     form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
     form.AskWizard = [](TqdrReportWizard& w) {
+      designer_test::SaveShot(&w, "wizard_dialog");
       // Fields NAME then PAY (DEPT left out), grouped by DEPT, PAY summed.
       auto check = [](QListWidget* list, const QString& name, bool on) {
         for (int i = 0; i < list->count(); ++i)
@@ -65,6 +67,7 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
       check(w.Groups(), "DEPT", true);
       check(w.Sums(), "PAY", true);
       w.Title()->setText("工资表");
+      w.hide();
       return true;
     };
     form.NewFromWizard();
@@ -74,6 +77,8 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Condition(), "Staff.\"DEPT\"");
     ASSERT_NE(form.PreviewReport(), nullptr) << "previewed at once";
+    designer_test::SaveShot(&form, "wizard_report_designed");
+    designer_test::SaveShot(engine::PreviewWindow(*form.PreviewReport()), "wizard_report_preview");
     engine::TqdrPreviewPages* pages = engine::PreparedPages(*form.PreviewReport());
     ASSERT_EQ(pages->PageCount(), 1);
     const QString pdf = dir.filePath("wizard.pdf");

@@ -13,6 +13,7 @@
 #include "report/page.h"
 #include "report/persistent.h"
 #include "report/report.h"
+#include "survey_template.h"
 
 namespace designer {
 namespace {
@@ -80,6 +81,7 @@ TEST(ScriptEditor, CheckMovesTheCursorToTheError) {
     form.CodeEditor()->setPlainText(c.script);
     form.CodeEditor()->document()->setModified(true);  // as typing leaves it
     EXPECT_FALSE(form.CheckScript()) << c.language;
+    designer_test::SaveShot(&form, (std::string("code_check_") + c.language).c_str());
     ASSERT_EQ(errors.size(), 1u) << c.language;
     // The position the compiler gave, as the message shows it.
     const std::string& pos = form.LastScriptErrorPos();

@@ -1,6 +1,10 @@
 // The survey design template the designer tests open, and reading a file whole.
 #pragma once
 
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +19,16 @@ inline std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// With SURVEY_RENDER_DIR set (runs under Xvfb for looking at the windows),
+// saves a picture of the window as NAME.png there.
+inline void SaveShot(QWidget* window, const char* name) {
+  const char* dir = std::getenv("SURVEY_RENDER_DIR");
+  if (!dir || !window) return;
+  window->show();
+  QApplication::processEvents();
+  window->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
 }  // namespace designer_test
