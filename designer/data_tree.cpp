@@ -38,6 +38,23 @@ QTreeWidgetItem* Leaf(QTreeWidgetItem* parent, const QString& text, const QStrin
 
 }  // namespace
 
+std::vector<std::string> FieldsOf(report::TqdrDataSet* ds) {
+  std::vector<std::string> fields;
+  if (!ds) return fields;
+  try {
+    ds->GetFieldList(fields);
+    if (fields.empty()) {
+      // A database dataset knows its columns once its query ran.
+      ds->Open();
+      ds->GetFieldList(fields);
+      ds->Close();
+    }
+  } catch (const std::exception&) {
+    fields.clear();  // running the report shows the error
+  }
+  return fields;
+}
+
 std::string FieldExpression(const std::string& dataSet, const std::string& field) {
   return "[" + dataSet + ".\"" + field + "\"]";
 }
@@ -75,20 +92,7 @@ void TqdrDataTree::Refresh() {
   for (const auto& [name, ds] : shown) {
     auto* node = new QTreeWidgetItem(datasets, {QString::fromStdString(name)});
     node->setFlags(Qt::ItemIsEnabled);
-    std::vector<std::string> fields;
-    if (ds) {
-      try {
-        ds->GetFieldList(fields);
-        if (fields.empty()) {
-          // A database dataset knows its columns once its query ran.
-          ds->Open();
-          ds->GetFieldList(fields);
-          ds->Close();
-        }
-      } catch (const std::exception&) {
-        fields.clear();  // the tree lists what it can; running shows the error
-      }
-    }
+    const std::vector<std::string> fields = FieldsOf(ds);
     for (const std::string& f : fields) {
       QTreeWidgetItem* leaf =
           Leaf(node, QString::fromStdString(f), QString::fromStdString(FieldExpression(name, f)));

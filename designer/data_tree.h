@@ -19,6 +19,9 @@ class TqdrDesignDocument;
 // Drag payload of a field: "DATASET\nFIELD" under this type, and the memo
 // text as plain text.
 inline constexpr const char* kFieldMime = "application/x-qdr-field";
+// The field names of a dataset; a database dataset is opened for them when
+// it cannot say them closed. Empty when it has none or cannot be read.
+std::vector<std::string> FieldsOf(report::TqdrDataSet* dataSet);
 // The text of a memo that prints a field.
 std::string FieldExpression(const std::string& dataSet, const std::string& field);
 

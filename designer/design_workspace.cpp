@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "designer/band_editor.h"
 #include "designer/data_tree.h"
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
@@ -328,8 +329,7 @@ void TqdrDesignWorkspace::PaintBands(QPainter& p, report::TqdrReportPage* page) 
     p.setPen(QPen(QColor(150, 150, 180), 1, Qt::DotLine));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.bottomLeft(), r.bottomRight());
-    const QString text =
-        QString::fromStdString(b->Name()) + ": " + QText(std::string(b->ClassName()).c_str());
+    const QString text = QString::fromStdString(BandLabel(*b));
     const QRectF tab(r.left(), r.top(), p.fontMetrics().horizontalAdvance(text) + 8,
                      p.fontMetrics().height() + 2);
     p.fillRect(tab, QColor(210, 214, 236, 200));
@@ -604,6 +604,9 @@ void TqdrDesignWorkspace::mouseDoubleClickEvent(QMouseEvent* event) {
   if (hit && hit->AsMemo() && OnEditText) {
     drag_ = Drag::None;
     OnEditText(hit->AsView());
+  } else if (hit && hit->AsBand() && OnEditBand) {
+    drag_ = Drag::None;
+    OnEditBand(hit->AsBand());
   }
 }
 

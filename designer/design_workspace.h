@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace report {
+class TqdrBand;
 class TqdrComponent;
 class TqdrReportPage;
 class TqdrView;
@@ -56,6 +57,8 @@ class TqdrDesignWorkspace : public QWidget {
 
   // Called on a double click on a memo (the form opens the text editor).
   std::function<void(report::TqdrView*)> OnEditText;
+  // Called on a double click on a band outside its objects (the band editor).
+  std::function<void(report::TqdrBand*)> OnEditBand;
   // Called when a field (dataset and field name) or a text from the data tree
   // is dropped at a page point.
   std::function<void(const std::string& dataSet, const std::string& field, const std::string& text,

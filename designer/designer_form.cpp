@@ -3,8 +3,10 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -22,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -32,6 +35,7 @@
 
 #include "core/reflection.h"
 #include "core/text_util.h"
+#include "designer/band_editor.h"
 #include "designer/data_tree.h"
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
@@ -108,6 +112,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
            QMessageBox::Yes;
   };
   AskWizard = [](TqdrReportWizard& wizard) { return wizard.exec() == QDialog::Accepted; };
+  AskBand = [](TqdrBandEditor& editor) { return editor.exec() == QDialog::Accepted; };
   ShowError = [this](const std::string& text) {
     QMessageBox::warning(this, QText("dsTitle"), QString::fromStdString(text));
   };
@@ -198,6 +203,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     Guard([&] { DropData(dataSet, field, text, at); });
   };
 
+  workspace_->OnEditBand = [this](report::TqdrBand* band) { Guard([&] { EditBand(band); }); };
   workspace_->OnEditText = [this](report::TqdrView* view) {
     doc_->Select({view});
     EditLines("Memo");
@@ -778,6 +784,48 @@ void TqdrDesignerForm::Preview() {
   previewReport_->ShowPrepared();
   // A modal preview has closed by now: its pages are not needed any more.
   if (previewReport_->PreviewOptions()->Modal()) previewReport_.reset();
+}
+
+void TqdrDesignerForm::EditBand(report::TqdrBand* band) {
+  report::TqdrReportPage* page = doc_->CurrentPage();
+  if (!band || !page) return;
+  std::vector<std::string> dataSets, fields;
+  report::TqdrReportDatasets* list = doc_->Report().Datasets();
+  std::vector<report::TqdrDataSet*> sources;
+  for (int i = 0; i < list->Count(); ++i)
+    if (auto* item = dynamic_cast<report::TqdrDatasetItem*>(list->Item(i))) {
+      dataSets.push_back(item->DataSetName());
+      sources.push_back(item->DataSet());
+    }
+  for (report::TqdrDataSet* ds : dataTree_->BoundDataSets())
+    if (std::find(sources.begin(), sources.end(), ds) == sources.end()) {
+      dataSets.push_back(ds->UserName());
+      sources.push_back(ds);
+    }
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::vector<std::string> names = FieldsOf(sources[i]);
+    for (const std::string& f : names) fields.push_back(dataSets[i] + ".\"" + f + "\"");
+  }
+  bool hasFooter = false;
+  for (report::TqdrBand* b : BandsOf(page))
+    hasFooter = hasFooter || std::string(b->ClassName()) == "TqdrGroupFooter";
+  const std::string name = band->Name();
+  TqdrBandEditor editor(*band, dataSets, fields, hasFooter, this);
+  if (!AskBand(editor)) return;
+  doc_->Change(Text("dsChange") + " " + name, [&] {
+    report::TqdrComponent* b = doc_->Report().FindObject(name);
+    if (!b) return;
+    if (editor.DataSet()) {
+      SetProperty({b}, "DataSetName", core::Variant(editor.DataSet()->currentText().toStdString()));
+      SetProperty({b}, "RowCount", core::Variant(int32_t{editor.RowCount()->value()}));
+    }
+    if (editor.Condition()) {
+      SetProperty({b}, "Condition", core::Variant(editor.Condition()->currentText().toStdString()));
+      SetProperty({b}, "KeepTogether", core::Variant(editor.KeepTogether()->isChecked()));
+      if (editor.Footer()->isChecked() && !hasFooter)
+        designer::InsertBand(doc_->CurrentPage(), "TqdrGroupFooter");
+    }
+  });
 }
 
 void TqdrDesignerForm::NewFromWizard() {

@@ -25,6 +25,7 @@ class TqdrBand;
 
 namespace designer {
 
+class TqdrBandEditor;
 class TqdrDataTree;
 class TqdrDesignDocument;
 class TqdrDesignRuler;
@@ -76,6 +77,8 @@ class TqdrDesignerForm : public QMainWindow {
   std::vector<std::string> RecentFiles() const;
   void Preview();
   void SetUnits(TqdrUnits units);
+  // The band editor on `band`; its changes are one undoable step.
+  void EditBand(report::TqdrBand* band);
   // The new-report wizard: its report replaces the pages (one undoable step)
   // and is previewed at once.
   void NewFromWizard();
@@ -98,6 +101,8 @@ class TqdrDesignerForm : public QMainWindow {
   std::function<bool(const std::vector<std::string>& names, std::string& chosen)> AskDataSet;
   std::function<std::string()> AskFileName;
   std::function<bool(const std::string& question)> AskYesNo;
+  // Runs the band editor's dialog; true when accepted.
+  std::function<bool(TqdrBandEditor& editor)> AskBand;
   // Runs the wizard's dialog; true when accepted.
   std::function<bool(TqdrReportWizard& wizard)> AskWizard;
   std::function<void(const std::string&)> ShowError;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text_util.h"
+#include "designer/data_tree.h"
 #include "report/collections.h"
 #include "report/dataset.h"
 #include "report/expression_cache.h"
@@ -53,19 +54,7 @@ bool CheckField(report::TqdrReport& rep, const std::string& expr, std::string& e
     error = report::Resources().Lookup("dbFldNotFound") + " " + expr;
     return true;
   }
-  std::vector<std::string> fields;
-  if (ds) {
-    try {
-      ds->GetFieldList(fields);
-      if (fields.empty()) {
-        ds->Open();
-        ds->GetFieldList(fields);
-        ds->Close();
-      }
-    } catch (const std::exception&) {
-      fields.clear();
-    }
-  }
+  const std::vector<std::string> fields = FieldsOf(ds);
   // A dataset that cannot say its fields here is answered when the report runs.
   if (!fields.empty() && std::none_of(fields.begin(), fields.end(), [&](const std::string& f) {
         return core::EqualsNoCase(f, field);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "designer/data_tree.h"
 #include "designer/designer_texts.h"
 #include "report/band.h"
 #include "report/collections.h"
@@ -176,17 +177,7 @@ void TqdrReportWizard::FillFields() {
   sums_->clear();
   report::TqdrDataSet* ds = DataSet();
   if (!ds) return;
-  std::vector<std::string> names;
-  try {
-    ds->GetFieldList(names);
-    if (names.empty()) {
-      ds->Open();
-      ds->GetFieldList(names);
-      ds->Close();
-    }
-  } catch (const std::exception&) {
-    names.clear();
-  }
+  const std::vector<std::string> names = FieldsOf(ds);
   for (const std::string& n : names) {
     for (QListWidget* list : {fields_, groups_, sums_}) {
       auto* item = new QListWidgetItem(QString::fromStdString(n), list);

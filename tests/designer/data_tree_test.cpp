@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <fstream>
 #include <memory>
 
+#include "designer/band_editor.h"
 #include "designer/design_document.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_form.h"
@@ -243,6 +247,53 @@ TEST(MemoEditor, WrongExpressionKeepsTheEditorOpen) {
   EXPECT_NE(refused.indexOf("NAMEX"), -1) << refused.toStdString();
   EXPECT_EQ(d.rep.FindObject("Memo1")->AsMemo()->Text(), "姓名：[People.\"NAME\"]");
   EXPECT_EQ(d.form->Document().StepCount(), 1u);
+}
+
+// The band editor: a group header's condition picked from the fields, kept
+// together, with a new footer; a data band's dataset and row count. Each
+// editor's OK is one undoable step, and the band labels say what they bind.
+TEST(BandEditor, GroupConditionAndDataBandSettings) {
+  PeopleDesign d;
+  EXPECT_EQ(
+      BandLabel(*d.rep.FindObject("MasterData1")->AsBand()).find("(People)") != std::string::npos,
+      true);
+  d.form->InsertBand("TqdrGroupHeader");
+  auto* group = dynamic_cast<report::TqdrGroupHeader*>(d.rep.FindObject("GroupHeader1"));
+  ASSERT_NE(group, nullptr);
+  const size_t steps = d.form->Document().StepCount();
+  d.form->AskBand = [](TqdrBandEditor& e) {
+    EXPECT_EQ(e.DataSet(), nullptr);
+    EXPECT_GE(e.Condition()->findText("People.\"AGE\""), 0) << "the fields are offered";
+    e.Condition()->setCurrentText("People.\"AGE\"");
+    e.KeepTogether()->setChecked(true);
+    e.Footer()->setChecked(true);
+    return true;
+  };
+  d.form->EditBand(group);
+  group = dynamic_cast<report::TqdrGroupHeader*>(d.rep.FindObject("GroupHeader1"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->Condition(), "People.\"AGE\"");
+  EXPECT_TRUE(group->KeepTogether());
+  ASSERT_NE(d.rep.FindObject("GroupFooter1"), nullptr);
+  EXPECT_EQ(d.form->Document().StepCount(), steps + 1);
+  EXPECT_NE(BandLabel(*group).find("[People.\"AGE\"]"), std::string::npos);
+
+  d.form->AskBand = [](TqdrBandEditor& e) {
+    EXPECT_EQ(e.Condition(), nullptr);
+    EXPECT_EQ(e.DataSet()->currentText(), "People");
+    e.DataSet()->setCurrentText("");
+    e.RowCount()->setValue(3);
+    return true;
+  };
+  d.form->EditBand(d.rep.FindObject("MasterData1")->AsBand());
+  auto* master = dynamic_cast<report::TqdrDataBand*>(d.rep.FindObject("MasterData1"));
+  EXPECT_EQ(master->DataSetName(), "");
+  EXPECT_EQ(master->RowCount(), 3);
+  EXPECT_NE(BandLabel(*master).find("(3)"), std::string::npos);
+  d.form->Document().Undo();
+  master = dynamic_cast<report::TqdrDataBand*>(d.rep.FindObject("MasterData1"));
+  EXPECT_EQ(master->DataSetName(), "People");
+  EXPECT_TRUE(d.errors.empty()) << d.errors.front();
 }
 
 }  // namespace
