@@ -17,7 +17,7 @@
 #include "report/serializer.h"
 #include "report/types.h"
 #include "report/view.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 namespace designer {
 
@@ -83,7 +83,7 @@ std::string UniqueName(const std::string& base, NameSet& used) {
 }
 
 // Gives every element of the fragment a name the report does not hold yet.
-void RenameItems(report::TqdrXMLItem* item, NameSet& used) {
+void RenameItems(core::TqdrXMLItem* item, NameSet& used) {
   const std::string name = report::TemplateText(item->Prop("Name"));
   if (name.empty() || !used.insert(name).second)
     item->SetProp("Name", report::TemplateBytes(UniqueName(BaseNameOf(item->Name), used)));
@@ -362,14 +362,14 @@ report::TqdrBand* InsertBand(TqdrReportPage* page, const std::string& className,
 // Fragments
 
 std::string CopyFragment(const std::vector<TqdrComponent*>& objects) {
-  report::TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.AutoIndent = true;
   doc.Root()->Name = kFragmentTag;
   for (TqdrComponent* c : TopMost(objects)) {
     if (!(c->AsView() || c->AsBand())) continue;
     report::TqdrXMLSerializer serializer(c->Report());
     std::ostringstream unused;
-    report::TqdrXMLItem* item = doc.Root()->Add();
+    core::TqdrXMLItem* item = doc.Root()->Add();
     serializer.WriteRootComponent(c, unused, true, item);
     std::string text = "Name=\"" + report::TemplateBytes(c->Name()) + "\"";
     if (!item->Text.empty()) text += " " + item->Text;
@@ -390,7 +390,7 @@ bool IsFragment(std::string_view text) {
 std::vector<TqdrComponent*> PasteFragment(std::string_view fragment, TqdrReportPage* page,
                                           TqdrBand* band) {
   if (!page) throw core::Error(Text("dsNoPage"));
-  report::TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   std::istringstream in{std::string(fragment)};
   doc.LoadFromStream(in);
   if (!core::EqualsNoCase(doc.Root()->Name, kFragmentTag))
@@ -404,7 +404,7 @@ std::vector<TqdrComponent*> PasteFragment(std::string_view fragment, TqdrReportP
   std::vector<TqdrComponent*> pasted;
   double bandsBottom = BandsBottom(page);
   for (int i = 0; i < doc.Root()->Count(); ++i) {
-    report::TqdrXMLItem* item = doc.Root()->Items(i);
+    core::TqdrXMLItem* item = doc.Root()->Items(i);
     const core::ClassInfo* info = core::FindClass(item->Name);
     if (!info || !info->CanCreate()) continue;
     const bool isBand = info->InheritsFrom(TqdrBand::StaticClass());

@@ -219,7 +219,7 @@ class TqdrEngine : public TqdrCustomEngine, public report::TqdrEngineLink, publi
   bool keeping_ = false;
   report::TqdrBand* keepBand_ = nullptr;
   int keepObjectIndex_ = 0;
-  report::TqdrXMLItem* keepOutlinePosition_ = nullptr;
+  core::TqdrXMLItem* keepOutlinePosition_ = nullptr;
   bool reprintingHeaders_ = false, showingSummary_ = false, keepBlocked_ = false;
   // The page or column holds nothing but its headers: breaking again would
   // make no progress. openingPage_: headers are being placed on a new page.

@@ -4,11 +4,11 @@
 #include <functional>
 
 #include "engine/preview_pages.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 namespace engine {
 
-int IntProp(const report::TqdrXMLItem* item, const char* name) {
+int IntProp(const core::TqdrXMLItem* item, const char* name) {
   try {
     return std::stoi(item->Prop(name));
   } catch (...) {
@@ -16,13 +16,13 @@ int IntProp(const report::TqdrXMLItem* item, const char* name) {
   }
 }
 
-report::TqdrXMLItem* TqdrOutline::Current() const {
+core::TqdrXMLItem* TqdrOutline::Current() const {
   if (!current_) current_ = pages_->OutlineItem();
   return current_;
 }
 
 void TqdrOutline::AddItem(const std::string& text, int top) {
-  report::TqdrXMLItem* item = Current()->Add();
+  core::TqdrXMLItem* item = Current()->Add();
   item->Name = "item";
   item->SetProp("text", text);
   item->SetProp("page", std::to_string(pages_->CurrentPage()));
@@ -35,12 +35,12 @@ void TqdrOutline::LevelRoot() {
 }
 
 void TqdrOutline::LevelUp() {
-  report::TqdrXMLItem* cur = Current();
+  core::TqdrXMLItem* cur = Current();
   if (cur != pages_->OutlineItem() && cur->Parent()) current_ = cur->Parent();
 }
 
 void TqdrOutline::LevelDown(int index) {
-  report::TqdrXMLItem* cur = Current();
+  core::TqdrXMLItem* cur = Current();
   if (index >= 0 && index < cur->Count()) current_ = cur->Items(index);
 }
 
@@ -49,27 +49,27 @@ int TqdrOutline::ItemCount() const {
 }
 
 void TqdrOutline::GetItem(int index, std::string& text, int& page, int& top) const {
-  report::TqdrXMLItem* cur = Current();
+  core::TqdrXMLItem* cur = Current();
   if (index < 0 || index >= cur->Count()) return;
-  report::TqdrXMLItem* item = cur->Items(index);
+  core::TqdrXMLItem* item = cur->Items(index);
   text = item->Prop("text");
   page = IntProp(item, "page");
   top = IntProp(item, "top");
 }
 
-report::TqdrXMLItem* TqdrOutline::OutlinePosition() const {
-  report::TqdrXMLItem* cur = Current();
+core::TqdrXMLItem* TqdrOutline::OutlinePosition() const {
+  core::TqdrXMLItem* cur = Current();
   return cur->Count() ? cur->Items(cur->Count() - 1) : cur;
 }
 
-void TqdrOutline::ShiftOutline(report::TqdrXMLItem* position, int newTop) {
+void TqdrOutline::ShiftOutline(core::TqdrXMLItem* position, int newTop) {
   if (!position || !position->Parent()) return;
-  report::TqdrXMLItem* parent = position->Parent();
+  core::TqdrXMLItem* parent = position->Parent();
   int i = parent->IndexOf(position) + 1;
   if (i <= 0 || i >= parent->Count()) return;
-  report::TqdrXMLItem* first = parent->Items(i);
+  core::TqdrXMLItem* first = parent->Items(i);
   const int delta = newTop - IntProp(first, "top");
-  std::function<void(report::TqdrXMLItem*)> shift = [&](report::TqdrXMLItem* item) {
+  std::function<void(core::TqdrXMLItem*)> shift = [&](core::TqdrXMLItem* item) {
     item->SetProp("page", std::to_string(IntProp(item, "page") + 1));
     item->SetProp("top", std::to_string(IntProp(item, "top") + delta));
     for (int k = 0; k < item->Count(); ++k) shift(item->Items(k));

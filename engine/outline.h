@@ -4,14 +4,14 @@
 
 #include <string>
 
-namespace report {
+namespace core {
 class TqdrXMLItem;
 }
 
 namespace engine {
 
 // An item's integer attribute (page, top); 0 when it is missing or not a number.
-int IntProp(const report::TqdrXMLItem* item, const char* name);
+int IntProp(const core::TqdrXMLItem* item, const char* name);
 
 class TqdrCustomPreviewPages;
 
@@ -26,10 +26,10 @@ class TqdrCustomOutline {
   virtual int ItemCount() const = 0;
   // Leaves `page` and `top` unchanged when there is no such child.
   virtual void GetItem(int index, std::string& text, int& page, int& top) const = 0;
-  virtual report::TqdrXMLItem* OutlinePosition() const = 0;
+  virtual core::TqdrXMLItem* OutlinePosition() const = 0;
   // The item after `position` and everything under it move to the next page, top
   // shifted so the item lands at `newTop`.
-  virtual void ShiftOutline(report::TqdrXMLItem* position, int newTop) = 0;
+  virtual void ShiftOutline(core::TqdrXMLItem* position, int newTop) = 0;
 };
 
 class TqdrOutline : public TqdrCustomOutline {
@@ -41,16 +41,16 @@ class TqdrOutline : public TqdrCustomOutline {
   void LevelDown(int index) override;
   int ItemCount() const override;
   void GetItem(int index, std::string& text, int& page, int& top) const override;
-  report::TqdrXMLItem* OutlinePosition() const override;
-  void ShiftOutline(report::TqdrXMLItem* position, int newTop) override;
+  core::TqdrXMLItem* OutlinePosition() const override;
+  void ShiftOutline(core::TqdrXMLItem* position, int newTop) override;
   // Forgets the current item (the store's tree was replaced).
   void Reset() { current_ = nullptr; }
 
  private:
-  report::TqdrXMLItem* Current() const;
+  core::TqdrXMLItem* Current() const;
 
   TqdrCustomPreviewPages* pages_;
-  mutable report::TqdrXMLItem* current_ = nullptr;
+  mutable core::TqdrXMLItem* current_ = nullptr;
 };
 
 }  // namespace engine

@@ -14,7 +14,7 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 namespace engine {
 
@@ -23,13 +23,13 @@ constexpr double kMm = 3.77953;  // pixels per millimetre
 constexpr double kPtPerMm = 72 / 25.4;
 
 // The store's outline items under `item` on pages that were written.
-std::vector<TqdrPdfOutlineItem> OutlineOf(const report::TqdrXMLItem* item,
+std::vector<TqdrPdfOutlineItem> OutlineOf(const core::TqdrXMLItem* item,
                                           const std::map<int, int>& written,
                                           TqdrPreviewPages& store, int depth) {
   std::vector<TqdrPdfOutlineItem> out;
   if (!item || depth > 64) return out;
   for (int i = 0; i < item->Count(); ++i) {
-    const report::TqdrXMLItem* child = item->Items(i);
+    const core::TqdrXMLItem* child = item->Items(i);
     std::vector<TqdrPdfOutlineItem> below = OutlineOf(child, written, store, depth + 1);
     auto at = written.find(IntProp(child, "page"));
     if (at == written.end()) {

@@ -32,7 +32,7 @@
 #include "report/page.h"
 #include "report/resources.h"
 #include "report/view.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 namespace engine {
 
@@ -644,9 +644,9 @@ void TqdrCustomPreview::ShowAnchor(const std::string& name) {
   if (!pages_) return;
   // The last anchor of that name, as GetAnchorPage finds it, gives the top too.
   int top = 0;
-  if (report::TqdrXMLItem* root = pages_->Document()->Root()) {
+  if (core::TqdrXMLItem* root = pages_->Document()->Root()) {
     for (int i = 0; i < root->Count(); ++i) {
-      report::TqdrXMLItem* anchors = root->Items(i);
+      core::TqdrXMLItem* anchors = root->Items(i);
       if (!core::EqualsNoCase(anchors->Name, "anchors")) continue;
       for (int k = anchors->Count() - 1; k >= 0; --k)
         if (core::EqualsNoCase(anchors->Items(k)->Prop("text"), name)) {

@@ -22,7 +22,7 @@
 #include "report/report.h"
 #include "report/serializer.h"
 #include "report/view.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 namespace engine {
 
@@ -30,7 +30,7 @@ using report::TqdrBand;
 using report::TqdrComponent;
 using report::TqdrPage;
 using report::TqdrReportPage;
-using report::TqdrXMLItem;
+using core::TqdrXMLItem;
 
 namespace {
 
@@ -65,7 +65,7 @@ std::string Prefix(const TqdrComponent* c) {
 
 void AddAttr(std::string& out, const char* name, const std::string& value) {
   out += ' ';
-  out.append(name).append("=\"").append(report::XmlEscape(value)).append("\"");
+  out.append(name).append("=\"").append(core::XmlEscape(value)).append("\"");
 }
 
 void AddFloat(std::string& out, const char* name, double a, double b, bool always = false) {
@@ -130,7 +130,7 @@ int PageRecordSource(const std::string& name) {
 }  // namespace
 
 TqdrPreviewPages::TqdrPreviewPages(report::TqdrReport* report)
-    : report_(report), doc_(std::make_unique<report::TqdrXMLDocument>()), outline_(this) {
+    : report_(report), doc_(std::make_unique<core::TqdrXMLDocument>()), outline_(this) {
   doc_->Root()->Name = "preparedreport";
 }
 
@@ -149,23 +149,23 @@ bool TqdrPreviewPages::FinalPass() const {
   return !engine_ || engine_->FinalPass();
 }
 
-TqdrXMLItem* TqdrPreviewPages::Pages() {
+core::TqdrXMLItem* TqdrPreviewPages::Pages() {
   return doc_->Root()->FindItem("previewpages");
 }
 
-TqdrXMLItem* TqdrPreviewPages::OutlineItem() {
+core::TqdrXMLItem* TqdrPreviewPages::OutlineItem() {
   return doc_->Root()->FindItem("outline");
 }
 
-TqdrXMLItem* TqdrPreviewPages::PageItem(int index) const {
+core::TqdrXMLItem* TqdrPreviewPages::PageItem(int index) const {
   int i = doc_->Root()->Find("previewpages");
   if (i < 0) return nullptr;
-  TqdrXMLItem* pages = doc_->Root()->Items(i);
+  core::TqdrXMLItem* pages = doc_->Root()->Items(i);
   if (index < 0 || index >= pages->Count()) return nullptr;
   return pages->Items(index);
 }
 
-TqdrXMLItem* TqdrPreviewPages::CurrentPageItem() const {
+core::TqdrXMLItem* TqdrPreviewPages::CurrentPageItem() const {
   return PageItem(currentPage_);
 }
 
@@ -182,12 +182,12 @@ void TqdrPreviewPages::ClearCache() {
 void TqdrPreviewPages::ReleaseCachedPages() {
   const bool swap = report_ && report_->EngineOptions()->UseFileCache() && !Preparing();
   for (const auto& entry : cache_)
-    if (TqdrXMLItem* item = PageItem(entry.index); swap && item && item->Unloadable() && item->Loaded())
+    if (core::TqdrXMLItem* item = PageItem(entry.index); swap && item && item->Unloadable() && item->Loaded())
       doc_->UnloadItem(item);
   ClearCache();
 }
 
-void TqdrPreviewPages::EnsureLoaded(TqdrXMLItem* item) {
+void TqdrPreviewPages::EnsureLoaded(core::TqdrXMLItem* item) {
   if (item && !item->Loaded()) doc_->LoadItem(item);
 }
 
@@ -317,9 +317,9 @@ int TqdrPreviewPages::SourceIndexOf(TqdrPage* templatePage) const {
 void TqdrPreviewPages::ApplyMemoryLimit() {
   if (!report_ || !report_->EngineOptions()->UseFileCache()) return;
   if (memSize_ <= static_cast<int64_t>(report_->EngineOptions()->MaxMemSize()) * 1048576) return;
-  TqdrXMLItem* pages = Pages();
+  core::TqdrXMLItem* pages = Pages();
   for (int i = pages->Count() - 2; i >= 0; --i) {
-    TqdrXMLItem* item = pages->Items(i);
+    core::TqdrXMLItem* item = pages->Items(i);
     if (!item->Unloadable() || !item->Loaded()) break;
     doc_->UnloadItem(item);
   }
@@ -333,8 +333,8 @@ void TqdrPreviewPages::StartOutputPage(TqdrPage* page) {
     EnsureLoaded(CurrentPageItem());
     return;
   }
-  TqdrXMLItem* pages = Pages();
-  TqdrXMLItem* item = pages->Add();
+  core::TqdrXMLItem* pages = Pages();
+  core::TqdrXMLItem* item = pages->Add();
   item->Name = "page" + std::to_string(SourceIndexOf(page));
   if (pages->Count() >= 3) item->SetUnloadable(true);
   if (report_) report_->Progress(report::pkPreparing, currentPage_ + 1);
@@ -351,11 +351,11 @@ std::string TqdrPreviewPages::RecordText(TqdrComponent* obj, TqdrComponent* sour
   return full;
 }
 
-void TqdrPreviewPages::AddObject(TqdrComponent* obj, TqdrXMLItem* parent) {
+void TqdrPreviewPages::AddObject(TqdrComponent* obj, core::TqdrXMLItem* parent) {
   if (!obj->Visible()) return;
-  TqdrXMLItem* target = parent;
+  core::TqdrXMLItem* target = parent;
   if (!dynamic_cast<report::TqdrSubreport*>(obj) && !IsCrossView(obj) && !IsDialogObject(obj)) {
-    TqdrXMLItem* item = parent->Add();
+    core::TqdrXMLItem* item = parent->Add();
     auto it = templateLinks_.find(obj);
     TqdrComponent* source = nullptr;
     if (it != templateLinks_.end()) {
@@ -369,7 +369,7 @@ void TqdrPreviewPages::AddObject(TqdrComponent* obj, TqdrXMLItem* parent) {
     }
     item->Text = std::string(TrimLeading(RecordText(obj, source)));
     memSize_ +=
-        static_cast<int64_t>(item->Name.size() + item->Text.size() + sizeof(TqdrXMLItem) + 16);
+        static_cast<int64_t>(item->Name.size() + item->Text.size() + sizeof(core::TqdrXMLItem) + 16);
     target = item;
   }
   for (TqdrComponent* child : obj->Objects()) AddObject(child, target);
@@ -381,7 +381,7 @@ void TqdrPreviewPages::LinkCopy(const TqdrComponent* copy, const TqdrComponent* 
 }
 
 void TqdrPreviewPages::AppendBand(TqdrBand* band) {
-  TqdrXMLItem* page = CurrentPageItem();
+  core::TqdrXMLItem* page = CurrentPageItem();
   if (!band || !page) return;
   EnsureLoaded(page);
   AddObject(band, page);
@@ -390,7 +390,7 @@ void TqdrPreviewPages::AppendBand(TqdrBand* band) {
 // ---------------------------------------------------------------------------
 // Passes, cut and paste, queries
 
-int TqdrPreviewPages::RecordCount(TqdrXMLItem* item) const {
+int TqdrPreviewPages::RecordCount(core::TqdrXMLItem* item) const {
   if (!item) return 0;
   if (!item->Loaded()) doc_->LoadItem(item);
   return item->Count();
@@ -403,15 +403,15 @@ void TqdrPreviewPages::MarkPassStart() {
 
 void TqdrPreviewPages::RewindToPassStart() {
   ClearCache();
-  TqdrXMLItem* root = doc_->Root();
+  core::TqdrXMLItem* root = doc_->Root();
   if (markedPage_ == -1) {
     for (int i = 0; i < root->Count(); ++i)
       if (!core::EqualsNoCase(root->Items(i)->Name, "anchors")) root->Items(i)->Clear();
     outline_.Reset();
   } else {
-    TqdrXMLItem* pages = Pages();
+    core::TqdrXMLItem* pages = Pages();
     while (pages->Count() > markedPage_ + 1) delete pages->Items(pages->Count() - 1);
-    TqdrXMLItem* page = PageItem(markedPage_);
+    core::TqdrXMLItem* page = PageItem(markedPage_);
     EnsureLoaded(page);
     while (page && page->Count() > markedObjectCount_) delete page->Items(page->Count() - 1);
   }
@@ -420,28 +420,28 @@ void TqdrPreviewPages::RewindToPassStart() {
 }
 
 void TqdrPreviewPages::CutFrom(int index) {
-  TqdrXMLItem* page = CurrentPageItem();
+  core::TqdrXMLItem* page = CurrentPageItem();
   if (!page) return;
   EnsureLoaded(page);
-  TqdrXMLItem* cutted = doc_->Root()->FindItem("cutted");
+  core::TqdrXMLItem* cutted = doc_->Root()->FindItem("cutted");
   while (index >= 0 && index < page->Count()) cutted->AddItem(page->Items(index));
 }
 
 void TqdrPreviewPages::PasteAt(double x, double y) {
   int at = doc_->Root()->Find("cutted");
   if (at < 0) return;
-  TqdrXMLItem* cutted = doc_->Root()->Items(at);
-  TqdrXMLItem* page = CurrentPageItem();
+  core::TqdrXMLItem* cutted = doc_->Root()->Items(at);
+  core::TqdrXMLItem* page = CurrentPageItem();
   if (cutted->Count() && page) {
     EnsureLoaded(page);
-    auto value = [](TqdrXMLItem* item, const char* name) {
+    auto value = [](core::TqdrXMLItem* item, const char* name) {
       double v = 0;
       return ToDouble(item->Prop(name), v) ? v : 0.0;
     };
     const double dx = x - value(cutted->Items(0), "l");
     const double dy = y - value(cutted->Items(0), "t");
     while (cutted->Count()) {
-      TqdrXMLItem* item = cutted->Items(0);
+      core::TqdrXMLItem* item = cutted->Items(0);
       item->SetProp("l", core::FloatToStr(value(item, "l") + dx));
       item->SetProp("t", core::FloatToStr(value(item, "t") + dy));
       page->AddItem(item);
@@ -451,7 +451,7 @@ void TqdrPreviewPages::PasteAt(double x, double y) {
 }
 
 bool TqdrPreviewPages::PageHasBand(TqdrBand* band) const {
-  TqdrXMLItem* page = CurrentPageItem();
+  core::TqdrXMLItem* page = CurrentPageItem();
   if (!page || !band) return false;
   if (!page->Loaded()) doc_->LoadItem(page);
   const bool pageFooter = dynamic_cast<report::TqdrPageFooter*>(band);
@@ -472,12 +472,12 @@ int TqdrPreviewPages::PageObjectCount() const {
 }
 
 double TqdrPreviewPages::PageContentBottom() const {
-  TqdrXMLItem* page = CurrentPageItem();
+  core::TqdrXMLItem* page = CurrentPageItem();
   if (!page) return 0;
   if (!page->Loaded()) doc_->LoadItem(page);
   double bottom = 0;
   for (int i = 0; i < page->Count(); ++i) {
-    TqdrXMLItem* item = page->Items(i);
+    core::TqdrXMLItem* item = page->Items(i);
     const TqdrDictionary::Entry* e = dictionary_.Find(item->Name);
     if (!e || !dynamic_cast<TqdrBand*>(e->source)) continue;
     if (dynamic_cast<report::TqdrPageFooter*>(e->source) ||
@@ -494,10 +494,10 @@ double TqdrPreviewPages::PageContentBottom() const {
 // ---------------------------------------------------------------------------
 // Building pages
 
-void TqdrPreviewPages::BuildObjects(TqdrXMLItem* item, TqdrComponent* parent) {
+void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* parent) {
   report::TqdrXMLSerializer serializer(report_);
   for (int i = 0; i < item->Count(); ++i) {
-    TqdrXMLItem* rec = item->Items(i);
+    core::TqdrXMLItem* rec = item->Items(i);
     const TqdrDictionary::Entry* e = dictionary_.Find(rec->Name);
     TqdrComponent* obj = nullptr;
     if (e && e->source) {
@@ -514,7 +514,7 @@ void TqdrPreviewPages::BuildObjects(TqdrXMLItem* item, TqdrComponent* parent) {
 }
 
 std::unique_ptr<TqdrPage> TqdrPreviewPages::BuildPage(int index) {
-  TqdrXMLItem* item = PageItem(index);
+  core::TqdrXMLItem* item = PageItem(index);
   if (!item) return nullptr;
   EnsureLoaded(item);
   std::unique_ptr<TqdrPage> page;
@@ -562,7 +562,7 @@ TqdrPage* TqdrPreviewPages::PageAt(int index) {
     const int dropped = cache_.back().index;
     cache_.pop_back();
     if (report_ && report_->EngineOptions()->UseFileCache())
-      if (TqdrXMLItem* item = PageItem(dropped); item && item->Unloadable() && item->Loaded())
+      if (core::TqdrXMLItem* item = PageItem(dropped); item && item->Unloadable() && item->Loaded())
         doc_->UnloadItem(item);
   }
   return cache_.front().page.get();
@@ -570,7 +570,7 @@ TqdrPage* TqdrPreviewPages::PageAt(int index) {
 
 void TqdrPreviewPages::PageSizeAt(int index, int& width, int& height) {
   width = height = 0;
-  TqdrXMLItem* item = PageItem(index);
+  core::TqdrXMLItem* item = PageItem(index);
   if (!item) return;
   const int source = PageRecordSource(item->Name);
   TqdrPage* page = nullptr;
@@ -587,33 +587,33 @@ void TqdrPreviewPages::PageSizeAt(int index, int& width, int& height) {
 // Modification
 
 void TqdrPreviewPages::InsertEmptyPage(int index) {
-  TqdrXMLItem* at = PageItem(index);
+  core::TqdrXMLItem* at = PageItem(index);
   if (!at) return;
   ClearCache();
-  auto* item = new TqdrXMLItem;
+  auto* item = new core::TqdrXMLItem;
   item->Name = at->Name;
   Pages()->InsertItem(index, item);
 }
 
 void TqdrPreviewPages::RemovePage(int index) {
   if (PageCount() < 2) return;
-  TqdrXMLItem* item = PageItem(index);
+  core::TqdrXMLItem* item = PageItem(index);
   if (!item) return;
   ClearCache();
   delete item;
 }
 
-void TqdrPreviewPages::WriteFullPage(TqdrPage* page, TqdrXMLItem* item) {
+void TqdrPreviewPages::WriteFullPage(TqdrPage* page, core::TqdrXMLItem* item) {
   report::TqdrXMLSerializer serializer(report_);
   std::ostringstream none;
   serializer.WriteRootComponent(page, none, true, item);
 }
 
 void TqdrPreviewPages::ReplacePage(int index, TqdrPage* page) {
-  TqdrXMLItem* item = PageItem(index);
+  core::TqdrXMLItem* item = PageItem(index);
   if (!item || !page) return;
   // Copy first: `page` may be a cached object that clearing the cache frees.
-  TqdrXMLItem full;
+  core::TqdrXMLItem full;
   WriteFullPage(page, &full);
   ClearCache();
   item->SetUnloadable(false);
@@ -627,7 +627,7 @@ void TqdrPreviewPages::AppendPagesOf(TqdrPreviewPages& other) {
   for (int i = 0; i < other.PageCount(); ++i) {
     TqdrPage* page = other.PageAt(i);
     if (!page) continue;
-    TqdrXMLItem* item = Pages()->Add();
+    core::TqdrXMLItem* item = Pages()->Add();
     WriteFullPage(page, item);
     item->SetUnloadable(false);
   }
@@ -650,7 +650,7 @@ void TqdrPreviewPages::SetPageDimensions(TqdrPage* page, double height, double w
 // Anchors
 
 void TqdrPreviewPages::AddAnchor(const std::string& text) {
-  TqdrXMLItem* item = doc_->Root()->FindItem("anchors")->Add();
+  core::TqdrXMLItem* item = doc_->Root()->FindItem("anchors")->Add();
   item->Name = "item";
   item->SetProp("text", text);
   item->SetProp("page", std::to_string(currentPage_));
@@ -660,7 +660,7 @@ void TqdrPreviewPages::AddAnchor(const std::string& text) {
 int TqdrPreviewPages::GetAnchorPage(const std::string& text) const {
   int i = doc_->Root()->Find("anchors");
   if (i < 0) return 1;
-  TqdrXMLItem* anchors = doc_->Root()->Items(i);
+  core::TqdrXMLItem* anchors = doc_->Root()->Items(i);
   for (int k = anchors->Count() - 1; k >= 0; --k)
     if (core::EqualsNoCase(anchors->Items(k)->Prop("text"), text))
       return ToInt(anchors->Items(k)->Prop("page"), 0) + 1;
@@ -753,11 +753,11 @@ report::TqdrView* TqdrPreviewPages::HitTest(int index, double x, double y, bool 
 // Files
 
 void TqdrPreviewPages::RefreshSaveElements() {
-  TqdrXMLItem* root = doc_->Root();
+  core::TqdrXMLItem* root = doc_->Root();
   root->Name = "preparedreport";
-  TqdrXMLItem* rep = root->FindItem("report");
+  core::TqdrXMLItem* rep = root->FindItem("report");
   rep->Clear();
-  TqdrXMLItem* r = rep->Add();
+  core::TqdrXMLItem* r = rep->Add();
   r->Name = "TqdrReport";
   if (report_) {
     r->SetProp("DotMatrixReport", report_->DotMatrixReport() ? "1" : "0");
@@ -766,13 +766,13 @@ void TqdrPreviewPages::RefreshSaveElements() {
     r->SetProp("PreviewOptions.OutlineWidth",
                std::to_string(report_->PreviewOptions()->OutlineWidth()));
   }
-  TqdrXMLItem* sp = root->FindItem("sourcepages");
+  core::TqdrXMLItem* sp = root->FindItem("sourcepages");
   sp->Clear();
   for (auto& page : sourcePages_) WriteFullPage(page.get(), sp->Add());
-  TqdrXMLItem* dict = root->FindItem("dictionary");
+  core::TqdrXMLItem* dict = root->FindItem("dictionary");
   dict->Clear();
   for (const auto& [shortName, entry] : dictionary_.Entries()) {
-    TqdrXMLItem* item = dict->Add();
+    core::TqdrXMLItem* item = dict->Add();
     item->Name = shortName;
     item->SetProp("name", entry.fullName);
   }
@@ -787,13 +787,13 @@ void TqdrPreviewPages::SaveToStream(std::ostream& stream) {
 }
 
 void TqdrPreviewPages::ReadLoadedElements() {
-  TqdrXMLItem* root = doc_->Root();
+  core::TqdrXMLItem* root = doc_->Root();
   report::TqdrXMLSerializer serializer(report_);
   if (int i = root->Find("report"); i >= 0 && report_) {
-    TqdrXMLItem* rep = root->Items(i);
+    core::TqdrXMLItem* rep = root->Items(i);
     EnsureLoaded(rep);
     if (rep->Count()) {
-      TqdrXMLItem* r = rep->Items(0);
+      core::TqdrXMLItem* r = rep->Items(0);
       report_->SetDotMatrixReport(r->Prop("DotMatrixReport") == "1");
       report_->PreviewOptions()->SetOutlineVisible(r->Prop("PreviewOptions.OutlineVisible") == "1");
       report_->PreviewOptions()->SetOutlineWidth(
@@ -801,7 +801,7 @@ void TqdrPreviewPages::ReadLoadedElements() {
     }
   }
   if (int i = root->Find("sourcepages"); i >= 0) {
-    TqdrXMLItem* sp = root->Items(i);
+    core::TqdrXMLItem* sp = root->Items(i);
     EnsureLoaded(sp);
     for (int k = 0; k < sp->Count(); ++k) {
       const core::ClassInfo* info = core::FindClass(sp->Items(k)->Name);
@@ -816,15 +816,15 @@ void TqdrPreviewPages::ReadLoadedElements() {
     sp->Clear();
   }
   if (int i = root->Find("dictionary"); i >= 0) {
-    TqdrXMLItem* dict = root->Items(i);
+    core::TqdrXMLItem* dict = root->Items(i);
     EnsureLoaded(dict);
     for (int k = 0; k < dict->Count(); ++k) {
-      TqdrXMLItem* item = dict->Items(k);
+      core::TqdrXMLItem* item = dict->Items(k);
       const std::string& text = item->Text;
       std::string fullName;
       if (text.size() >= 7 && text.compare(0, 6, "name=\"") == 0 && text.back() == '"' &&
           text.find('"', 6) == text.size() - 1)
-        fullName = report::XmlUnescape(std::string_view(text).substr(6, text.size() - 7));
+        fullName = core::XmlUnescape(std::string_view(text).substr(6, text.size() - 7));
       TqdrComponent* source = nullptr;
       const size_t dot = fullName.find('.');
       if (fullName.size() > 4 && fullName.compare(0, 4, "Page") == 0 && dot != std::string::npos) {
@@ -853,7 +853,7 @@ void TqdrPreviewPages::LoadFromStream(std::istream& stream, bool allowPartialLoa
     // The file's ld="0" marks are gone after a full read: from the third on,
     // records made from source pages may be swapped again; full pages may not.
     for (int i = 2; i < PageCount(); ++i)
-      if (TqdrXMLItem* item = PageItem(i); item->Loaded() && PageRecordSource(item->Name) != -2)
+      if (core::TqdrXMLItem* item = PageItem(i); item->Loaded() && PageRecordSource(item->Name) != -2)
         item->SetUnloadable(true);
   } catch (...) {
     ClearAll();

@@ -31,6 +31,11 @@
 
 class QPainter;
 
+namespace core {
+class TqdrXMLDocument;
+class TqdrXMLItem;
+}  // namespace core
+
 namespace report {
 class TqdrBand;
 class TqdrComponent;
@@ -38,8 +43,6 @@ class TqdrPage;
 class TqdrReport;
 class TqdrReportPage;
 class TqdrView;
-class TqdrXMLDocument;
-class TqdrXMLItem;
 }  // namespace report
 
 namespace engine {
@@ -66,7 +69,7 @@ class TqdrCustomPreviewPages {
   virtual report::TqdrPage* PageAt(int index) = 0;
   virtual int CurrentPage() const = 0;
   // The `outline` element (created on demand).
-  virtual report::TqdrXMLItem* OutlineItem() = 0;
+  virtual core::TqdrXMLItem* OutlineItem() = 0;
 };
 
 class TqdrPreviewPages : public TqdrCustomPreviewPages {
@@ -79,7 +82,7 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   void SetEngine(TqdrEngineState* engine) { engine_ = engine; }
   report::TqdrReport* Report() const { return report_; }
   TqdrOutline* Outline() { return &outline_; }
-  report::TqdrXMLDocument* Document() const { return doc_.get(); }
+  core::TqdrXMLDocument* Document() const { return doc_.get(); }
   const TqdrDictionary& Dictionary() const { return dictionary_; }
   const std::vector<std::unique_ptr<report::TqdrPage>>& SourcePages() const { return sourcePages_; }
 
@@ -96,7 +99,7 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   void SetFirstReportPage(int v) { firstReportPage_ = v; }
   int PreviewPageNo() const { return previewPageNo_; }
   void SetPreviewPageNo(int v) { previewPageNo_ = v; }
-  report::TqdrXMLItem* OutlineItem() override;
+  core::TqdrXMLItem* OutlineItem() override;
 
   void ClearAll();
   void OpenStore();
@@ -173,9 +176,9 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
     std::unique_ptr<report::TqdrPage> page;
   };
 
-  report::TqdrXMLItem* Pages();
-  report::TqdrXMLItem* PageItem(int index) const;
-  report::TqdrXMLItem* CurrentPageItem() const;
+  core::TqdrXMLItem* Pages();
+  core::TqdrXMLItem* PageItem(int index) const;
+  core::TqdrXMLItem* CurrentPageItem() const;
   bool Preparing() const;
   bool FinalPass() const;
   void ApplyMemoryLimit();
@@ -183,23 +186,23 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   // Drops the built pages and, with the file cache, puts their records back on disk.
   void ReleaseCachedPages();
   void ExportPage(TqdrExportFilter& filter, int index, int count);
-  void EnsureLoaded(report::TqdrXMLItem* item);
+  void EnsureLoaded(core::TqdrXMLItem* item);
   void RegisterCopy(report::TqdrComponent* tmpl, report::TqdrComponent* copy);
   report::TqdrComponent* CopyTree(report::TqdrComponent* src, report::TqdrComponent* parent);
   void StoreSerialized(TqdrDictionary::Entry& e);
-  void AddObject(report::TqdrComponent* obj, report::TqdrXMLItem* parent);
+  void AddObject(report::TqdrComponent* obj, core::TqdrXMLItem* parent);
   std::string RecordText(report::TqdrComponent* obj, report::TqdrComponent* source) const;
   std::unique_ptr<report::TqdrPage> BuildPage(int index);
-  void BuildObjects(report::TqdrXMLItem* item, report::TqdrComponent* parent);
-  void WriteFullPage(report::TqdrPage* page, report::TqdrXMLItem* item);
+  void BuildObjects(core::TqdrXMLItem* item, report::TqdrComponent* parent);
+  void WriteFullPage(report::TqdrPage* page, core::TqdrXMLItem* item);
   int SourceIndexOf(report::TqdrPage* templatePage) const;
   void RefreshSaveElements();
   void ReadLoadedElements();
-  int RecordCount(report::TqdrXMLItem* item) const;
+  int RecordCount(core::TqdrXMLItem* item) const;
 
   report::TqdrReport* report_;
   TqdrEngineState* engine_ = nullptr;
-  std::unique_ptr<report::TqdrXMLDocument> doc_;
+  std::unique_ptr<core::TqdrXMLDocument> doc_;
   std::vector<std::unique_ptr<report::TqdrPage>> sourcePages_;
   std::vector<report::TqdrPage*> templatePages_;  // parallel to sourcePages_, null after CloseStore
   TqdrDictionary dictionary_;

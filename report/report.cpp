@@ -23,7 +23,7 @@
 #include "report/resources.h"
 #include "report/serializer.h"
 #include "report/view.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 #include "script/script.h"
 
 namespace report {
@@ -222,13 +222,13 @@ void TqdrReport::SetStyles(const TqdrStyles& styles) {
 }
 
 void TqdrReport::SaveStyles(std::ostream& stream, const std::string& name) const {
-  TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.AutoIndent = true;
   doc.Root()->Name = "style";
   doc.Root()->SetProp("Name", core::Utf8ToGbk(name));
   TqdrXMLSerializer serializer(const_cast<TqdrReport*>(this));
   for (int i = 0; i < styles_->Count(); ++i) {
-    TqdrXMLItem* item = doc.Root()->Add();
+    core::TqdrXMLItem* item = doc.Root()->Add();
     item->Name = "item";
     item->Text = serializer.WriteProperties(styles_->Items(i), "").substr(1);
   }
@@ -236,12 +236,12 @@ void TqdrReport::SaveStyles(std::ostream& stream, const std::string& name) const
 }
 
 void TqdrReport::LoadStyles(std::istream& stream) {
-  TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.LoadFromStream(stream);
   TqdrStyles styles;
   TqdrXMLSerializer serializer(this);
   for (int i = 0; i < doc.Root()->Count(); ++i) {
-    TqdrXMLItem* item = doc.Root()->Items(i);
+    core::TqdrXMLItem* item = doc.Root()->Items(i);
     if (core::EqualsNoCase(item->Name, "item"))
       serializer.ReadProperties(styles.AddItem(), item->Text);
   }

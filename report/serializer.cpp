@@ -16,7 +16,7 @@
 #include "report/report.h"
 #include "report/resources.h"
 #include "report/view.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 namespace report {
 
@@ -152,23 +152,23 @@ std::string TqdrXMLSerializer::WriteProperties(const core::TObject* obj, std::st
       case core::PropKind::Event: {
         std::string v = p->Get(obj).ToString();
         if (v.empty() && !SaveDefaultValues) break;
-        AppendAttr(out, prefix, p->name, XmlEscape(ToFile(v)));
+        AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(v)));
         break;
       }
       case core::PropKind::Variant:
-        AppendAttr(out, prefix, p->name, XmlEscape(ToFile(p->Get(obj).ToString())));
+        AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(p->Get(obj).ToString())));
         break;
       case core::PropKind::Class: {
         core::TObject* sub = p->Object(obj);
         if (p->flags & core::pfReference) {
           if (auto* c = dynamic_cast<TqdrComponent*>(sub))
-            AppendAttr(out, prefix, p->name, XmlEscape(ToFile(c->Name())));
+            AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(c->Name())));
         } else if (p->flags & core::pfWideStrings) {
           // A memo's lines: written as its Text attribute.
         } else if (p->flags & core::pfStringList) {
           auto* list = dynamic_cast<TqdrStringList*>(sub);
           std::string name = p->name + ".Text";
-          AppendAttr(out, prefix, name, list ? XmlEscape(ToFile(list->JoinedText())) : "");
+          AppendAttr(out, prefix, name, list ? core::XmlEscape(ToFile(list->JoinedText())) : "");
         } else if (sub) {
           std::string subPrefix(prefix);
           subPrefix.append(p->name).append(".");
@@ -182,7 +182,7 @@ std::string TqdrXMLSerializer::WriteProperties(const core::TObject* obj, std::st
   }
   if (prefix.empty())
     if (auto* memo = dynamic_cast<const TqdrCustomMemoView*>(obj))
-      AppendAttr(out, "", "Text", XmlEscape(memo->Text()));
+      AppendAttr(out, "", "Text", core::XmlEscape(memo->Text()));
   if (auto* persistent = dynamic_cast<const TqdrPersistent*>(obj);
       persistent && persistent->HasStoredData()) {
     TqdrPropWriter writer;
@@ -200,7 +200,7 @@ std::string TqdrXMLSerializer::ElementText(const TqdrComponent* c, bool withName
   return text;
 }
 
-void TqdrXMLSerializer::WriteElement(TqdrComponent* c, TqdrXMLItem* item, bool saveChildren,
+void TqdrXMLSerializer::WriteElement(TqdrComponent* c, core::TqdrXMLItem* item, bool saveChildren,
                                      bool top) {
   item->Name = std::string(c->ClassName());
   item->Text = ElementText(c, !top);
@@ -209,12 +209,12 @@ void TqdrXMLSerializer::WriteElement(TqdrComponent* c, TqdrXMLItem* item, bool s
 }
 
 void TqdrXMLSerializer::WriteRootComponent(TqdrComponent* c, std::ostream& stream,
-                                           bool saveChildren, TqdrXMLItem* item) {
+                                           bool saveChildren, core::TqdrXMLItem* item) {
   if (item) {
     WriteElement(c, item, saveChildren, true);
     return;
   }
-  TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.AutoIndent = true;
   WriteElement(c, doc.Root(), saveChildren, true);
   doc.SaveToStream(stream);
@@ -246,10 +246,10 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
         if (c) return c->SetHeight(FloatValue(value));
         break;
       case 'u':
-        if (memo) return memo->SetText(MemoTextFromXml(XmlUnescape(value)));
+        if (memo) return memo->SetText(MemoTextFromXml(core::XmlUnescape(value)));
         break;
       case 'x':
-        if (memo) return memo->SetText(core::GbkToUtf8(XmlUnescape(value)));
+        if (memo) return memo->SetText(core::GbkToUtf8(core::XmlUnescape(value)));
         break;
       default:
         break;
@@ -268,11 +268,11 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
   std::string_view last = name.substr(start);
   if (last == "text") {
     if (auto* list = dynamic_cast<TqdrStringList*>(cur)) {
-      list->SetText(FromFile(XmlUnescape(value)));
+      list->SetText(FromFile(core::XmlUnescape(value)));
       return;
     }
     if (auto* memo = dynamic_cast<TqdrCustomMemoView*>(cur)) {
-      memo->SetText(MemoTextFromXml(XmlUnescape(value)));
+      memo->SetText(MemoTextFromXml(core::XmlUnescape(value)));
       return;
     }
   }
@@ -301,7 +301,7 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
   const core::PropInfo* p = info ? info->FindProperty(last) : nullptr;
   if (!p || !p->set) {
     if (p && p->kind == core::PropKind::Class && (p->flags & core::pfReference))
-      AddFixup(cur, p, FromFile(XmlUnescape(value)));
+      AddFixup(cur, p, FromFile(core::XmlUnescape(value)));
     return;
   }
   switch (p->kind) {
@@ -330,10 +330,10 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
     case core::PropKind::String:
     case core::PropKind::Event:
     case core::PropKind::Variant:
-      p->Set(cur, core::Variant(FromFile(XmlUnescape(value))));
+      p->Set(cur, core::Variant(FromFile(core::XmlUnescape(value))));
       return;
     case core::PropKind::Class:
-      if (p->flags & core::pfReference) AddFixup(cur, p, FromFile(XmlUnescape(value)));
+      if (p->flags & core::pfReference) AddFixup(cur, p, FromFile(core::XmlUnescape(value)));
       return;
     case core::PropKind::Integer:
     case core::PropKind::Set:
@@ -385,13 +385,13 @@ void TqdrXMLSerializer::ResolveReferences() {
   }
 }
 
-void TqdrXMLSerializer::ReadElement(TqdrComponent* c, TqdrXMLItem* item,
+void TqdrXMLSerializer::ReadElement(TqdrComponent* c, core::TqdrXMLItem* item,
                                     std::vector<TqdrComponent*>& read) {
   c->SetLoading(true);
   read.push_back(c);
   ReadProperties(c, item->Text);
   for (int i = 0; i < item->Count(); ++i) {
-    TqdrXMLItem* childItem = item->Items(i);
+    core::TqdrXMLItem* childItem = item->Items(i);
     const core::ClassInfo* info = core::FindClass(childItem->Name);
     if (!info || !info->CanCreate() || !info->InheritsFrom(TqdrComponent::StaticClass())) {
       AddError(Resources().Lookup("xrCantFindClass") + " " + childItem->Name);
@@ -403,8 +403,8 @@ void TqdrXMLSerializer::ReadElement(TqdrComponent* c, TqdrXMLItem* item,
 }
 
 void TqdrXMLSerializer::ReadRootComponent(TqdrComponent* c, std::istream& stream,
-                                          TqdrXMLItem* item) {
-  TqdrXMLDocument doc;
+                                          core::TqdrXMLItem* item) {
+  core::TqdrXMLDocument doc;
   if (!item) {
     doc.LoadFromStream(stream);
     item = doc.Root();
@@ -458,7 +458,7 @@ std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent*
     if (a != b) AppendAttr(out, "", name, std::to_string(a));
   };
   auto s = [&](const char* name, const std::string& a, const std::string& b) {
-    if (a != b) AppendAttr(out, "", name, XmlEscape(ToFile(a)));
+    if (a != b) AppendAttr(out, "", name, core::XmlEscape(ToFile(a)));
   };
   const TqdrView* view = c->AsView();
   const TqdrView* baseView = base->AsView();
@@ -527,7 +527,7 @@ std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent*
     i("HAlign", static_cast<int>(memo->HAlign()), static_cast<int>(baseMemo->HAlign()));
     i("Highlight.Active", memo->Highlight()->Active(), baseMemo->Highlight()->Active());
     f("LineSpacing", memo->LineSpacing(), baseMemo->LineSpacing());
-    AppendAttr(out, "", "u", XmlEscape(memo->Text()));
+    AppendAttr(out, "", "u", core::XmlEscape(memo->Text()));
     f("ParagraphGap", memo->ParagraphGap(), baseMemo->ParagraphGap());
     i("Rotation", memo->Rotation(), baseMemo->Rotation());
     i("RTLReading", memo->RTLReading(), baseMemo->RTLReading());

@@ -22,12 +22,15 @@
 
 #include "core/reflection.h"
 
+namespace core {
+class TqdrXMLItem;
+}
+
 namespace report {
 
 class TqdrComponent;
 class TqdrPersistent;
 class TqdrReport;
-class TqdrXMLItem;
 
 class TqdrXMLSerializer {
  public:
@@ -38,10 +41,10 @@ class TqdrXMLSerializer {
   // Writes `c` (and its children when `saveChildren`) into `item`, or, without
   // an item, as a whole indented document to `stream`.
   void WriteRootComponent(TqdrComponent* c, std::ostream& stream, bool saveChildren = true,
-                          TqdrXMLItem* item = nullptr);
+                          core::TqdrXMLItem* item = nullptr);
   // Reads a document (or `item`) into `c`: children are created by class name;
   // unknown classes and attributes that cannot be applied go to Errors().
-  void ReadRootComponent(TqdrComponent* c, std::istream& stream, TqdrXMLItem* item = nullptr);
+  void ReadRootComponent(TqdrComponent* c, std::istream& stream, core::TqdrXMLItem* item = nullptr);
   // One component as class name + attribute text, and back (created with `owner`).
   std::string WriteComponentText(TqdrComponent* c);
   TqdrComponent* ReadComponentText(TqdrComponent* owner, std::string_view text);
@@ -62,8 +65,8 @@ class TqdrXMLSerializer {
 
  private:
   std::string ElementText(const TqdrComponent* c, bool withName);
-  void WriteElement(TqdrComponent* c, TqdrXMLItem* item, bool saveChildren, bool top);
-  void ReadElement(TqdrComponent* c, TqdrXMLItem* item, std::vector<TqdrComponent*>& read);
+  void WriteElement(TqdrComponent* c, core::TqdrXMLItem* item, bool saveChildren, bool top);
+  void ReadElement(TqdrComponent* c, core::TqdrXMLItem* item, std::vector<TqdrComponent*>& read);
   void ApplyAttribute(core::TObject* obj, std::string_view name, std::string_view value);
 
   struct Fixup {

@@ -7,7 +7,7 @@
 #include "report/collections.h"
 #include "report/component.h"
 #include "report/serializer.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 namespace report {
 namespace {
@@ -71,12 +71,12 @@ void TqdrVariables::DeleteVariable(const std::string& name) {
 }
 
 void TqdrVariables::SaveToStream(std::ostream& stream) const {
-  TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.AutoIndent = true;
   doc.Root()->Name = "variables";
   TqdrXMLSerializer serializer(nullptr);
   for (int i = 0; i < Count(); ++i) {
-    TqdrXMLItem* item = doc.Root()->Add();
+    core::TqdrXMLItem* item = doc.Root()->Add();
     item->Name = "item";
     item->Text = serializer.WriteProperties(Items(i), "").substr(1);
   }
@@ -85,12 +85,12 @@ void TqdrVariables::SaveToStream(std::ostream& stream) const {
 
 void TqdrVariables::LoadFromStream(std::istream& stream) {
   Clear();
-  TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.LoadFromStream(stream);
   if (!core::EqualsNoCase(doc.Root()->Name, "variables")) return;
   TqdrXMLSerializer serializer(nullptr);
   for (int i = 0; i < doc.Root()->Count(); ++i) {
-    TqdrXMLItem* item = doc.Root()->Items(i);
+    core::TqdrXMLItem* item = doc.Root()->Items(i);
     if (core::EqualsNoCase(item->Name, "item")) serializer.ReadProperties(AddItem(), item->Text);
   }
 }

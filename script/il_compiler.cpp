@@ -3,10 +3,12 @@
 #include "script/il_compiler.h"
 
 #include <algorithm>
+#include <sstream>
 #include <unordered_map>
 
 #include "core/error.h"
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "script/class_variable.h"
 #include "script/compile_error.h"
 #include "script/designator.h"
@@ -18,7 +20,6 @@
 #include "script/script.h"
 #include "script/statements.h"
 #include "script/variables.h"
-#include "script/xml_document.h"
 
 namespace sq {
 
@@ -328,9 +329,10 @@ void TsqILCompiler::CompileUses(const TsqILNode& n, TsqScript& script, TsqStatem
     std::string text;
     main_.OnGetILUnit(main_, n.unit, text);
     if (!text.empty()) {
-      TsqXMLDocument doc;
-      doc.LoadFromString(text);
-      replacement = TsqILParser::FromXML(doc.Root());
+      core::TqdrXMLDocument doc;
+      std::istringstream in(text);
+      doc.LoadFromStream(in);
+      replacement = TsqILParser::FromXML(*doc.Root());
     }
   }
   CompileBlock(replacement ? *replacement : n, script, list);

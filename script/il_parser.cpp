@@ -7,15 +7,16 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <unordered_map>
 
 #include "core/error.h"
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "script/il_compiler.h"
 #include "script/messages.h"
 #include "script/script.h"
 #include "script/statement.h"
-#include "script/xml_document.h"
 
 namespace sq {
 
@@ -98,9 +99,9 @@ TsqGrammarNode::Kind KindOf(const std::string& lower) {
   return it == kinds.end() ? TsqGrammarNode::Ref : it->second;
 }
 
-std::unique_ptr<TsqGrammarNode> BuildNode(const TsqXMLItem& item, bool isRule, bool caseSensitive) {
+std::unique_ptr<TsqGrammarNode> BuildNode(const core::TqdrXMLItem& item, bool isRule, bool caseSensitive) {
   auto n = std::make_unique<TsqGrammarNode>();
-  std::string lower = core::LowerCase(item.Name());
+  std::string lower = core::LowerCase(item.Name);
   n->kind = isRule ? TsqGrammarNode::Rule : KindOf(lower);
   if (n->kind == TsqGrammarNode::Ref) n->refName = lower;
   n->text = item.Prop("text");
@@ -128,25 +129,32 @@ void Resolve(TsqGrammarNode& n, const TsqGrammar& g) {
   for (auto& c : n.children) Resolve(*c, g);
 }
 
+// The child of that name, or null.
+const core::TqdrXMLItem* ChildItem(const core::TqdrXMLItem& item, std::string_view name) {
+  const int i = item.Find(name);
+  return i < 0 ? nullptr : item.Items(i);
+}
+
 std::shared_ptr<const TsqGrammar> LoadGrammar(const std::string& name, const std::string& text) {
-  TsqXMLDocument doc;
+  core::TqdrXMLDocument doc;
   try {
-    doc.LoadFromString(text);
+    std::istringstream in(text);
+    doc.LoadFromStream(in);
   } catch (const core::Error&) {
     throw core::Error(Messages().SInvalidLanguage);
   }
   auto g = std::make_shared<TsqGrammar>();
   g->name = name;
-  TsqXMLItem& root = doc.Root();
-  if (TsqXMLItem* parser = root.FindItem("parser")) {
+  const core::TqdrXMLItem& root = *doc.Root();
+  if (const core::TqdrXMLItem* parser = ChildItem(root, "parser")) {
     for (int i = 0; i < parser->Count(); ++i) {
-      TsqXMLItem* s = parser->Items(i);
-      std::string key = core::LowerCase(s->Name());
+      const core::TqdrXMLItem* s = parser->Items(i);
+      std::string key = core::LowerCase(s->Name);
       if (key == "keywords") {
-        for (int k = 0; k < s->Count(); ++k) g->keywords.push_back(s->Items(k)->Name());
+        for (int k = 0; k < s->Count(); ++k) g->keywords.push_back(s->Items(k)->Name);
       } else if (key == "errors") {
         for (int k = 0; k < s->Count(); ++k) {
-          std::string en = core::LowerCase(s->Items(k)->Name());
+          std::string en = core::LowerCase(s->Items(k)->Name);
           if (en.rfind("err", 0) == 0)
             g->errors[std::atoi(en.c_str() + 3)] = s->Items(k)->Prop("text");
         }
@@ -158,12 +166,12 @@ std::shared_ptr<const TsqGrammar> LoadGrammar(const std::string& name, const std
       }
     }
   }
-  if (TsqXMLItem* types = root.FindItem("types"))
+  if (const core::TqdrXMLItem* types = ChildItem(root, "types"))
     for (int i = 0; i < types->Count(); ++i)
-      g->types.emplace_back(types->Items(i)->Name(), types->Items(i)->Prop("type"));
+      g->types.emplace_back(types->Items(i)->Name, types->Items(i)->Prop("type"));
   for (int i = 0; i < root.Count(); ++i) {
-    TsqXMLItem* r = root.Items(i);
-    std::string lower = core::LowerCase(r->Name());
+    const core::TqdrXMLItem* r = root.Items(i);
+    std::string lower = core::LowerCase(r->Name);
     if (lower == "parser" || lower == "types") continue;
     g->rules[lower] = BuildNode(*r, true, g->caseSensitive);
   }
@@ -738,19 +746,40 @@ void TsqILParser::ParseILScript() {
 // ---------------------------------------------------------------------------
 // XML form.
 
-void TsqILParser::ToXML(const TsqILNode& node, TsqXMLItem& item) {
-  item.SetName(node.name);
-  if (!node.unit.empty()) item.SetProp("unit", node.unit);
-  if (!node.text.empty() || node.children.empty()) item.SetProp("text", node.text);
-  if (!node.pos.empty()) item.SetProp("pos", node.pos);
-  if (!node.pos1.empty()) item.SetProp("pos1", node.pos1);
-  if (!node.source.empty()) item.SetProp("src", node.source);
+namespace {
+
+// The dialect leaves "&" as it is, so a value holding "&#60;" would come back
+// as "<". Written as "&#38;", every "&" reads back as itself.
+std::string AmpersandsEscaped(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == '&')
+      out += "&#38;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void TsqILParser::ToXML(const TsqILNode& node, core::TqdrXMLItem& item) {
+  item.Name = node.name;
+  auto set = [&item](const char* name, const std::string& value) {
+    item.SetProp(name, AmpersandsEscaped(value));
+  };
+  if (!node.unit.empty()) set("unit", node.unit);
+  if (!node.text.empty() || node.children.empty()) set("text", node.text);
+  if (!node.pos.empty()) set("pos", node.pos);
+  if (!node.pos1.empty()) set("pos1", node.pos1);
+  if (!node.source.empty()) set("src", node.source);
   for (const auto& c : node.children) ToXML(*c, *item.Add());
 }
 
-std::unique_ptr<TsqILNode> TsqILParser::FromXML(const TsqXMLItem& item) {
+std::unique_ptr<TsqILNode> TsqILParser::FromXML(const core::TqdrXMLItem& item) {
   auto n = std::make_unique<TsqILNode>();
-  n->name = item.Name();
+  n->name = item.Name;
   n->text = item.Prop("text");
   n->unit = item.Prop("unit");
   n->pos = item.Prop("pos");
@@ -762,9 +791,11 @@ std::unique_ptr<TsqILNode> TsqILParser::FromXML(const TsqXMLItem& item) {
 
 std::string TsqILParser::ILText() const {
   if (!program_) return std::string();
-  TsqXMLDocument doc;
-  ToXML(*program_, doc.Root());
-  return doc.SaveToString();
+  core::TqdrXMLDocument doc;
+  ToXML(*program_, *doc.Root());
+  std::ostringstream out;
+  doc.SaveToStream(out);
+  return out.str();
 }
 
 // ---------------------------------------------------------------------------

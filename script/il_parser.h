@@ -13,10 +13,13 @@
 
 #include "script/parser.h"
 
+namespace core {
+class TqdrXMLItem;
+}
+
 namespace sq {
 
 class TsqScript;
-class TsqXMLItem;
 struct TsqGrammar;
 
 // Registering a name that exists replaces its grammar.
@@ -64,8 +67,8 @@ class TsqILParser {
   TsqParser& Parser() { return parser_; }
 
   // Converts between the XML form and the node form.
-  static std::unique_ptr<TsqILNode> FromXML(const TsqXMLItem& item);
-  static void ToXML(const TsqILNode& node, TsqXMLItem& item);
+  static std::unique_ptr<TsqILNode> FromXML(const core::TqdrXMLItem& item);
+  static void ToXML(const TsqILNode& node, core::TqdrXMLItem& item);
 
  private:
   friend class TsqILWalker;

@@ -16,7 +16,7 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 using namespace report;
 using engine::TqdrPreviewPages;
@@ -137,7 +137,7 @@ TEST_F(StoreTest, SourceObjectsGetShortNames) {
 TEST_F(StoreTest, PagesRebuildWithPositionsAndTexts) {
   PreparePages(3);
   ASSERT_EQ(store->PageCount(), 3);
-  TqdrXMLItem* rec = store->Document()->Root()->FindItem("previewpages")->Items(1);
+  core::TqdrXMLItem* rec = store->Document()->Root()->FindItem("previewpages")->Items(1);
   EXPECT_EQ(rec->Name, "page0");
   ASSERT_EQ(rec->Count(), 1);
   EXPECT_EQ(rec->Items(0)->Name, "b1");
@@ -179,9 +179,9 @@ TEST_F(StoreTest, FirstPassKeepsOnlyGeometry) {
   memo1->SetLeft(33);
   store->AppendBand(band);
   Close();
-  TqdrXMLItem* b = store->Document()->Root()->FindItem("previewpages")->Items(0)->Items(0);
+  core::TqdrXMLItem* b = store->Document()->Root()->FindItem("previewpages")->Items(0)->Items(0);
   EXPECT_TRUE(b->HasProp("t"));
-  TqdrXMLItem* m = b->Items(0);
+  core::TqdrXMLItem* m = b->Items(0);
   EXPECT_FALSE(m->HasProp("u"));
   EXPECT_EQ(m->Prop("l"), "33");
   EXPECT_FALSE(m->HasProp("t")) << "unchanged top is no difference";
@@ -260,7 +260,7 @@ TEST_F(StoreTest, PartialLoadingLeavesSwappablePagesOnDisk) {
   TqdrReport other;
   TqdrPreviewPages loaded(&other);
   loaded.LoadFromStream(in, true);
-  TqdrXMLItem* pages = loaded.Document()->Root()->FindItem("previewpages");
+  core::TqdrXMLItem* pages = loaded.Document()->Root()->FindItem("previewpages");
   EXPECT_TRUE(pages->Items(1)->Loaded());
   EXPECT_FALSE(pages->Items(2)->Loaded());
   EXPECT_EQ(MemoOn(loaded.PageAt(3), "Memo1")->Text(), "name 3");
@@ -339,7 +339,7 @@ TEST_F(StoreTest, CutAndPasteShiftRecords) {
   EXPECT_EQ(store->PageObjectCount(), 0);
   store->PasteAt(5, 100);
   ASSERT_EQ(store->PageObjectCount(), 2);
-  TqdrXMLItem* rec = store->Document()->Root()->FindItem("previewpages")->Items(0);
+  core::TqdrXMLItem* rec = store->Document()->Root()->FindItem("previewpages")->Items(0);
   EXPECT_EQ(rec->Items(0)->Prop("l"), "5");
   EXPECT_EQ(rec->Items(0)->Prop("t"), "100");
   EXPECT_EQ(rec->Items(1)->Prop("l"), "5");
@@ -394,7 +394,7 @@ TEST_F(StoreTest, OutlineShiftMovesFollowingItemToNextPage) {
   o->AddItem("b", 500);
   o->AddItem("b.1", 520);
   o->LevelRoot();
-  TqdrXMLItem* outline = store->OutlineItem();
+  core::TqdrXMLItem* outline = store->OutlineItem();
   o->ShiftOutline(outline->Items(0), 30);
   std::string t;
   int p = -1, top = -1;
@@ -418,7 +418,7 @@ TEST_F(StoreTest, FileCacheSwapsFinishedPages) {
     report->EngineOptions()->SetUseFileCache(c.useFileCache);
     report->EngineOptions()->SetMaxMemSize(c.useFileCache ? 0 : 10);
     PreparePages(c.useFileCache ? 20 : 1000);
-    TqdrXMLItem* pages = store->Document()->Root()->FindItem("previewpages");
+    core::TqdrXMLItem* pages = store->Document()->Root()->FindItem("previewpages");
     EXPECT_TRUE(pages->Items(0)->Loaded() && pages->Items(1)->Loaded()) << c.name;
     EXPECT_EQ(!pages->Items(5)->Loaded(), c.swapped) << c.name;
     EXPECT_TRUE(pages->Items(pages->Count() - 1)->Loaded()) << c.name;

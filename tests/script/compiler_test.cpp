@@ -245,6 +245,21 @@ TEST_F(Program, ReadyIntermediateFormReplacesTheUnit) {
   EXPECT_EQ(Run("uses 'fast.pas', 'slow.pas'; begin Log('main') end."), "from IL from source main");
 }
 
+TEST_F(Program, IntermediateFormReadsBackExactly) {
+  // Texts that look like escapes of the XML dialect survive the round trip.
+  const std::string unit = "begin Log('&#60;&quot;<>\"&amp;&') end.";
+  sq::TsqScript compiled;
+  sq::TsqILParser parser(compiled);
+  parser.SelectLanguage("VuredeVizivo");
+  ASSERT_TRUE(parser.MakeILScript(unit)) << compiled.ErrorMsg();
+  const std::string il = parser.ILText();
+  script_.OnGetUnit = [](sq::TsqScript&, const std::string&, std::string& text) {
+    text = "begin Log('from source') end.";
+  };
+  script_.OnGetILUnit = [&il](sq::TsqScript&, const std::string&, std::string& text) { text = il; };
+  EXPECT_EQ(Run("uses 'u.pas'; begin end."), "&#60;&quot;<>\"&amp;&");
+}
+
 TEST_F(Program, ErrorInsideAUnitNamesTheUnit) {
   script_.OnGetUnit = [](sq::TsqScript&, const std::string&, std::string& text) {
     text = "begin\r\n  x := end.";
@@ -386,7 +401,7 @@ TEST_F(TinyGrammar, LanguagesAreListedAndLookedUp) {
   EXPECT_NE(std::find(names.begin(), names.end(), "VuredeVizivo"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), "@Tiny"), names.end());
   EXPECT_THROW(sq::LanguageGrammarText("Nope"), core::Error);
-  sq::RegisterLanguage("@Broken", R"(<language><program><broken/></program><broken><nosuch/></broken></language>)");
+  sq::RegisterLanguage("@Broken", R"(<?xml version="1.0"?><language><program><broken/></program><broken><nosuch/></broken></language>)");
   sq::TsqScript script;
   sq::TsqILParser p(script);
   p.SelectLanguage("@Broken");

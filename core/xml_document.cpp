@@ -1,5 +1,5 @@
 // Reader, writer and document of the XML dialect.
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 #include <unistd.h>
 
@@ -18,7 +18,7 @@
 #include "core/text_util.h"
 #include "core/variant.h"
 
-namespace report {
+namespace core {
 
 namespace {
 
@@ -628,4 +628,4 @@ void TqdrXMLDocument::UnloadItem(TqdrXMLItem* item) {
   item->Clear();
 }
 
-}  // namespace report
+}  // namespace core

@@ -1,6 +1,8 @@
-// The report library's XML dialect: elements carry all data in attributes, kept
-// as one raw string per element and looked up on demand. Reader, writer, the
-// escaping helpers and partial loading (subtrees kept on disk until needed).
+// The XML dialect of the report library and the script engine: elements carry
+// all data in attributes, kept as one raw string per element and looked up on
+// demand. Reader, writer, the escaping helpers and partial loading (subtrees
+// kept on disk until needed). Templates, prepared pages, variable files, the
+// script grammars and intermediate programs are all read by this one reader.
 //
 // File form:
 //   <?xml version="1.0" encoding="utf-8"?>      header, CR LF when indented
@@ -21,10 +23,8 @@
 #include <vector>
 
 namespace core {
-class Variant;
-}
 
-namespace report {
+class Variant;
 
 // One element: its tag name, its raw attribute text and its children.
 class TqdrXMLItem {
@@ -175,6 +175,6 @@ std::string XmlEscape(std::string_view s);
 // digits of a numeric escape are not a number.
 std::string XmlUnescape(std::string_view s);
 // Variant as an attribute value: Booleans 1/0, numbers, dates, escaped strings.
-std::string VariantToXml(const core::Variant& v);
+std::string VariantToXml(const Variant& v);
 
-}  // namespace report
+}  // namespace core

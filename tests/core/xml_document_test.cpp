@@ -1,5 +1,5 @@
 // XML dialect: reading, writing, escapes, attribute lookup, malformed input and partial loading.
-#include "report/xml_document.h"
+#include "core/xml_document.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include "core/error.h"
 #include "core/variant.h"
 
-namespace report {
+namespace core {
 namespace {
 
-std::unique_ptr<TqdrXMLDocument> Parse(const std::string& body, bool partial = false,
+std::unique_ptr<core::TqdrXMLDocument> Parse(const std::string& body, bool partial = false,
                                        std::istringstream* keep = nullptr) {
-  auto doc = std::make_unique<TqdrXMLDocument>();
+  auto doc = std::make_unique<core::TqdrXMLDocument>();
   if (keep) {
     keep->str(body);
     doc->LoadFromStream(*keep, partial);
@@ -104,28 +104,28 @@ TEST(XmlEscape, RoundTrips) {
       {"empty", "", ""},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(XmlEscape(r.plain), r.escaped) << r.name;
-    EXPECT_EQ(XmlUnescape(r.escaped), r.plain) << r.name;
+    EXPECT_EQ(core::XmlEscape(r.plain), r.escaped) << r.name;
+    EXPECT_EQ(core::XmlUnescape(r.escaped), r.plain) << r.name;
   }
-  EXPECT_EQ(XmlEscape("&quot;"), "&#34;");
-  EXPECT_EQ(XmlUnescape("&quot;x&quot;"), "\"x\"");
-  EXPECT_EQ(XmlUnescape("a&"), "a&");
-  EXPECT_EQ(XmlUnescape("&#65"), "&#65");  // no ';': left alone, no read past the end
-  EXPECT_EQ(XmlUnescape("&#65;&#66;"), "AB");
-  EXPECT_THROW(XmlUnescape("&#6x;"), core::Error);
+  EXPECT_EQ(core::XmlEscape("&quot;"), "&#34;");
+  EXPECT_EQ(core::XmlUnescape("&quot;x&quot;"), "\"x\"");
+  EXPECT_EQ(core::XmlUnescape("a&"), "a&");
+  EXPECT_EQ(core::XmlUnescape("&#65"), "&#65");  // no ';': left alone, no read past the end
+  EXPECT_EQ(core::XmlUnescape("&#65;&#66;"), "AB");
+  EXPECT_THROW(core::XmlUnescape("&#6x;"), core::Error);
 }
 
 TEST(XmlEscape, VariantToXml) {
-  EXPECT_EQ(VariantToXml(core::Variant(true)), "1");
-  EXPECT_EQ(VariantToXml(core::Variant(false)), "0");
-  EXPECT_EQ(VariantToXml(core::Variant(int32_t(-42))), "-42");
-  EXPECT_EQ(VariantToXml(core::Variant(1.5)), "1.5");
-  EXPECT_EQ(VariantToXml(core::Variant("a\"b")), "a&#34;b");
-  EXPECT_EQ(VariantToXml(core::Variant::MakeNull()), "");
+  EXPECT_EQ(core::VariantToXml(core::Variant(true)), "1");
+  EXPECT_EQ(core::VariantToXml(core::Variant(false)), "0");
+  EXPECT_EQ(core::VariantToXml(core::Variant(int32_t(-42))), "-42");
+  EXPECT_EQ(core::VariantToXml(core::Variant(1.5)), "1.5");
+  EXPECT_EQ(core::VariantToXml(core::Variant("a\"b")), "a&#34;b");
+  EXPECT_EQ(core::VariantToXml(core::Variant::MakeNull()), "");
 }
 
 TEST(XmlItem, PropLookupAndUpdate) {
-  TqdrXMLItem item;
+  core::TqdrXMLItem item;
   item.Text = "Left=\"1\" Width=\"2\" Top=\"3\"";
   item.SetProp("Width", "5");
   EXPECT_EQ(item.Text, "Left=\"1\" Width=\"5\" Top=\"3\"");
@@ -138,15 +138,15 @@ TEST(XmlItem, PropLookupAndUpdate) {
 }
 
 TEST(XmlItem, TreeOperations) {
-  TqdrXMLItem root;
-  TqdrXMLItem* a = root.Add();
+  core::TqdrXMLItem root;
+  core::TqdrXMLItem* a = root.Add();
   a->Name = "a";
-  TqdrXMLItem* b = root.FindItem("B");
+  core::TqdrXMLItem* b = root.FindItem("B");
   EXPECT_EQ(root.Count(), 2);
   EXPECT_EQ(root.FindItem("b"), b);
   EXPECT_EQ(root.Find("A"), 0);
   EXPECT_EQ(root.Find("zz"), -1);
-  TqdrXMLItem* c = a->Add();
+  core::TqdrXMLItem* c = a->Add();
   root.InsertItem(0, c);  // moves c from a to the front of root
   EXPECT_EQ(a->Count(), 0);
   EXPECT_EQ(root.IndexOf(c), 0);
@@ -156,14 +156,14 @@ TEST(XmlItem, TreeOperations) {
 }
 
 TEST(XmlWriter, AutoIndentLayout) {
-  TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.AutoIndent = true;
   doc.Root()->Name = "root";
   doc.Root()->Add()->Name = "child";
   std::ostringstream out;
   doc.SaveToStream(out);
   EXPECT_EQ(out.str(), kHeader + "\r\n<root>\r\n  <child/>\r\n</root>\r\n");
-  TqdrXMLDocument plain;
+  core::TqdrXMLDocument plain;
   plain.Root()->Name = "r";
   plain.Root()->Text = "a=\"1\"";
   plain.Root()->Add()->Name = "c";
@@ -178,8 +178,8 @@ TEST(XmlDocument, PartialLoadingAndUnload) {
                           "<page ld=\"0\" n=\"2\"><m a=\"z\"/></page></pages>";
   std::istringstream keep;
   auto doc = Parse(xml, true, &keep);
-  TqdrXMLItem* p1 = doc->Root()->Items(0);
-  TqdrXMLItem* p2 = doc->Root()->Items(1);
+  core::TqdrXMLItem* p1 = doc->Root()->Items(0);
+  core::TqdrXMLItem* p2 = doc->Root()->Items(1);
   EXPECT_FALSE(p1->Loaded());
   EXPECT_EQ(p1->Count(), 0);
   EXPECT_EQ(p1->Text, "n=\"1\"");
@@ -213,7 +213,7 @@ TEST(XmlDocument, PartialLoadingAndUnload) {
 
 TEST(XmlReader, StreamLeftAfterLastConsumedByte) {
   std::istringstream in(kHeader + "<a/>TAIL");
-  TqdrXMLDocument doc;
+  core::TqdrXMLDocument doc;
   doc.LoadFromStream(in);
   std::string rest;
   in >> rest;
@@ -221,4 +221,4 @@ TEST(XmlReader, StreamLeftAfterLastConsumedByte) {
 }
 
 }  // namespace
-}  // namespace report
+}  // namespace core
