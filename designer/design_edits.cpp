@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "designer/designer_texts.h"
 #include "report/band.h"
 #include "report/page.h"
@@ -17,7 +18,6 @@
 #include "report/serializer.h"
 #include "report/types.h"
 #include "report/view.h"
-#include "core/xml_document.h"
 
 namespace designer {
 

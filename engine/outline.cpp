@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "engine/preview_pages.h"
 #include "core/xml_document.h"
+#include "engine/preview_pages.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/xml_document.h"
 #include "engine/export_filters.h"
 #include "engine/outline.h"
 #include "engine/pdf_paint_device.h"
@@ -14,7 +15,6 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
-#include "core/xml_document.h"
 
 namespace engine {
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "engine/engine.h"
 #include "engine/outline.h"
 #include "engine/page_settings_form.h"
@@ -32,7 +33,6 @@
 #include "report/page.h"
 #include "report/resources.h"
 #include "report/view.h"
-#include "core/xml_document.h"
 
 namespace engine {
 

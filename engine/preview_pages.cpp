@@ -14,6 +14,7 @@
 #include "core/float_text.h"
 #include "core/reflection.h"
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "report/band.h"
 #include "report/component.h"
 #include "report/font.h"
@@ -22,15 +23,14 @@
 #include "report/report.h"
 #include "report/serializer.h"
 #include "report/view.h"
-#include "core/xml_document.h"
 
 namespace engine {
 
+using core::TqdrXMLItem;
 using report::TqdrBand;
 using report::TqdrComponent;
 using report::TqdrPage;
 using report::TqdrReportPage;
-using core::TqdrXMLItem;
 
 namespace {
 
@@ -182,7 +182,8 @@ void TqdrPreviewPages::ClearCache() {
 void TqdrPreviewPages::ReleaseCachedPages() {
   const bool swap = report_ && report_->EngineOptions()->UseFileCache() && !Preparing();
   for (const auto& entry : cache_)
-    if (core::TqdrXMLItem* item = PageItem(entry.index); swap && item && item->Unloadable() && item->Loaded())
+    if (core::TqdrXMLItem* item = PageItem(entry.index);
+        swap && item && item->Unloadable() && item->Loaded())
       doc_->UnloadItem(item);
   ClearCache();
 }
@@ -368,8 +369,8 @@ void TqdrPreviewPages::AddObject(TqdrComponent* obj, core::TqdrXMLItem* parent) 
       item->Name = std::string(obj->ClassName());
     }
     item->Text = std::string(TrimLeading(RecordText(obj, source)));
-    memSize_ +=
-        static_cast<int64_t>(item->Name.size() + item->Text.size() + sizeof(core::TqdrXMLItem) + 16);
+    memSize_ += static_cast<int64_t>(item->Name.size() + item->Text.size() +
+                                     sizeof(core::TqdrXMLItem) + 16);
     target = item;
   }
   for (TqdrComponent* child : obj->Objects()) AddObject(child, target);
@@ -853,7 +854,8 @@ void TqdrPreviewPages::LoadFromStream(std::istream& stream, bool allowPartialLoa
     // The file's ld="0" marks are gone after a full read: from the third on,
     // records made from source pages may be swapped again; full pages may not.
     for (int i = 2; i < PageCount(); ++i)
-      if (core::TqdrXMLItem* item = PageItem(i); item->Loaded() && PageRecordSource(item->Name) != -2)
+      if (core::TqdrXMLItem* item = PageItem(i);
+          item->Loaded() && PageRecordSource(item->Name) != -2)
         item->SetUnloadable(true);
   } catch (...) {
     ClearAll();

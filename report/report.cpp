@@ -14,6 +14,7 @@
 #include "core/code_page.h"
 #include "core/error.h"
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "report/band.h"
 #include "report/dataset.h"
 #include "report/db_dataset.h"
@@ -23,7 +24,6 @@
 #include "report/resources.h"
 #include "report/serializer.h"
 #include "report/view.h"
-#include "core/xml_document.h"
 #include "script/script.h"
 
 namespace report {

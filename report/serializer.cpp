@@ -10,13 +10,13 @@
 #include "core/error.h"
 #include "core/float_text.h"
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "report/band.h"
 #include "report/dataset.h"
 #include "report/prop_stream.h"
 #include "report/report.h"
 #include "report/resources.h"
 #include "report/view.h"
-#include "core/xml_document.h"
 
 namespace report {
 

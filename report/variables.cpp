@@ -4,10 +4,10 @@
 #include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/text_util.h"
+#include "core/xml_document.h"
 #include "report/collections.h"
 #include "report/component.h"
 #include "report/serializer.h"
-#include "core/xml_document.h"
 
 namespace report {
 namespace {

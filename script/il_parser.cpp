@@ -99,7 +99,8 @@ TsqGrammarNode::Kind KindOf(const std::string& lower) {
   return it == kinds.end() ? TsqGrammarNode::Ref : it->second;
 }
 
-std::unique_ptr<TsqGrammarNode> BuildNode(const core::TqdrXMLItem& item, bool isRule, bool caseSensitive) {
+std::unique_ptr<TsqGrammarNode> BuildNode(const core::TqdrXMLItem& item, bool isRule,
+                                          bool caseSensitive) {
   auto n = std::make_unique<TsqGrammarNode>();
   std::string lower = core::LowerCase(item.Name);
   n->kind = isRule ? TsqGrammarNode::Rule : KindOf(lower);

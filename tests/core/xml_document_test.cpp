@@ -13,7 +13,7 @@ namespace core {
 namespace {
 
 std::unique_ptr<core::TqdrXMLDocument> Parse(const std::string& body, bool partial = false,
-                                       std::istringstream* keep = nullptr) {
+                                             std::istringstream* keep = nullptr) {
   auto doc = std::make_unique<core::TqdrXMLDocument>();
   if (keep) {
     keep->str(body);

@@ -11,12 +11,12 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "core/xml_document.h"
 #include "report/band.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
 #include "report/view.h"
-#include "core/xml_document.h"
 
 using namespace report;
 using engine::TqdrPreviewPages;

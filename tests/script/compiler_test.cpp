@@ -401,7 +401,9 @@ TEST_F(TinyGrammar, LanguagesAreListedAndLookedUp) {
   EXPECT_NE(std::find(names.begin(), names.end(), "VuredeVizivo"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), "@Tiny"), names.end());
   EXPECT_THROW(sq::LanguageGrammarText("Nope"), core::Error);
-  sq::RegisterLanguage("@Broken", R"(<?xml version="1.0"?><language><program><broken/></program><broken><nosuch/></broken></language>)");
+  sq::RegisterLanguage(
+      "@Broken",
+      R"(<?xml version="1.0"?><language><program><broken/></program><broken><nosuch/></broken></language>)");
   sq::TsqScript script;
   sq::TsqILParser p(script);
   p.SelectLanguage("@Broken");
