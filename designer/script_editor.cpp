@@ -7,27 +7,31 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 
+#include <sstream>
+
+#include "core/xml_document.h"
 #include "script/il_parser.h"
-#include "script/xml_document.h"
 
 namespace designer {
 
 TqdrLanguageLexis LanguageLexis(const std::string& language) {
   TqdrLanguageLexis lexis;
-  sq::TsqXMLDocument doc;
+  core::TqdrXMLDocument doc;
   try {
-    doc.LoadFromString(sq::LanguageGrammarText(language));
+    std::istringstream in(sq::LanguageGrammarText(language));
+    doc.LoadFromStream(in);
   } catch (const std::exception&) {
     return lexis;  // an unknown language is shown plain
   }
-  sq::TsqXMLItem* parser = doc.Root().FindItem("parser");
-  if (!parser) return lexis;
+  const int parserIndex = doc.Root()->Find("parser");
+  if (parserIndex < 0) return lexis;
+  const core::TqdrXMLItem* parser = doc.Root()->Items(parserIndex);
   for (int i = 0; i < parser->Count(); ++i) {
-    sq::TsqXMLItem* s = parser->Items(i);
-    const QString key = QString::fromStdString(s->Name()).toLower();
+    const core::TqdrXMLItem* s = parser->Items(i);
+    const QString key = QString::fromStdString(s->Name).toLower();
     const std::string v = s->Prop("text");
     if (key == "keywords") {
-      for (int k = 0; k < s->Count(); ++k) lexis.keywords.push_back(s->Items(k)->Name());
+      for (int k = 0; k < s->Count(); ++k) lexis.keywords.push_back(s->Items(k)->Name);
     } else if (key.startsWith("commentline") && !v.empty()) {
       lexis.lineComments.push_back(v);
     } else if (key.startsWith("commentblock")) {
