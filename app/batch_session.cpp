@@ -19,19 +19,6 @@ namespace app {
 
 namespace {
 
-// Message boxes on the terminal: every box is a line on stderr; questions answer no.
-class TerminalUi : public MessageUi {
- public:
-  MessageAnswer Box(const MessageRequest& request) override {
-    std::fprintf(stderr, "%s\n", request.text.c_str());
-    return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-  }
-  void Detail(const std::string&, const std::string& shortText,
-              const std::string& details) override {
-    std::fprintf(stderr, "%s\n%s\n", shortText.c_str(), details.c_str());
-  }
-};
-
 bool Listed(const std::vector<std::string>& names, const std::string& arg) {
   for (const std::string& name : names)
     if (arg == "--" + name) return true;
@@ -92,14 +79,12 @@ TBatchSession::TBatchSession(int& argc, char** argv) {
   application_ = std::make_unique<QGuiApplication>(argc, argv);
   report::InstallFontSubstitutions();
   InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());
-  terminal_ = std::make_unique<TerminalUi>();
-  SetMessageUi(terminal_.get());
+  // Message boxes are lines on stderr: the program's boxes without windows.
 }
 
 // The session closes while Qt's database registry still exists.
 TBatchSession::~TBatchSession() {
   DataModule().DBHis.Close();
-  SetMessageUi(nullptr);
 }
 
 int TBatchSession::LoginAndRunStatistics(const TBatchOptions& opt,

@@ -56,7 +56,6 @@ class TBatchSession {
 
  private:
   std::unique_ptr<QGuiApplication> application_;
-  std::unique_ptr<MessageUi> terminal_;
 };
 
 }  // namespace app

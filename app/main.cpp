@@ -1,16 +1,18 @@
-// The survey program: the window (no arguments) or an admin command.
-#include <QApplication>
+// The survey program: an admin command, batch printing, or (no arguments)
+// the window program survey-window beside it. This executable links no widget
+// library, so `survey print` runs on machines and sessions without a display.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/batch_export.h"
 #include "app/batch_print.h"
-#include "app/chinese_ui.h"
-#include "app/his_globals.h"
 #include "app/password.h"
-#include "app/run_application.h"
-#include "report/font_substitutions.h"
 
 namespace {
 
@@ -35,6 +37,21 @@ int PasswordCommand(int argc, char** argv) {
   return 0;
 }
 
+// Replaces this process with survey-window from the same folder.
+int StartWindowProgram(char** argv) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    std::fprintf(stderr, "survey: cannot find the program's folder: %s\n", error.message().c_str());
+    return 1;
+  }
+  const std::string window = (self.parent_path() / "survey-window").string();
+  argv[0] = const_cast<char*>(window.c_str());
+  execv(window.c_str(), argv);
+  std::fprintf(stderr, "survey: cannot start %s: %s\n", window.c_str(), std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,9 +66,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "survey: unknown command \"%s\"\n%s", argv[1], kUsage);
     return 2;
   }
-  QApplication application(argc, argv);
-  app::InstallChineseUi(application);
-  report::InstallFontSubstitutions();
-  app::InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());
-  return app::RunApplication();
+  return StartWindowProgram(argv);
 }

@@ -1,74 +1,25 @@
-// Message helpers over QMessageBox and the detail dialog.
+// Message helpers over the program's message boxes (app/message_boxes.cpp
+// in the window program, stderr lines without windows).
 #include "app/messages.h"
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QSpacerItem>
+#include <cstdio>
 
 #include "app/his_globals.h"
-#include "app/message_dialog.h"
 
 namespace app {
 
 namespace {
 
-// A box sized to a short text would cut its own caption in the title bar:
-// keep it wide enough for the caption and the title bar's buttons.
-void KeepCaptionVisible(QMessageBox& box) {
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  if (!grid) return;
-  const int wide = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
-  grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                grid->rowCount(), 0, 1, grid->columnCount());
-}
-
-class QtMessageUi : public MessageUi {
+// Without windows every box is a line on stderr; questions answer no.
+class TerminalUi : public MessageUi {
  public:
-  MessageAnswer Box(const MessageRequest& r) override {
-    QMessageBox box;
-    box.setWindowTitle(QString::fromUtf8(r.caption));
-    box.setText(QString::fromUtf8(r.text));
-    switch (r.icon) {
-      case MessageIcon::None:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-      case MessageIcon::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-      case MessageIcon::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-      case MessageIcon::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-      case MessageIcon::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    }
-    if (r.buttons == MessageButtons::Ok) {
-      box.setStandardButtons(QMessageBox::Ok);
-      KeepCaptionVisible(box);  // last: icon and buttons rebuild the layout
-      box.exec();
-      return MessageAnswer::Ok;
-    }
-    QPushButton* yes = box.addButton(QString::fromUtf8("是(&Y)"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QString::fromUtf8("否(&N)"), QMessageBox::NoRole);
-    box.setDefaultButton(r.defaultNo ? no : yes);
-    box.setEscapeButton(no);
-    KeepCaptionVisible(box);
-    box.exec();
-    return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+  MessageAnswer Box(const MessageRequest& request) override {
+    std::fprintf(stderr, "%s\n", request.text.c_str());
+    return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
   }
-
-  void Detail(const std::string& caption, const std::string& shortText,
+  void Detail(const std::string&, const std::string& shortText,
               const std::string& details) override {
-    TfrmMessage dialog;
-    dialog.setWindowTitle(QString::fromUtf8(caption));
-    dialog.SetTexts(shortText, details);
-    dialog.exec();
+    std::fprintf(stderr, "%s\n%s\n", shortText.c_str(), details.c_str());
   }
 };
 
@@ -77,15 +28,28 @@ MessageUi*& CurrentUi() {
   return ui;
 }
 
+MessageUi& Terminal() {
+  static TerminalUi terminal;
+  return terminal;
+}
+
+MessageUi*& ProgramUi() {
+  static MessageUi* ui = &Terminal();
+  return ui;
+}
+
 MessageUi& Ui() {
-  static QtMessageUi qtUi;
-  return CurrentUi() ? *CurrentUi() : qtUi;
+  return CurrentUi() ? *CurrentUi() : *ProgramUi();
 }
 
 }  // namespace
 
 void SetMessageUi(MessageUi* ui) {
   CurrentUi() = ui;
+}
+
+void SetProgramMessageUi(MessageUi* ui) {
+  ProgramUi() = ui ? ui : &Terminal();
 }
 
 MessageAnswer MessageBox(const MessageRequest& request) {

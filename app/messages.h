@@ -30,8 +30,12 @@ class MessageUi {
 // Room a title bar takes beside its caption: icon, close button and margins.
 inline constexpr int kTitleBarExtra = 120;
 
-// Installs a replacement (tests); null restores the Qt message boxes.
+// Installs a replacement (tests); null restores the program's boxes.
 void SetMessageUi(MessageUi* ui);
+// The program's boxes: lines on stderr (questions answer no) unless the
+// window program installs its message boxes (InstallWindowMessageUi); null
+// restores the stderr lines.
+void SetProgramMessageUi(MessageUi* ui);
 
 MessageAnswer MessageBox(const MessageRequest& request);
 // Kind 0 warning, 1 error, 2 information, other: no icon; caption is the title.

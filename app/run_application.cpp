@@ -11,8 +11,6 @@
 #include "app/messages.h"
 #include "app/splash_window.h"
 #include "designer/designer.h"
-#include "engine/preview_form.h"
-#include "engine/report_runtime.h"
 #include "platform/instance_lock.h"
 
 namespace app {
@@ -22,8 +20,6 @@ int RunApplication() {
   std::unique_ptr<platform::InstanceLock> lock;
   try {
     LoadConnectionSettings();
-    engine::InstallReportRuntime();
-    engine::InstallPreviewWindow();
     designer::InstallPreviewDesigner();
     auto splash = std::make_unique<TfrmSplash>();
     splash->hide();

@@ -10,7 +10,6 @@
 #include "app/messages.h"
 #include "core/atomic_file.h"
 #include "core/error.h"
-#include "engine/report_runtime.h"
 #include "platform/db/db_query.h"
 #include "report/collections.h"
 #include "report/db/query_source.h"
@@ -54,7 +53,6 @@ TSurveyPrint::TSurveyPrint(platform::DbSession& session)
       source_(std::make_unique<report::TqdrQuerySource>(*qryQr3Print_)),
       dataset_(std::make_unique<report::TqdrDBDataset>()),
       report_(std::make_unique<report::TqdrReport>()) {
-  engine::InstallReportRuntime();
   static const bool boxes = [] {
     report::SetMessageBoxes(std::make_unique<ReportBoxes>());
     return true;

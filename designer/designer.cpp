@@ -6,9 +6,8 @@
 
 #include "designer/data_tree.h"
 #include "designer/designer_form.h"
-#include "engine/preview.h"
-#include "engine/preview_form.h"
-#include "engine/report_runtime.h"
+#include "preview/preview.h"
+#include "preview/preview_form.h"
 #include "report/report.h"
 
 namespace designer {
@@ -16,8 +15,6 @@ namespace designer {
 bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidget* parent,
                   std::function<void(report::TqdrReport&)> beforePreview,
                   std::vector<report::TqdrDataSet*> dataSets) {
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();  // previews from the designer
   TqdrDesignerForm form(report, fileName, parent);
   form.BeforePreview = std::move(beforePreview);
   form.DataTree()->SetBoundDataSets(std::move(dataSets));

@@ -1,5 +1,6 @@
 // TqdrExportFilter: what the export walk of the prepared pages store hands
-// pages and objects to. No concrete filter ships; formats derive from this.
+// pages and objects to. Formats derive from this; the filter writes the file
+// it is given and never asks for one (a window asks, then runs the export).
 #pragma once
 
 #include <string>
@@ -20,6 +21,11 @@ class TqdrExportFilter {
   // The prepared pages being exported; the export walk sets it before Start.
   TqdrPreviewPages* Pages() const { return pages_; }
   void SetPages(TqdrPreviewPages* pages) { pages_ = pages; }
+  // The file the export writes; Start fails without one when the filter writes files.
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(const std::string& v) { fileName_ = v; }
+  // The extension of the files it writes ("pdf"); empty when it writes none.
+  virtual std::string FileExtension() const { return {}; }
   // False stops the export before any page.
   virtual bool Start(report::TqdrReport* report) = 0;
   // Completes the output; a failure to write is an error (core::Error).
@@ -38,6 +44,7 @@ class TqdrExportFilter {
 
  private:
   TqdrPreviewPages* pages_ = nullptr;
+  std::string fileName_;
 };
 
 }  // namespace engine

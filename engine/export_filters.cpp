@@ -3,11 +3,14 @@
 
 #include <algorithm>
 
+#include "engine/pdf_export.h"
+
 namespace engine {
 
 namespace {
 std::vector<TqdrExportFilterEntry>& Entries() {
-  static std::vector<TqdrExportFilterEntry> entries;
+  static std::vector<TqdrExportFilterEntry> entries{
+      {&PdfExport(), TqdrPdfExport::Description(), TqdrQuickExport::qePDF}};
   return entries;
 }
 }  // namespace

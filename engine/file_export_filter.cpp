@@ -16,8 +16,7 @@ std::string TqdrFileExportFilter::PageFileName(const std::string& fileName, int 
 
 std::string TqdrFileExportFilter::ResolveFileName() {
   pageFiles_.clear();
-  if (!fileName_.empty()) return fileName_;
-  return OnAskFileName ? OnAskFileName() : std::string();
+  return FileName();
 }
 
 void TqdrFileExportFilter::RemovePageFiles() {

@@ -71,8 +71,7 @@ void TqdrPdfExport::Abandon() {
 
 bool TqdrPdfExport::Start(report::TqdrReport* report) {
   Abandon();
-  std::string name = fileName_;
-  if (name.empty() && OnAskFileName) name = OnAskFileName();
+  const std::string name = FileName();
   if (name.empty()) return false;
   report_ = report;
   written_.clear();
@@ -140,10 +139,6 @@ void TqdrPdfExport::Finish() {
 TqdrPdfExport& PdfExport() {
   static TqdrPdfExport* filter = new TqdrPdfExport;  // lives until the program ends
   return *filter;
-}
-
-void RegisterPdfExport() {
-  RegisterExportFilter(&PdfExport(), TqdrPdfExport::Description(), TqdrQuickExport::qePDF);
 }
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 // as the export walk hands them over, and the outline as bookmarks.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,18 +21,13 @@ class TqdrPdfExport : public TqdrExportFilter {
   TqdrPdfExport();
   ~TqdrPdfExport() override;
 
-  // The file written; when empty, Start asks for one (OnAskFileName).
-  const std::string& FileName() const { return fileName_; }
-  void SetFileName(const std::string& v) { fileName_ = v; }
+  std::string FileExtension() const override { return "pdf"; }
   void SetPageNumbers(const std::string& v) { pageNumbers_ = v; }
   // Text of "[TOTALPAGES]"; taken from the report's prepared pages when 0.
   void SetTotalPages(int v) { totalPages_ = v; }
   // Dots per inch of the PDF's drawing surface.
   int Resolution() const { return resolution_; }
   void SetResolution(int v) { resolution_ = v; }
-  // Asks for the file name; empty when cancelled. Without it and without a
-  // file name the export does not start (windows install a save dialog).
-  std::function<std::string()> OnAskFileName;
   // The description of the menu entry.
   static std::string Description();
 
@@ -51,7 +45,7 @@ class TqdrPdfExport : public TqdrExportFilter {
  private:
   void Abandon();
 
-  std::string fileName_, pageNumbers_;
+  std::string pageNumbers_;
   int totalPages_ = 0, pages_ = 0;
   int resolution_ = 600;
   report::TqdrReport* report_ = nullptr;
@@ -61,8 +55,8 @@ class TqdrPdfExport : public TqdrExportFilter {
   double offsetX_ = 0, offsetY_ = 0;
 };
 
-// Registers one process-wide PDF filter for the preview's Export menu and PDF button.
-void RegisterPdfExport();
+// The process-wide PDF filter of the Export menu and the PDF button (listed
+// in ExportFilters from the start).
 TqdrPdfExport& PdfExport();
 
 }  // namespace engine

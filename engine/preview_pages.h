@@ -128,9 +128,10 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
                   double offsetY, bool printing = false);
 
   // Prints through the current printer (print_pages.cpp) with the report's
-  // PrintOptions, after the print dialog when they ask for it. False when the
-  // dialog was cancelled.
-  bool PrintAll();
+  // PrintOptions. When they ask for the print dialog, `askSettings` shows it
+  // (false: cancelled, nothing printed); without one (no windows) the
+  // settings are used as they are. False when cancelled.
+  bool PrintAll(const std::function<bool(TqdrPrintSettings& settings)>& askSettings = {});
   // The print loop alone: the pages selected by `settings` on `printer`.
   void PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSettings& settings);
 

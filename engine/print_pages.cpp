@@ -2,7 +2,7 @@
 // order, copies and collation, paper settings per page, cancellation.
 #include "engine/print_pages.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPainter>
 #include <cmath>
 #include <exception>
@@ -10,7 +10,6 @@
 
 #include "engine/page_ranges.h"
 #include "engine/preview_pages.h"
-#include "engine/print_dialog.h"
 #include "engine/printers.h"
 #include "report/options.h"
 #include "report/page.h"
@@ -144,7 +143,7 @@ void TqdrPreviewPages::PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSet
   if (report_) report_->ProgressStop(report::pkPrinting);
 }
 
-bool TqdrPreviewPages::PrintAll() {
+bool TqdrPreviewPages::PrintAll(const std::function<bool(TqdrPrintSettings&)>& askSettings) {
   // A dot-matrix report would be exported through a dot-matrix filter here;
   // none exists, so such reports print like any other.
   TqdrPrintSettings settings;
@@ -161,13 +160,7 @@ bool TqdrPreviewPages::PrintAll() {
     const int index = printers.IndexOfPrinter(o->Printer());
     if (index >= 0) printers.SelectPrinter(index);
   }
-  // Without a widget application (batch printing) there is nothing to show the dialog on.
-  if (showDialog && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    TqdrPrintDialog dialog(QApplication::activeWindow());
-    dialog.SetSettings(settings);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    settings = dialog.Settings(PreviewPageNo());
-  }
+  if (showDialog && askSettings && !askSettings(settings)) return false;
   TqdrCustomPrinter* printer = printers.CurrentPrinter();
   if (!printer) return false;
   if (report_ && report_->OnPrintReport) report_->OnPrintReport(report_);

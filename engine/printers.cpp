@@ -1,16 +1,15 @@
-// Printers over Qt Print Support and CUPS.
+// Printers over libcups: the queues, their paper sizes and printable borders
+// (Qt's print support would load the widget library into headless programs).
 #include "engine/printers.h"
 
-#include <QApplication>
+#include <cups/cups.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QPageLayout>
-#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -34,6 +33,72 @@ namespace {
 constexpr int kCustomPaper = 256;
 constexpr int kAutoBin = 7;
 constexpr int kMaxDeviceEntries = 256;
+// Our PDF writer draws at this resolution whatever the queue.
+constexpr int kPrinterDpi = 1200;
+
+// A paper size a queue offers, millimetres, portrait, with its printable borders.
+struct QueueMedia {
+  double width = 0, height = 0;
+  QMarginsF borders;
+};
+
+QueueMedia MediaOf(const cups_size_t& size) {
+  QueueMedia m;
+  m.width = size.width / 100.0;
+  m.height = size.length / 100.0;
+  m.borders =
+      QMarginsF(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
+  return m;
+}
+
+// A queue as CUPS lists it.
+struct QueueEntry {
+  std::string name, location;
+  bool isDefault = false;
+};
+
+std::vector<QueueEntry> ListQueues() {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  std::vector<QueueEntry> out;
+  for (int i = 0; i < count; ++i) {
+    const cups_dest_t& d = dests[i];
+    if (d.instance) continue;  // lpoptions instances are settings of a queue, not queues
+    const char* location = cupsGetOption("printer-location", d.num_options, d.options);
+    out.push_back({d.name, location ? location : "", d.is_default != 0});
+  }
+  cupsFreeDests(count, dests);
+  return out;
+}
+
+// The queue's default paper and the papers it offers; false when there is no such queue.
+bool ReadQueueMedia(const std::string& name, QueueMedia& byDefault, bool& hasDefault,
+                    std::vector<QueueMedia>& media) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  if (!dest) return false;
+  hasDefault = false;
+  media.clear();
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    cups_size_t size;
+    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) {
+      byDefault = MediaOf(size);
+      hasDefault = byDefault.width > 0 && byDefault.height > 0;
+    }
+    const int count =
+        std::min(cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, 0), kMaxDeviceEntries);
+    for (int i = 0; i < count; ++i)
+      if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, 0, &size))
+        media.push_back(MediaOf(size));
+    cupsFreeDestInfo(info);
+  }
+  cupsFreeDests(1, dest);
+  return true;
+}
+
+QPageSize QtSizeOf(const QueueMedia& m) {
+  return QPageSize(QSizeF(m.width, m.height), QPageSize::Millimeter, QString(),
+                   QPageSize::FuzzyMatch);
+}
 
 QPageLayout::Orientation ToQt(TPrinterOrientation o) {
   return o == TPrinterOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -81,8 +146,8 @@ TqdrCustomPrinter::~TqdrCustomPrinter() = default;
 // Real printers
 
 struct TqdrPrinter::Device {
-  QPrinter printer{QPrinter::HighResolution};
-  QPageLayout layout;  // the paper asked for, with the device's borders
+  QPageLayout layout;             // the paper asked for, with the device's borders
+  std::vector<QueueMedia> media;  // what the queue offers; empty for a file printer
 };
 
 struct TqdrPrinter::Job {
@@ -111,27 +176,16 @@ std::unique_ptr<TqdrPrinter> TqdrPrinter::CreateFilePrinter(const std::string& n
 }
 
 void TqdrPrinter::Initialize() {
-  QPrinterInfo info;
-  if (!fileOnly_) {
-    info = QPrinterInfo::printerInfo(QString::fromStdString(name_));
-    if (info.isNull()) return;  // no such queue: stays uninitialised
-  }
   auto device = std::make_unique<Device>();
-  if (fileOnly_)
-    device->printer.setOutputFormat(QPrinter::PdfFormat);
-  else
-    device->printer.setPrinterName(info.printerName());
-  const int dpi = device->printer.resolution();
-  if (dpi <= 0) throw core::Error("Printer selected is not valid");
+  QueueMedia byDefault;
+  bool hasDefault = false;
+  if (!fileOnly_ && !ReadQueueMedia(name_, byDefault, hasDefault, device->media))
+    return;  // no such queue: stays uninitialised
   device_ = std::move(device);
-  dpiX_ = dpiY_ = dpi;
+  dpiX_ = dpiY_ = kPrinterDpi;
 
-  const QPageSize defSize = !info.isNull() && info.defaultPageSize().isValid()
-                                ? info.defaultPageSize()
-                                : device_->printer.pageLayout().pageSize();
-  const QPageLayout::Orientation defOrientation = device_->printer.pageLayout().orientation();
-  defOrientation_ = defOrientation == QPageLayout::Portrait ? TPrinterOrientation::poPortrait
-                                                            : TPrinterOrientation::poLandscape;
+  const QPageSize defSize = hasDefault ? QtSizeOf(byDefault) : QPageSize(QPageSize::A4);
+  defOrientation_ = TPrinterOrientation::poPortrait;
   const QSizeF mm = defSize.size(QPageSize::Millimeter);
   const int defNumber = defSize.windowsId() > 0 ? defSize.windowsId() : kCustomPaper;
   ApplyPaper(defNumber, defOrientation_, mm.width(), mm.height());
@@ -150,11 +204,12 @@ void TqdrPrinter::Initialize() {
     for (const report::TqdrPaperSize& p : report::DriverPaperSizes())
       addPaper(p.number, PaperName(p.number));
   } else {
-    const QList<QPageSize> sizes = info.supportedPageSizes();
-    for (qsizetype i = 0; i < sizes.size() && i < kMaxDeviceEntries; ++i)
-      addPaper(sizes[i].windowsId(), sizes[i].name().toStdString());
+    for (const QueueMedia& m : device_->media) {
+      const QPageSize size = QtSizeOf(m);
+      addPaper(size.windowsId(), size.name().toStdString());
+    }
   }
-  // Qt does not list a queue's paper sources; the automatic one stands for all.
+  // The queue's paper sources are not read; the automatic one stands for all.
   bins_ = {{report::Resources().Lookup("prDefault"), kAutoBin}};
   bin_ = -1;
   initialized_ = true;
@@ -170,15 +225,18 @@ void TqdrPrinter::ApplyPaper(int paper, TPrinterOrientation orientation, double 
                                                                      : QSizeF(width, height);
     size = QPageSize(s, QPageSize::Millimeter);
   }
+  // The borders of the queue's entry for this size: the widest when it lists
+  // the size more than once (the others are borderless variants).
   QMarginsF borders;
-  QPrinter& p = device_->printer;
-  p.setPageOrientation(ToQt(orientation));
-  if (p.setPageSize(size)) {
-    QPageLayout l = p.pageLayout();
-    l.setUnits(QPageLayout::Millimeter);
-    borders = l.minimumMargins();
-    p.setPageMargins(borders, QPageLayout::Millimeter);
+  const QSizeF want = size.size(QPageSize::Millimeter);
+  for (const QueueMedia& m : device_->media) {
+    if (std::abs(m.width - want.width()) > 1 || std::abs(m.height - want.height()) > 1) continue;
+    const auto sum = [](const QMarginsF& b) { return b.left() + b.top() + b.right() + b.bottom(); };
+    if (sum(m.borders) > sum(borders)) borders = m.borders;
   }
+  // Turned with the paper: the portrait top edge becomes the landscape left.
+  if (orientation == TPrinterOrientation::poLandscape)
+    borders = QMarginsF(borders.top(), borders.right(), borders.bottom(), borders.left());
   device_->layout = QPageLayout(size, ToQt(orientation), borders, QPageLayout::Millimeter);
   paper_ = paper;
   orientation_ = orientation;
@@ -381,20 +439,6 @@ void TqdrPrinter::EndRawDoc() {
   Submit(tmp.fileName().toStdString(), {"-o", "raw"});
 }
 
-bool TqdrPrinter::PropertiesDlg() {
-  if (!device_) return false;
-  QPageSetupDialog dialog(&device_->printer, QApplication::activeWindow());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  QPageLayout l = device_->printer.pageLayout();
-  l.setUnits(QPageLayout::Millimeter);
-  device_->layout = l;
-  paper_ = l.pageSize().windowsId() > 0 ? l.pageSize().windowsId() : kCustomPaper;
-  orientation_ = l.orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
-                                                           : TPrinterOrientation::poPortrait;
-  ReadDevice();
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // The virtual printer
 
@@ -443,9 +487,8 @@ void TqdrVirtualPrinter::SetPrintParams(int paper, TPrinterOrientation orientati
 // The printer list
 
 TqdrPrinters::TqdrPrinters() {
-  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-    printers_.push_back(std::make_unique<TqdrPrinter>(info.printerName().toStdString(),
-                                                      info.location().toStdString()));
+  for (const QueueEntry& q : ListQueues()) {
+    printers_.push_back(std::make_unique<TqdrPrinter>(q.name, q.location));
     names_.push_back(printers_.back()->Name());
   }
   hasPhysicalPrinters_ = !printers_.empty();
@@ -460,9 +503,9 @@ void TqdrPrinters::AddVirtualPrinter() {
 }
 
 void TqdrPrinters::Refresh() {
+  const std::vector<QueueEntry> listed = ListQueues();
   std::vector<std::string> queues;
-  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-    queues.push_back(info.printerName().toStdString());
+  for (const QueueEntry& q : listed) queues.push_back(q.name);
   const TqdrCustomPrinter* current = CurrentPrinter();
   std::vector<std::unique_ptr<TqdrCustomPrinter>> kept;
   for (auto& printer : printers_) {
@@ -480,10 +523,9 @@ void TqdrPrinters::Refresh() {
   printers_ = std::move(kept);
   names_.clear();
   for (const auto& printer : printers_) names_.push_back(printer->Name());
-  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-    if (IndexOfPrinter(info.printerName().toStdString()) >= 0) continue;
-    printers_.push_back(std::make_unique<TqdrPrinter>(info.printerName().toStdString(),
-                                                      info.location().toStdString()));
+  for (const QueueEntry& q : listed) {
+    if (IndexOfPrinter(q.name) >= 0) continue;
+    printers_.push_back(std::make_unique<TqdrPrinter>(q.name, q.location));
     names_.push_back(printers_.back()->Name());
   }
   hasPhysicalPrinters_ = !queues.empty();
@@ -521,7 +563,9 @@ void TqdrPrinters::SelectPrinter(int index) {
 
 std::string TqdrPrinters::DefaultPrinterName() const {
   if (!hasPhysicalPrinters_) return names_.empty() ? std::string() : names_.front();
-  return QPrinterInfo::defaultPrinterName().toStdString();
+  for (const QueueEntry& q : ListQueues())
+    if (q.isDefault) return q.name;
+  return {};
 }
 
 int TqdrPrinters::AddPrinter(std::unique_ptr<TqdrCustomPrinter> printer) {

@@ -101,8 +101,6 @@ class TqdrCustomPrinter {
   // page's duplex mode + 1 (1 none, 2 vertical, 3 horizontal, 4 simplex).
   virtual void SetPrintParams(int paper, report::TPrinterOrientation orientation, int copies,
                               int duplex, int bin, double width, double height) = 0;
-  // The printer's settings dialog; true when confirmed.
-  virtual bool PropertiesDlg() = 0;
 
  protected:
   std::string name_, port_, fileName_, title_;
@@ -121,7 +119,8 @@ class TqdrCustomPrinter {
   bool initialized_ = false;
 };
 
-// A CUPS queue. Without a queue of that name (CreateFilePrinter) it prints to
+// A CUPS queue, read through libcups: its paper sizes and their printable
+// borders. Without a queue of that name (CreateFilePrinter) it prints to
 // files only: PDF at 1200 dpi on Qt's paper sizes, with no borders.
 class TqdrPrinter : public TqdrCustomPrinter {
  public:
@@ -151,7 +150,6 @@ class TqdrPrinter : public TqdrCustomPrinter {
                      double height) override;
   void SetPrintParams(int paper, report::TPrinterOrientation orientation, int copies, int duplex,
                       int bin, double width, double height) override;
-  bool PropertiesDlg() override;
 
  protected:
   TqdrPrinter(const std::string& name, const std::string& port, bool fileOnly);
@@ -161,6 +159,7 @@ class TqdrPrinter : public TqdrCustomPrinter {
   struct Job;
   void ApplyPaper(int paper, report::TPrinterOrientation orientation, double width, double height);
   void ReadDevice();
+  void ReadQueue();
   void StartJob();
   void UsePageLayout(Job& job);
   void FinishJob(bool submit);
@@ -195,7 +194,6 @@ class TqdrVirtualPrinter : public TqdrCustomPrinter {
                      double height) override;
   void SetPrintParams(int paper, report::TPrinterOrientation orientation, int copies, int duplex,
                       int bin, double width, double height) override;
-  bool PropertiesDlg() override { return false; }
 };
 
 // The installed printers and the current one.

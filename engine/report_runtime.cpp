@@ -1,4 +1,4 @@
-// The report runtime: store, engine and preview hooks behind the report's
+// The report runtime: store, engine and windows behind the report's
 // Prepare / ShowReport / ShowPrepared.
 #include "engine/report_runtime.h"
 
@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/preview_pages.h"
+#include "engine/report_windows.h"
 #include "report/page.h"
 #include "report/report.h"
 
@@ -38,10 +39,19 @@ class ReportRuntime final : public report::TqdrReportRuntime {
   }
   void ShowPrepared() override {
     if (report_.OnPreview) report_.OnPreview(&report_);
-    if (Hooks().show) Hooks().show(report_, pages_);
+    if (Hooks().show)
+      Hooks().show(report_, pages_);
+    else if (!Hooks().close)
+      ShowPreviewWindow(report_, pages_);
   }
   void ClosePreview() override {
-    if (Hooks().close) Hooks().close(report_);
+    if (Hooks().close)
+      Hooks().close(report_);
+    else if (!Hooks().show)
+      ClosePreviewWindow(report_);
+  }
+  std::unique_ptr<report::TqdrProgressWindow> NewProgressWindow() override {
+    return engine::NewProgressWindow();
   }
   TqdrPreviewPages& Pages() { return pages_; }
   TqdrEngine& Engine() { return engine_; }
@@ -58,12 +68,6 @@ ReportRuntime* RuntimeOf(report::TqdrReport& report) {
 
 }  // namespace
 
-void InstallReportRuntime() {
-  report::SetReportRuntimeFactory([](report::TqdrReport& r) {
-    return std::unique_ptr<report::TqdrReportRuntime>(new ReportRuntime(r));
-  });
-}
-
 TqdrPreviewPages* PreparedPages(report::TqdrReport& report) {
   ReportRuntime* r = RuntimeOf(report);
   return r ? &r->Pages() : nullptr;
@@ -79,3 +83,11 @@ void SetPreviewHooks(TqdrPreviewHooks hooks) {
 }
 
 }  // namespace engine
+
+namespace report {
+
+std::unique_ptr<TqdrReportRuntime> NewReportRuntime(TqdrReport& report) {
+  return std::make_unique<engine::ReportRuntime>(report);
+}
+
+}  // namespace report

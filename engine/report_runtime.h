@@ -1,6 +1,6 @@
-// The run-time parts a report owns: its prepared pages store, its band engine
-// (linked to each other) and the preview window it opens. Installing the
-// runtime makes every report create one on first use.
+// The run-time parts a report owns: its prepared pages store and its band
+// engine (linked to each other), created on the report's first run. The
+// windows it opens come from engine/report_windows.h.
 #pragma once
 
 #include <functional>
@@ -14,14 +14,13 @@ namespace engine {
 class TqdrEngine;
 class TqdrPreviewPages;
 
-// Makes reports create their store and engine here (safe to call repeatedly).
-void InstallReportRuntime();
-// The report's store and engine (created on first use); null without InstallReportRuntime.
+// The report's store and engine (created on first use).
 TqdrPreviewPages* PreparedPages(report::TqdrReport& report);
 TqdrEngine* ReportEngine(report::TqdrReport& report);
 
-// How prepared pages are shown and the shown window closed; the preview
-// window installs these. Without them ShowPrepared shows nothing.
+// Replaces how prepared pages are shown and the shown window closed (tests
+// that watch a program show its report); empty hooks restore the windows
+// linked into the program.
 struct TqdrPreviewHooks {
   std::function<void(report::TqdrReport&, TqdrPreviewPages&)> show;
   std::function<void(report::TqdrReport&)> close;

@@ -35,11 +35,6 @@ std::unique_ptr<TqdrMessageBoxes>& BoxesSlot() {
   return boxes;
 }
 
-std::function<std::unique_ptr<TqdrProgressWindow>()>& ProgressFactory() {
-  static std::function<std::unique_ptr<TqdrProgressWindow>()> factory;
-  return factory;
-}
-
 std::string Format(const std::string& pattern, int n) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%s", pattern.c_str());
@@ -137,10 +132,6 @@ TqdrMessageBoxes& MessageBoxes() {
 
 void SetMessageBoxes(std::unique_ptr<TqdrMessageBoxes> boxes) {
   BoxesSlot() = boxes ? std::move(boxes) : std::make_unique<TqdrMessageBoxes>();
-}
-
-void SetProgressWindowFactory(std::function<std::unique_ptr<TqdrProgressWindow>()> factory) {
-  ProgressFactory() = std::move(factory);
 }
 
 // ---------------------------------------------------------------------------
@@ -412,7 +403,7 @@ void TqdrReport::ProgressStart(int kind) {
   if (OnProgressStart) OnProgressStart(this, kind, 0);
   if ((oldStyleProgress_ || kind != pkPreparing) && showProgress_) {
     progressWindow_.reset();
-    if (ProgressFactory()) progressWindow_ = ProgressFactory()();
+    progressWindow_ = Runtime()->NewProgressWindow();
     if (progressWindow_) progressWindow_->Start(0, "", false, true);
   }
   if (kind == pkPreparing && previewLink_) previewLink_->PrepareStarted();

@@ -78,11 +78,8 @@ class TqdrPreviewLink {
   virtual void PrepareEnded() = 0;
   virtual void SetStatusText(const std::string&) {}
 };
-// Creates the progress windows; installed by the preview layer. Without one no window shows.
-void SetProgressWindowFactory(std::function<std::unique_ptr<TqdrProgressWindow>()> factory);
-
-// What a report runs on: its prepared pages store, band engine and preview
-// window. The engine library supplies it (report/ has no engine and no widgets).
+// What a report runs on: its prepared pages store, band engine and the
+// windows it opens (preview, progress).
 class TqdrReportRuntime {
  public:
   virtual ~TqdrReportRuntime() = default;
@@ -92,9 +89,12 @@ class TqdrReportRuntime {
   virtual void ShowPrepared() = 0;
   // Closes the preview window the report opened, if any.
   virtual void ClosePreview() = 0;
+  // A progress window, or null where the program shows none.
+  virtual std::unique_ptr<TqdrProgressWindow> NewProgressWindow() = 0;
 };
-using TqdrReportRuntimeFactory = std::function<std::unique_ptr<TqdrReportRuntime>(TqdrReport&)>;
-void SetReportRuntimeFactory(TqdrReportRuntimeFactory factory);
+// Defined by the engine library, which every program that runs reports links
+// (report/ has no engine and no widgets, so the dependency is resolved at link time).
+std::unique_ptr<TqdrReportRuntime> NewReportRuntime(TqdrReport& report);
 
 enum TqdrProgressKind { pkPreparing = 0, pkExporting = 1, pkPrinting = 2 };
 
@@ -213,8 +213,7 @@ class TqdrReport : public TqdrComponent {
 
   // Running. Prepare fills the prepared pages (errors are listed and shown;
   // false when any occurred); ShowReport prepares into the preview window;
-  // ShowPrepared shows what was prepared. Without a runtime (the engine
-  // library not installed) Prepare fails with an error line.
+  // ShowPrepared shows what was prepared.
   bool Prepare(bool clearPrevious = true);
   void ShowReport(bool clearPrevious = true);
   void ShowPrepared();

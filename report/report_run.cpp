@@ -1,6 +1,6 @@
 // Running a report: preparation with the template restored afterwards,
-// showing it in the preview, and the runtime (store, engine, preview) that
-// the engine library installs.
+// showing it in the preview, and the runtime (store, engine, windows) that
+// the engine library supplies.
 #include <QTimer>
 #include <sstream>
 
@@ -14,21 +14,9 @@
 #include "script/statement.h"
 
 namespace report {
-namespace {
-
-TqdrReportRuntimeFactory& RuntimeFactory() {
-  static TqdrReportRuntimeFactory factory;
-  return factory;
-}
-
-}  // namespace
-
-void SetReportRuntimeFactory(TqdrReportRuntimeFactory factory) {
-  RuntimeFactory() = std::move(factory);
-}
 
 TqdrReportRuntime* TqdrReport::Runtime() {
-  if (!runtime_ && RuntimeFactory()) runtime_ = RuntimeFactory()(*this);
+  if (!runtime_) runtime_ = NewReportRuntime(*this);
   return runtime_.get();
 }
 
@@ -40,7 +28,7 @@ bool TqdrReport::Prepare(bool clearPrevious) {
     ~Depth() { --depth; }
   } depth(runDepth_);
   TqdrReportRuntime* runtime = Runtime();
-  if (clearPrevious && runtime) runtime->ClearPages();
+  if (clearPrevious) runtime->ClearPages();
   ClearErrors();
   terminated_ = false;
   bool result = false;
@@ -50,7 +38,6 @@ bool TqdrReport::Prepare(bool clearPrevious) {
     if (!item->DataSet() && !item->DataSetName().empty())
       AddError(sq::FormatMessage(Resources().Lookup("clDSNotExist"), item->DataSetName()));
   }
-  if (!runtime) AddError("No report engine is installed");
   if (errors_.empty()) {
     const bool restore = engineOptions_->RestoreAfterRun();
     std::stringstream saved;
@@ -89,8 +76,7 @@ bool TqdrReport::Prepare(bool clearPrevious) {
 }
 
 void TqdrReport::ShowReport(bool clearPrevious) {
-  TqdrReportRuntime* runtime = Runtime();
-  if (clearPrevious && runtime) runtime->ClearPages();
+  if (clearPrevious) Runtime()->ClearPages();
   if (!oldStyleProgress_) {
     // Prepared from the preview's own event loop, so the window fills page by page.
     QTimer::singleShot(50, [this] { Prepare(false); });
@@ -101,7 +87,7 @@ void TqdrReport::ShowReport(bool clearPrevious) {
 }
 
 void TqdrReport::ShowPrepared() {
-  if (TqdrReportRuntime* runtime = Runtime()) runtime->ShowPrepared();
+  Runtime()->ShowPrepared();
 }
 
 }  // namespace report

@@ -33,11 +33,11 @@
 #include "designer/designer_form.h"
 #include "designer/property_panel.h"
 #include "engine/engine.h"
-#include "engine/preview_form.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "grid/db_grid.h"
 #include "platform/db/stored_call.h"
+#include "preview/preview_form.h"
 #include "recording_ui.h"
 #include "report/font.h"
 #include "report/options.h"
@@ -537,7 +537,7 @@ TEST_F(PrintButtonsTest, DesignedFormPrintsOnceTheClerkReplacesThePrintTemplate)
 // by page while it is shown, and closes when the clerk closes it.
 TEST_F(PrintButtonsTest, PrintAllOpensThePreviewWindowWithTheForms) {
   CopyTemplate();
-  engine::InstallPreviewWindow();
+  engine::SetPreviewHooks({});  // the real window instead of the fixture's counter
   int pagesShown = -1;
   QTimer poll;
   poll.setInterval(50);

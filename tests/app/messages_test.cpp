@@ -26,6 +26,7 @@
 
 #include "app/chinese_ui.h"
 #include "app/his_globals.h"
+#include "app/message_boxes.h"
 #include "app/message_dialog.h"
 #include "recording_ui.h"
 
@@ -58,6 +59,7 @@ TEST(ShowDetailMessage, DetailHoldsTheWholeMessageAndCaptionDefaults) {
 TEST(MessageBoxes, QtBoxKeepsItsCaptionAndSpeaksChinese) {
   ASSERT_TRUE(app::InstallChineseUi(*QCoreApplication::instance()))
       << "Qt's Chinese translations (qt6-translations-l10n) are not installed";
+  app::InstallWindowMessageUi();
   app::SetMessageUi(nullptr);
   int width = 0;
   QString title, button;

@@ -25,8 +25,8 @@
 #include "designer/design_workspace.h"
 #include "designer/designer_form.h"
 #include "designer/memo_editor.h"
-#include "engine/preview.h"
-#include "engine/preview_form.h"
+#include "preview/preview.h"
+#include "preview/preview_form.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_session.h"
@@ -95,8 +95,6 @@ std::vector<std::string> PreviewTexts(TqdrDesignerForm& form, int page) {
 }
 
 TEST(DataTree, FieldDroppedOnABandPrintsTheField) {
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();
   PeopleDatabase db;
   report::TqdrReport rep;
   rep.PreviewOptions()->SetModal(false);
@@ -131,8 +129,6 @@ TEST(DataTree, FieldDroppedOnABandPrintsTheField) {
 // A page without bands: the drop asks for a data band; No changes nothing,
 // Yes adds the band, lists the dataset in the report and prints a row a line.
 TEST(DataTree, FieldDroppedWithoutABandAddsADataBandWhenAgreed) {
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();
   PeopleDatabase db;
   report::TqdrReport rep;
   rep.PreviewOptions()->SetModal(false);

@@ -19,11 +19,11 @@
 #include "designer/designer.h"
 #include "designer/designer_form.h"
 #include "designer/property_panel.h"
-#include "engine/preview.h"
-#include "engine/preview_form.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_session.h"
+#include "preview/preview.h"
+#include "preview/preview_form.h"
 #include "report/band.h"
 #include "report/collections.h"
 #include "report/db/query_datasets.h"
@@ -54,8 +54,6 @@ void BuildReport(report::TqdrReport& rep, const std::string& text) {
 }
 
 TEST(DesignerPreview, ErrorsShownInTheDesignerPagesInThePreview) {
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();
   const struct {
     const char* text;
     bool fails;
@@ -91,8 +89,6 @@ TEST(DesignerPreview, ErrorsShownInTheDesignerPagesInThePreview) {
 // Its preview runs like the main window's print, one page per row, and the
 // template being edited keeps both names.
 TEST(DesignerPreview, SurveyTemplatePreviewsOnePagePerRow) {
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();
   const std::string bytes = designer_test::ReadFile(designer_test::kSurveyTemplate);
   // A table with every field the form prints, two rows.
   std::set<std::string> fields;
@@ -143,8 +139,6 @@ TEST(DesignerPreview, SurveyTemplatePreviewsOnePagePerRow) {
 
 TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
   QStandardPaths::setTestModeEnabled(true);  // closing a designer stores its layout
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();
   InstallPreviewDesigner();
   report::TqdrReport rep;
   BuildReport(rep, "原文");

@@ -14,8 +14,8 @@
 #include "designer/design_document.h"
 #include "designer/designer_form.h"
 #include "engine/pdf_export.h"
-#include "engine/preview.h"
-#include "engine/preview_form.h"
+#include "preview/preview.h"
+#include "preview/preview_form.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_session.h"
@@ -31,8 +31,6 @@ namespace designer {
 namespace {
 
 TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
-  engine::InstallReportRuntime();
-  engine::InstallPreviewWindow();
   QTemporaryDir dir;
   const std::string db = dir.filePath("staff.db").toStdString();
   std::ofstream(db).close();

@@ -111,7 +111,6 @@ TEST_F(ReportBridgeTest, ScriptsDriveTheEngineAndStopTheRun) {
 // Through the report object: handlers change memos and bands while the
 // report prepares, the pages show it, and the template is back afterwards.
 TEST_F(ReportBridgeTest, HandlersShapeThePagesAndTheTemplateComesBack) {
-  InstallReportRuntime();
   report::TqdrReport r;
   auto* page = enginetest::AddPage(r, "Page1");
   auto* title =

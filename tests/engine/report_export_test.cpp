@@ -277,7 +277,6 @@ TEST(FileExportFilterTest, PageFileNames) {
 class SurveyExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::InstallReportRuntime();
     ASSERT_TRUE(rows_.LoadSurvey(report_));
     report_.EngineOptions()->SetNewSilentMode(TqdrSilentMode::simSilent);
     ASSERT_TRUE(report_.Prepare(true));

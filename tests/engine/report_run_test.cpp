@@ -25,7 +25,6 @@ namespace {
 class ReportRunTest : public testing::Test {
  protected:
   void SetUp() override {
-    InstallReportRuntime();
     page_ = enginetest::AddPage(report_, "Page1");
     band_ =
         enginetest::AddBand<report::TqdrMasterData>(report_, page_, "MasterData1", 0, 20, 700, 400);

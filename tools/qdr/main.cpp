@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/date_time.h"
-#include "tools/qdr/render_command.h"
-#include "tools/qdr/resave_command.h"
-#include "tools/qdr/script_command.h"
+#include "render_command.h"
+#include "resave_command.h"
+#include "script_command.h"
 
 namespace {
 const char kScriptUsage[] = "usage: qdr script FILE [--language NAME]\n";

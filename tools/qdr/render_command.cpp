@@ -1,5 +1,5 @@
 // qdr render and qdr pages.
-#include "tools/qdr/render_command.h"
+#include "render_command.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -183,7 +183,6 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
     return 3;
   }
   auto app = MakeApplication();
-  engine::InstallReportRuntime();
 
   // Datasets exist before the template loads, so its names bind to them.
   platform::DbSession session("qdr");
@@ -242,7 +241,6 @@ int RunPagesCommand(const std::vector<std::string>& args, std::ostream& err) {
     return 3;
   }
   auto app = MakeApplication();
-  engine::InstallReportRuntime();
   report::TqdrReport report;
   engine::TqdrPreviewPages& pages = *engine::PreparedPages(report);
   try {

@@ -1,5 +1,5 @@
 // The resave command of qdr.
-#include "tools/qdr/resave_command.h"
+#include "resave_command.h"
 
 #include <QGuiApplication>
 #include <filesystem>
@@ -7,8 +7,8 @@
 
 #include "core/error.h"
 #include "engine/report_runtime.h"
+#include "render_command.h"
 #include "report/report.h"
-#include "tools/qdr/render_command.h"
 
 namespace qdr {
 
@@ -34,7 +34,6 @@ int RunResaveCommand(const std::vector<std::string>& args, std::ostream& out, st
     return 3;
   }
   auto app = MakeApplication();
-  engine::InstallReportRuntime();
   report::TqdrReport report;
   report.EngineOptions()->SetNewSilentMode(report::TqdrSilentMode::simSilent);
   try {

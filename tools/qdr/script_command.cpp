@@ -1,5 +1,5 @@
 // The script command of qdr.
-#include "tools/qdr/script_command.h"
+#include "script_command.h"
 
 #include <fstream>
 #include <ostream>

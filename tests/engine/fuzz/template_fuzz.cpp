@@ -42,7 +42,6 @@ struct World {
     static char* argv[] = {name, nullptr};
     app = new QGuiApplication(argc, argv);
     report::InstallFontSubstitutions();
-    engine::InstallReportRuntime();
   }
   QGuiApplication* app;
   Rows rows;

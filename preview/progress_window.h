@@ -50,7 +50,4 @@ class TqdrProgress : public QWidget, public report::TqdrProgressWindow {
   QPoint dragStart_;
 };
 
-// Makes reports show TqdrProgress as their progress window.
-void InstallProgressWindow();
-
 }  // namespace engine

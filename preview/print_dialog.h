@@ -13,6 +13,9 @@
 
 namespace engine {
 
+class TqdrCustomPrinter;
+class TqdrPreviewPages;
+
 enum class TqdrPageChoice { pcAll, pcCurrent, pcPages };
 
 class TqdrPrintDialog : public QDialog {
@@ -47,5 +50,11 @@ class TqdrPrintDialog : public QDialog {
   std::unique_ptr<Controls> c_;
   int originalPrinter_ = -1;
 };
+
+// Prints the store's pages with its report's PrintOptions, through the print
+// dialog when they ask for it and a widget application runs; false when cancelled.
+bool PrintWithDialog(TqdrPreviewPages& pages);
+// The printer's paper dialog (paper size and orientation); true when confirmed.
+bool PrinterPropertiesDialog(TqdrCustomPrinter& printer, QWidget* parent);
 
 }  // namespace engine

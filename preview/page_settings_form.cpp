@@ -1,5 +1,5 @@
 // The page settings dialog of the preview.
-#include "engine/page_settings_form.h"
+#include "preview/page_settings_form.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -27,7 +27,6 @@
 namespace engine {
 
 namespace {
-
 
 // A sheet with lines of text, upright or lying.
 QPixmap OrientationPicture(bool landscape) {

@@ -59,6 +59,9 @@ class TqdrPreviewForm : public QMainWindow {
 
   // Runs a modal loop until the window closes.
   void SetEventLoop(QEventLoop* loop) { loop_ = loop; }
+  // The file an export writes, asked before the filter runs; empty when
+  // cancelled. The default shows a save dialog for files of `extension`.
+  std::function<std::string(const std::string& extension)> OnAskExportFileName;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -104,9 +107,6 @@ void ClosePreviewWindow(report::TqdrReport& report);
 // The window open for `report`, or null.
 TqdrPreviewForm* PreviewWindow(report::TqdrReport& report);
 
-// Installs the preview window as the reports' way of showing prepared pages,
-// the progress window, and the PDF export filter.
-void InstallPreviewWindow();
 // F1 in the preview window; the default does nothing.
 void SetPreviewHelp(std::function<void()> help);
 

@@ -1,12 +1,13 @@
 // The preview window: toolbar, status bar, caption, keys and full screen,
 // and the entry points that show a report's prepared pages in it.
-#include "engine/preview_form.h"
+#include "preview/preview_form.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,19 +21,19 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QFileDialog>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
+#include "engine/export_filter.h"
 #include "engine/export_filters.h"
-#include "engine/pdf_export.h"
-#include "engine/preview.h"
 #include "engine/preview_pages.h"
-#include "engine/progress_window.h"
 #include "engine/report_runtime.h"
+#include "engine/report_windows.h"
 #include "engine/resource_text.h"
+#include "preview/preview.h"
+#include "preview/progress_window.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/resources.h"
@@ -42,7 +43,6 @@ namespace engine {
 namespace pb = report::preview_button;
 
 namespace {
-
 
 std::map<report::TqdrReport*, TqdrPreviewForm*>& Windows() {
   static std::map<report::TqdrReport*, TqdrPreviewForm*> windows;
@@ -679,7 +679,26 @@ void TqdrPreviewForm::BusyChanged(bool busy) {
 }
 
 void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
-  if (filter) preview_->ExportReport(*filter);
+  if (!filter) return;
+  const std::string extension = filter->FileExtension();
+  if (extension.empty()) {
+    preview_->ExportReport(*filter);
+    return;
+  }
+  std::string name;
+  if (OnAskExportFileName) {
+    name = OnAskExportFileName(extension);
+  } else {
+    const QString kind = QString::fromStdString(extension);
+    name = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                        kind.toUpper() + " (*." + kind + ")")
+               .toStdString();
+    if (!name.empty() && std::filesystem::path(name).extension().empty()) name += "." + extension;
+  }
+  if (name.empty()) return;
+  filter->SetFileName(name);
+  preview_->ExportReport(*filter);
+  filter->SetFileName({});
 }
 
 void TqdrPreviewForm::ToggleFullScreen() {
@@ -780,19 +799,6 @@ void ClosePreviewWindow(report::TqdrReport& report) {
 
 void SetPreviewHelp(std::function<void()> help) {
   Help() = std::move(help);
-}
-
-void InstallPreviewWindow() {
-  SetPreviewHooks({ShowPreviewWindow, ClosePreviewWindow});
-  InstallProgressWindow();
-  RegisterPdfExport();
-  if (!PdfExport().OnAskFileName)
-    PdfExport().OnAskFileName = [] {
-      std::string name =
-          QFileDialog::getSaveFileName(nullptr, QString(), QString(), "PDF (*.pdf)").toStdString();
-      if (!name.empty() && std::filesystem::path(name).extension().empty()) name += ".pdf";
-      return name;
-    };
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // The print dialog's window.
-#include "engine/print_dialog.h"
-#include "engine/resource_text.h"
+#include "preview/print_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -12,8 +12,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -21,14 +25,15 @@
 #include <exception>
 #include <filesystem>
 
+#include "engine/preview_pages.h"
 #include "engine/printers.h"
+#include "engine/resource_text.h"
 #include "report/report.h"
 #include "report/resources.h"
 
 namespace engine {
 
 namespace {
-
 
 QIcon PrinterIcon() {
   QPixmap pm(16, 16);
@@ -208,8 +213,8 @@ TqdrPrintDialog::TqdrPrintDialog(QWidget* parent)
 
   connect(c_->printer, &QComboBox::currentIndexChanged, this,
           [this](int index) { PrinterChosen(index); });
-  connect(c_->properties, &QPushButton::clicked, this, [] {
-    if (TqdrCustomPrinter* p = Printers().CurrentPrinter()) p->PropertiesDlg();
+  connect(c_->properties, &QPushButton::clicked, this, [this] {
+    if (TqdrCustomPrinter* p = Printers().CurrentPrinter()) PrinterPropertiesDialog(*p, this);
   });
   PrinterChosen(originalPrinter_);
   UpdateCollatePicture();
@@ -315,6 +320,43 @@ void TqdrPrintDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+bool PrintWithDialog(TqdrPreviewPages& pages) {
+  return pages.PrintAll([&pages](TqdrPrintSettings& settings) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    TqdrPrintDialog dialog(QApplication::activeWindow());
+    dialog.SetSettings(settings);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    settings = dialog.Settings(pages.PreviewPageNo());
+    return true;
+  });
+}
+
+bool PrinterPropertiesDialog(TqdrCustomPrinter& printer, QWidget* parent) {
+  // The virtual printer has no device to set up.
+  if (dynamic_cast<TqdrVirtualPrinter*>(&printer) || !printer.Initialized()) return false;
+  QPrinter device(QPrinter::HighResolution);
+  device.setPrinterName(QString::fromStdString(printer.Name()));
+  const bool landscape = printer.Orientation() == report::TPrinterOrientation::poLandscape;
+  const QSizeF mm = landscape ? QSizeF(printer.PaperHeight(), printer.PaperWidth())
+                              : QSizeF(printer.PaperWidth(), printer.PaperHeight());
+  device.setPageSize(QPageSize(mm, QPageSize::Millimeter));
+  device.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  QPageSetupDialog dialog(&device, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QPageLayout layout = device.pageLayout();
+  const QPageSize size = layout.pageSize();
+  const QSizeF chosen = size.size(QPageSize::Millimeter);
+  const auto orientation = layout.orientation() == QPageLayout::Landscape
+                               ? report::TPrinterOrientation::poLandscape
+                               : report::TPrinterOrientation::poPortrait;
+  const double width =
+      orientation == report::TPrinterOrientation::poLandscape ? chosen.height() : chosen.width();
+  const double height =
+      orientation == report::TPrinterOrientation::poLandscape ? chosen.width() : chosen.height();
+  printer.SetViewParams(size.windowsId() > 0 ? size.windowsId() : 256, orientation, width, height);
+  return true;
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // The progress window.
-#include "engine/progress_window.h"
+#include "preview/progress_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "engine/report_windows.h"
 #include "report/resources.h"
 
 namespace engine {
@@ -106,9 +107,8 @@ void TqdrProgress::paintEvent(QPaintEvent*) {
   p.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
-void InstallProgressWindow() {
-  report::SetProgressWindowFactory(
-      [] { return std::unique_ptr<report::TqdrProgressWindow>(new TqdrProgress); });
+std::unique_ptr<report::TqdrProgressWindow> NewProgressWindow() {
+  return std::make_unique<TqdrProgress>();
 }
 
 }  // namespace engine

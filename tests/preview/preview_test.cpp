@@ -1,7 +1,7 @@
 // The preview window: page layout, zoom modes, keys, finding text, the
 // outline, files, editing, preparation into the window, its toolbar, the
 // progress window and PDF export.
-#include "engine/preview.h"
+#include "preview/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +29,20 @@
 
 #include "engine/engine.h"
 #include "engine/export_filters.h"
-#include "engine/page_settings_form.h"
 #include "engine/pdf_export.h"
-#include "engine/preview_form.h"
-#include "engine/preview_workspace.h"
-#include "engine/progress_window.h"
 #include "engine/report_runtime.h"
-#include "engine/search_dialog.h"
-#include "print_test_util.h"
+#include "preview/page_settings_form.h"
+#include "preview/preview_form.h"
+#include "preview/preview_workspace.h"
+#include "preview/progress_window.h"
+#include "preview/search_dialog.h"
 #include "report/collections.h"
 #include "report/dataset.h"
 #include "report/font_substitutions.h"
 #include "report/options.h"
 #include "report/resources.h"
-#include "survey_rows.h"
+#include "tests/engine/print_test_util.h"
+#include "tests/engine/survey_rows.h"
 
 using namespace print_test;
 using engine::TqdrPageList;
@@ -167,7 +167,6 @@ class PreviewWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     UseSurveyFonts();
-    engine::InstallPreviewWindow();
     // The designer's unit (page settings) comes from a settings file of this test.
     printed_.report->SetIniFile(settings_.filePath("settings.ini").toStdString());
     printed_.AddTemplate(9);
@@ -626,11 +625,16 @@ TEST_F(PreviewWindowTest, ExportToPdfAtThePageSizes) {
   ASSERT_NE(nullptr, form.Button("btnPdf"));
   EXPECT_TRUE(form.Button("btnPdf")->isVisible());
   engine::TqdrPdfExport& pdf = engine::PdfExport();
-  pdf.SetFileName(dir.File("out.pdf"));
+  std::vector<std::string> asked;
+  form.OnAskExportFileName = [&](const std::string& extension) {
+    asked.push_back(extension);
+    return dir.File("out.pdf");
+  };
   pdf.SetTotalPages(3);
   form.Button("btnPdf")->trigger();
-  pdf.SetFileName("");
   pdf.SetTotalPages(0);
+  EXPECT_EQ(std::vector<std::string>{"pdf"}, asked) << "the window asks for the file";
+  EXPECT_EQ("", pdf.FileName()) << "the name is not kept for the next export";
   const std::vector<PdfPage> pages = PdfPages(dir.File("out.pdf"));
   ASSERT_EQ(3u, pages.size());
   constexpr double kPt = 72 / 25.4;
@@ -652,8 +656,6 @@ class PreparedWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     UseSurveyFonts();
-    engine::InstallReportRuntime();
-    engine::InstallPreviewWindow();
     page_ = new report::TqdrReportPage(&report_);
     page_->SetParent(&report_);
     page_->SetName("Page1");

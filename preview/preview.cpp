@@ -1,7 +1,6 @@
 // The preview control: paging, zoom, find, outline, files, page editing and
 // preparation into the preview.
-#include "engine/preview.h"
-#include "engine/resource_text.h"
+#include "preview/preview.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -23,12 +22,14 @@
 #include "core/xml_document.h"
 #include "engine/engine.h"
 #include "engine/outline.h"
-#include "engine/page_settings_form.h"
 #include "engine/preview_pages.h"
-#include "engine/preview_workspace.h"
 #include "engine/printers.h"
 #include "engine/report_runtime.h"
-#include "engine/search_dialog.h"
+#include "engine/resource_text.h"
+#include "preview/page_settings_form.h"
+#include "preview/preview_workspace.h"
+#include "preview/print_dialog.h"
+#include "preview/search_dialog.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/resources.h"
@@ -63,7 +64,6 @@ TqdrDesignerCall& Designer() {
   static TqdrDesignerCall designer;
   return designer;
 }
-
 
 }  // namespace
 
@@ -398,7 +398,7 @@ void TqdrCustomPreview::Print() {
 void TqdrCustomPreview::PrintReport() {
   if (busy_ || !pages_) return;
   pages_->SetPreviewPageNo(pageNo_);
-  Locked([this] { return pages_->PrintAll(); });
+  Locked([this] { return PrintWithDialog(*pages_); });
 }
 
 void TqdrCustomPreview::SaveReport() {

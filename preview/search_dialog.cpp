@@ -1,6 +1,5 @@
 // The preview's find dialog.
-#include "engine/search_dialog.h"
-#include "engine/resource_text.h"
+#include "preview/search_dialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/resource_text.h"
 #include "report/resources.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 // The print dialog: fields to settings, print to file, printer choice, and
-// PrintAll driving the dialog.
-#include "engine/print_dialog.h"
+// PrintWithDialog driving the dialog.
+#include "preview/print_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <QTimer>
 
 #include "engine/printers.h"
-#include "print_test_util.h"
 #include "report/options.h"
 #include "report/resources.h"
+#include "tests/engine/print_test_util.h"
 
 using engine::TqdrPageChoice;
 using engine::TqdrPrintDialog;
@@ -256,7 +256,7 @@ TEST(PrintDialogTest, PrintAllTakesTheDialogsChoices) {
       QTest::mouseClick(Find<QPushButton>(d, c.cancel ? "btnCancel" : "btnOK"), Qt::LeftButton);
     });
     fs::remove(dir.File("printed.prn"));
-    EXPECT_EQ(r.store->PrintAll(), !c.cancel);
+    EXPECT_EQ(engine::PrintWithDialog(*r.store), !c.cancel);
     EXPECT_TRUE(seen);
     if (c.expected.empty()) {
       EXPECT_FALSE(fs::exists(dir.File("printed.prn")));

@@ -1,5 +1,5 @@
 // Page list layout and the preview's scrolled page surface.
-#include "engine/preview_workspace.h"
+#include "preview/preview_workspace.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/preview.h"
 #include "engine/preview_pages.h"
+#include "preview/preview.h"
 #include "report/view.h"
 #include "report/view_draw.h"
 
