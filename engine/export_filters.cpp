@@ -4,13 +4,19 @@
 #include <algorithm>
 
 #include "engine/pdf_export.h"
+#include "engine/report_exports.h"
 
 namespace engine {
 
 namespace {
 std::vector<TqdrExportFilterEntry>& Entries() {
-  static std::vector<TqdrExportFilterEntry> entries{
-      {&PdfExport(), TqdrPdfExport::Description(), TqdrQuickExport::qePDF}};
+  static std::vector<TqdrExportFilterEntry> entries = [] {
+    std::vector<TqdrExportFilterEntry> e{
+        {&PdfExport(), TqdrPdfExport::Description(), TqdrQuickExport::qePDF}};
+    const std::vector<TqdrExportFilterEntry>& more = ReportExportEntries();
+    e.insert(e.end(), more.begin(), more.end());
+    return e;
+  }();
   return entries;
 }
 }  // namespace

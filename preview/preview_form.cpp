@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/error.h"
 #include "engine/export_filter.h"
 #include "engine/export_filters.h"
 #include "engine/preview_pages.h"
@@ -681,10 +682,7 @@ void TqdrPreviewForm::BusyChanged(bool busy) {
 void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
   if (!filter) return;
   const std::string extension = filter->FileExtension();
-  if (extension.empty()) {
-    preview_->ExportReport(*filter);
-    return;
-  }
+  if (extension.empty()) return Run(*filter);
   std::string name;
   if (OnAskExportFileName) {
     name = OnAskExportFileName(extension);
@@ -697,8 +695,17 @@ void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
   }
   if (name.empty()) return;
   filter->SetFileName(name);
-  preview_->ExportReport(*filter);
+  Run(*filter);
   filter->SetFileName({});
+}
+
+void TqdrPreviewForm::Run(TqdrExportFilter& filter) {
+  // A file that cannot be written is said, not thrown through the event loop.
+  try {
+    preview_->ExportReport(filter);
+  } catch (const std::exception& e) {
+    report::MessageBoxes().ErrorBox(core::MessageOf(e), report::Resources().Lookup("mbError"));
+  }
 }
 
 void TqdrPreviewForm::ToggleFullScreen() {

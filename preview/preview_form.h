@@ -77,7 +77,10 @@ class TqdrPreviewForm : public QMainWindow {
   void UpdateZoomBox();
   void BusyChanged(bool busy);
   void ApplyOptions();
+  // Asks for the file when the filter writes one, then runs the export.
   void Export(TqdrExportFilter* filter);
+  // The export walk; its errors become an error box.
+  void Run(TqdrExportFilter& filter);
 
   report::TqdrReport& report_;
   TqdrPreview* preview_ = nullptr;

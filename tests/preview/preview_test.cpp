@@ -1,6 +1,6 @@
 // The preview window: page layout, zoom modes, keys, finding text, the
 // outline, files, editing, preparation into the window, its toolbar, the
-// progress window and PDF export.
+// progress window, PDF export and the Export menu.
 #include "preview/preview.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QDir>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -43,6 +45,7 @@
 #include "report/resources.h"
 #include "tests/engine/print_test_util.h"
 #include "tests/engine/survey_rows.h"
+#include "tests/grid/read_back.h"
 
 using namespace print_test;
 using engine::TqdrPageList;
@@ -647,6 +650,65 @@ TEST_F(PreviewWindowTest, ExportToPdfAtThePageSizes) {
   const std::vector<std::string> texts = PdfTexts(dir.File("out.pdf"));
   ASSERT_EQ(3u, texts.size());
   EXPECT_EQ("Page 2", texts[1]);
+}
+
+// The Export button lists PDF and every form of the spreadsheet, web page and
+// image filters. An entry clicked in the open menu asks for the file and
+// writes it; a file that cannot be written is an error box, not a crash.
+TEST_F(PreviewWindowTest, ExportMenuWritesEveryFormat) {
+  TempDir dir;
+  TqdrPreviewForm& form = Open();
+  QAction* button = form.Button("btnExport");
+  ASSERT_TRUE(button && button->isVisible());
+  QMenu* menu = button->menu();
+  ASSERT_NE(nullptr, menu);
+  std::vector<std::string> entries;
+  for (QAction* a : menu->actions()) entries.push_back(a->text().toStdString());
+  EXPECT_EQ(entries, (std::vector<std::string>{"PDF 文件...", "Excel 工作簿（每页一个工作表）...",
+                                               "Excel 工作簿（整个报表一个工作表）...",
+                                               "HTML 网页...", "HTML 网页（每页一个文件）...",
+                                               "PNG 图像（96 dpi）...", "PNG 图像（300 dpi）..."}));
+  std::string answer;
+  std::vector<std::string> asked;
+  form.OnAskExportFileName = [&](const std::string& extension) {
+    asked.push_back(extension);
+    return answer;
+  };
+  auto choose = [&](int entry, const std::string& file) {
+    answer = file.empty() ? std::string() : dir.File(file);
+    menu->popup(form.mapToGlobal(QPoint(20, 20)));
+    QAction* a = menu->actions()[entry];
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+  };
+
+  choose(1, "pages.xlsx");
+  const QJsonObject book = ReadExport("xlsx", dir.File("pages.xlsx"));
+  ASSERT_EQ(book["sheets"].toArray().size(), 5) << "a sheet per page";
+  for (int p = 0; p < 5; ++p) {
+    QStringList texts;
+    for (const QJsonValue& row : SheetRows(book, p))
+      for (const QJsonValue& cell : row.toArray())
+        if (!ShownText(cell).isEmpty()) texts << ShownText(cell);
+    EXPECT_TRUE(texts.contains(QString("Page %1").arg(p + 1))) << texts.join('|').toStdString();
+  }
+  choose(3, "report.html");
+  const QJsonArray pages = ReadExport("html", dir.File("report.html"))["pages"].toArray();
+  ASSERT_EQ(pages.size(), 5);
+  EXPECT_TRUE(pages[2].toObject()["texts"].toArray().contains("Page 3"));
+  choose(5, "page.png");
+  QImage third(QString::fromStdString(dir.File("page-3.png")));
+  EXPECT_EQ(third.width(), std::lround(std::ceil(210 * 3.77953))) << "A4 at 96 dpi";
+  EXPECT_EQ(asked, (std::vector<std::string>{"xlsx", "html", "png"}));
+
+  std::vector<std::string>& boxes = report::MessageBoxes().Recorded;
+  const size_t before = boxes.size();
+  choose(2, "");  // cancelled: nothing written, nothing said
+  choose(4, "missing/report.html");
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_NE(boxes.back().find("Cannot create file"), std::string::npos) << boxes.back();
+  EXPECT_EQ(QDir(QString::fromStdString(dir.path.string())).entryList(QDir::Files).size(),
+            1 + 1 + 5)
+      << "the workbook, the web page and the images";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Fuzz target for templates: any bytes are loaded as a template, prepared
-// over a small dataset and exported as PDF. Each step may refuse with an
-// error; none may crash, hang or exhaust memory.
+// over a small dataset and exported as PDF, XLSX and HTML. Each step may
+// refuse with an error; none may crash, hang or exhaust memory.
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -9,9 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "engine/html_export.h"
 #include "engine/pdf_export.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
+#include "engine/xlsx_export.h"
 #include "report/dataset.h"
 #include "report/font_substitutions.h"
 #include "report/options.h"
@@ -59,11 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     report.LoadFromStream(stream);
     if (!report.Datasets()->Find(&world->rows)) report.Datasets()->AddDataSet(&world->rows);
     if (!report.Prepare(true)) return 0;
-    engine::TqdrPdfExport pdf;
-    pdf.SetFileName(world->dir.filePath("out.pdf").toStdString());
-    engine::PreparedPages(report)->ExportTo(pdf);
   } catch (const std::exception&) {
-    // Refused with a message: the expected outcome for damaged input.
+    return 0;  // refused with a message: the expected outcome for damaged input
+  }
+  engine::TqdrPdfExport pdf;
+  engine::TqdrXlsxExport xlsx;
+  engine::TqdrHtmlExport html;
+  for (engine::TqdrExportFilter* filter :
+       {static_cast<engine::TqdrExportFilter*>(&pdf), static_cast<engine::TqdrExportFilter*>(&xlsx),
+        static_cast<engine::TqdrExportFilter*>(&html)}) {
+    filter->SetFileName(
+        world->dir.filePath("out." + QString::fromStdString(filter->FileExtension()))
+            .toStdString());
+    try {
+      engine::PreparedPages(report)->ExportTo(*filter);
+    } catch (const std::exception&) {
+    }
   }
   return 0;
 }
