@@ -50,14 +50,8 @@ struct PeopleDatabase {
   std::vector<report::TqdrQueryDataset> bound;
   PeopleDatabase() {
     const std::string db = dir.filePath("people.db").toStdString();
-    std::ofstream(db).close();
-    {
-      platform::DbSession s("Fill");
-      s.SetParam("DATABASE NAME", db);
-      s.Open();
-      s.Run("CREATE TABLE People (NAME TEXT, AGE INTEGER)");
-      s.Run("INSERT INTO People VALUES ('王小明', 41), ('李华', 29)");
-    }
+    designer_test::MakeSqlite(db, {"CREATE TABLE People (NAME TEXT, AGE INTEGER)",
+                                   "INSERT INTO People VALUES ('王小明', 41), ('李华', 29)"});
     bound = report::BindQueryDatasets(session, db, "", {{"People", "select * from People"}});
   }
   ~PeopleDatabase() { session.Close(); }

@@ -104,14 +104,8 @@ TEST(DesignerPreview, SurveyTemplatePreviewsOnePagePerRow) {
     columns += (columns.empty() ? "" : ",") + f + " TEXT";
     values += std::string(values.empty() ? "" : ",") + "'" + f + "'";
   }
-  std::ofstream(db).close();  // the session opens existing files only
-  {
-    platform::DbSession s("Rows");
-    s.SetParam("DATABASE NAME", db);
-    s.Open();
-    s.Run("CREATE TABLE VW (" + columns + ")");
-    s.Run("INSERT INTO VW VALUES (" + values + "), (" + values + ")");
-  }
+  designer_test::MakeSqlite(db, {"CREATE TABLE VW (" + columns + ")",
+                                 "INSERT INTO VW VALUES (" + values + "), (" + values + ")"});
   platform::DbSession session("Preview");
   std::vector<report::TqdrQueryDataset> bound =
       report::BindQueryDatasets(session, db, "", {{"QDDBBRXX", "select * from VW"}});

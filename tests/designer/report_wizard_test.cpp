@@ -33,14 +33,10 @@ namespace {
 TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
   QTemporaryDir dir;
   const std::string db = dir.filePath("staff.db").toStdString();
-  std::ofstream(db).close();
-  {
-    platform::DbSession s("Fill");
-    s.SetParam("DATABASE NAME", db);
-    s.Open();
-    s.Run("CREATE TABLE Staff (DEPT TEXT, NAME TEXT, PAY INTEGER)");
-    s.Run("INSERT INTO Staff VALUES ('内科', 'Wang', 10), ('内科', 'Li', 20), ('外科', 'Zhao', 5)");
-  }
+  designer_test::MakeSqlite(
+      db,
+      {"CREATE TABLE Staff (DEPT TEXT, NAME TEXT, PAY INTEGER)",
+       "INSERT INTO Staff VALUES ('内科', 'Wang', 10), ('内科', 'Li', 20), ('外科', 'Zhao', 5)"});
   platform::DbSession session("Staff");
   {
     std::vector<report::TqdrQueryDataset> bound = report::BindQueryDatasets(

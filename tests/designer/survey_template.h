@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/db/db_session.h"
 
 namespace designer_test {
 
@@ -19,6 +22,15 @@ inline std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A new SQLite file `db` filled by `statements`.
+inline void MakeSqlite(const std::string& db, const std::vector<std::string>& statements) {
+  std::ofstream(db).close();  // the session opens existing files only
+  platform::DbSession s("Fill");
+  s.SetParam("DATABASE NAME", db);
+  s.Open();
+  for (const std::string& sql : statements) s.Run(sql);
 }
 
 // With SURVEY_RENDER_DIR set (runs under Xvfb for looking at the windows),
