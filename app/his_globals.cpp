@@ -33,7 +33,7 @@ void InitPrivateGlobals(const std::string& exeDir) {
   HisGlobals& g = Globals();
   QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   ApplyDateFormats();
-  g.SystemNumber = "3";
+  g.SystemNumber.assign(1, '3');  // not = "3": GCC 12 warns falsely (-Wrestrict) on the literal
   g.ExeDir = exeDir;
   if (g.ExeDir.empty() || g.ExeDir.back() != '/') g.ExeDir.push_back('/');
   QDir dir(QString::fromUtf8(g.ExeDir));
