@@ -42,6 +42,7 @@
 #include "designer/design_ruler.h"
 #include "designer/design_workspace.h"
 #include "designer/designer_texts.h"
+#include "designer/event_procedure.h"
 #include "designer/expression_check.h"
 #include "designer/memo_editor.h"
 #include "designer/preview_copy.h"
@@ -184,6 +185,9 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   inspector_->SetUnits(workspace_->Units());
   inspector_->OnError = [this](const std::string& e) { ShowError(e); };
   inspector_->OnEditLines = [this](const std::string& path) { EditLines(path); };
+  inspector_->OnHandler = [this](const std::string& event, const std::string& name) {
+    Guard([&] { ShowHandler(event, name); });
+  };
   auto* dock = new QDockWidget(QText("dsInspector"), this);
   dock->setObjectName("inspectorDock");
   dock->setWidget(inspector_);
@@ -881,6 +885,29 @@ bool TqdrDesignerForm::CheckScript() {
   }
   ShowError(Text("dsScriptError") + " " + scriptErrorPos_ + ": " + message);
   return false;
+}
+
+void TqdrDesignerForm::ShowHandler(const std::string& event, const std::string& name) {
+  CommitCode();
+  // The sender's type: the selection's class when all share it.
+  std::string senderClass;
+  for (TqdrComponent* c : inspector_->Targets()) {
+    const std::string cls(c->ClassName());
+    senderClass = senderClass.empty() || senderClass == cls ? cls : "TqdrComponent";
+  }
+  const size_t dot = event.rfind('.');
+  const TqdrHandlerPlace place =
+      EnsureHandler(doc_->Report().ScriptLanguage(), code_->toPlainText().toStdString(), name,
+                    dot == std::string::npos ? event : event.substr(dot + 1), senderClass);
+  if (place.added) {
+    doc_->Change(Text("dsChange") + " ScriptText", [&] {
+      SetProperty({&doc_->Report()}, "ScriptText", core::Variant(place.script));
+    });
+    code_->setPlainText(QString::fromStdString(place.script));
+    code_->document()->setModified(false);
+  }
+  tabs_->setCurrentIndex(tabs_->count() - 1);
+  code_->GoTo(place.bodyLine, 3);
 }
 
 void TqdrDesignerForm::FindInScript() {

@@ -87,6 +87,9 @@ class TqdrDesignerForm : public QMainWindow {
   // the line:column of the error and ShowError gets the message.
   bool CheckScript();
   const std::string& LastScriptErrorPos() const { return scriptErrorPos_; }
+  // The handler `name` of `event` in the code tab, the cursor in its body;
+  // the procedure is written first when the script lacks it.
+  void ShowHandler(const std::string& event, const std::string& name);
   // Find and replace in the code tab, asking for the texts.
   void FindInScript();
   void ReplaceInScript();

@@ -59,6 +59,7 @@ dsCode=代码
 dsInspector=对象检视器
 dsProperties=属性
 dsEvents=事件
+dsNewHandler=新建事件处理过程
 dsProperty=属性
 dsValue=值
 dsPalette=插入对象

@@ -20,6 +20,7 @@
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
 #include "designer/designer_texts.h"
+#include "designer/event_procedure.h"
 #include "report/collections.h"
 #include "report/component.h"
 #include "report/font.h"
@@ -341,6 +342,8 @@ QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
               [this, path, combo](int) { Apply(path, combo->currentText()); });
       return combo;
     }
+    case core::PropKind::Event:
+      return MakeHandlerEditor(path, value, mixed);
     case core::PropKind::Set: {
       auto* label = new QLineEdit(value);
       label->setObjectName(objectName);
@@ -422,6 +425,53 @@ QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
     layout->addWidget(none);
   }
   return box;
+}
+
+// An editable list of the script's procedures; the button beside it names a
+// new handler after the object and the event (Memo1OnBeforePrint).
+QWidget* TqdrPropertyPanel::MakeHandlerEditor(const std::string& path, const QString& value,
+                                              bool mixed) {
+  auto* box = new QWidget;
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(1);
+  auto* combo = new QComboBox;
+  combo->setObjectName(QString::fromStdString(path));
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  report::TqdrReport& rep = doc_.Report();
+  combo->addItem(QString());
+  for (const std::string& name :
+       ScriptProcedures(rep.ScriptLanguage(), rep.ScriptText()->JoinedText()))
+    if (combo->findText(QString::fromStdString(name)) < 0)
+      combo->addItem(QString::fromStdString(name));
+  if (!value.isEmpty() && combo->findText(value) < 0) combo->addItem(value);
+  combo->setCurrentIndex(mixed ? -1 : combo->findText(value));
+  // Choosing again is harmless: the procedure is found, not written twice.
+  auto choose = [this, path, combo] { ChooseHandler(path, combo->currentText().trimmed()); };
+  connect(combo, &QComboBox::activated, this, choose);
+  connect(combo->lineEdit(), &QLineEdit::returnPressed, this, choose);
+  layout->addWidget(combo, 1);
+  auto* make = new QToolButton;
+  make->setObjectName(QString::fromStdString(path + ".new"));
+  make->setText("...");
+  make->setToolTip(QText("dsNewHandler"));
+  connect(make, &QToolButton::clicked, this, [this, path] {
+    const std::vector<TqdrComponent*> targets = Targets();
+    const std::string owner = targets.size() == 1 ? targets[0]->Name() : std::string();
+    const size_t dot = path.rfind('.');
+    const std::string event = dot == std::string::npos ? path : path.substr(dot + 1);
+    ChooseHandler(path, QString::fromStdString(owner + event));
+  });
+  layout->addWidget(make);
+  return box;
+}
+
+bool TqdrPropertyPanel::ChooseHandler(const std::string& event, const QString& name) {
+  const QString current = Shown(event);
+  if (name != current && !Apply(event, name)) return false;
+  if (!name.isEmpty() && OnHandler) OnHandler(event, name.toStdString());
+  return true;
 }
 
 bool TqdrPropertyPanel::Run(

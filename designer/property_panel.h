@@ -57,11 +57,18 @@ class TqdrPropertyPanel : public QWidget {
   std::function<void(const std::string&)> OnError;
   // Opens the multi-line editor on a memo's text (the form supplies it).
   std::function<void(const std::string& path)> OnEditLines;
+  // A handler was chosen or typed for an event: the form writes the
+  // procedure when the script lacks it and shows it.
+  std::function<void(const std::string& event, const std::string& name)> OnHandler;
+  // Sets the event's handler name and hands it to OnHandler; an empty name
+  // clears the event.
+  bool ChooseHandler(const std::string& event, const QString& name);
 
  private:
   void Fill(QTableWidget* table, const std::vector<TqdrPropertyRow>& rows);
   QWidget* MakeEditor(const TqdrPropertyRow& row,
                       const std::vector<report::TqdrComponent*>& targets);
+  QWidget* MakeHandlerEditor(const std::string& path, const QString& value, bool mixed);
   // Runs `change` on the targets as one step; errors go to OnError.
   bool Run(const std::string& path,
            const std::function<void(const std::vector<report::TqdrComponent*>&)>& change);

@@ -37,22 +37,6 @@
 namespace designer {
 namespace {
 
-// A page with a two-row data band and one memo holding `text`.
-void BuildReport(report::TqdrReport& rep, const std::string& text) {
-  rep.PreviewOptions()->SetModal(false);
-  rep.PreviewOptions()->SetMaximized(false);
-  auto* page = new report::TqdrReportPage(&rep);
-  page->SetName("Page1");
-  auto* band = new report::TqdrMasterData(page);
-  band->SetName("MasterData1");
-  band->SetBounds(0, 20, 500, 60);
-  band->SetRowCount(2);
-  auto* memo = new report::TqdrMemoView(band);
-  memo->SetName("Memo1");
-  memo->SetBounds(10, 10, 200, 20);
-  memo->Memo()->SetText(text);
-}
-
 TEST(DesignerPreview, ErrorsShownInTheDesignerPagesInThePreview) {
   const struct {
     const char* text;
@@ -60,7 +44,7 @@ TEST(DesignerPreview, ErrorsShownInTheDesignerPagesInThePreview) {
   } cases[] = {{"[NoSuchName]", true}, {"第 [Line#] 行", false}};
   for (const auto& c : cases) {
     report::TqdrReport rep;
-    BuildReport(rep, c.text);
+    designer_test::BuildMemoReport(rep, c.text);
     TqdrDesignerForm form(rep, "");
     std::vector<std::string> errors;
     form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
@@ -135,7 +119,7 @@ TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
   QStandardPaths::setTestModeEnabled(true);  // closing a designer stores its layout
   InstallPreviewDesigner();
   report::TqdrReport rep;
-  BuildReport(rep, "原文");
+  designer_test::BuildMemoReport(rep, "原文");
   ASSERT_TRUE(rep.Prepare());
   engine::TqdrPreviewPages& pages = *engine::PreparedPages(rep);
   ASSERT_EQ(pages.PageCount(), 1);

@@ -11,6 +11,12 @@
 #include <vector>
 
 #include "platform/db/db_session.h"
+#include "report/band.h"
+#include "report/options.h"
+#include "report/page.h"
+#include "report/persistent.h"
+#include "report/report.h"
+#include "report/view.h"
 
 namespace designer_test {
 
@@ -31,6 +37,23 @@ inline void MakeSqlite(const std::string& db, const std::vector<std::string>& st
   s.SetParam("DATABASE NAME", db);
   s.Open();
   for (const std::string& sql : statements) s.Run(sql);
+}
+
+// A page with a two-row data band and one memo, Memo1, holding `text`;
+// previews are not modal.
+inline void BuildMemoReport(report::TqdrReport& rep, const std::string& text) {
+  rep.PreviewOptions()->SetModal(false);
+  rep.PreviewOptions()->SetMaximized(false);
+  auto* page = new report::TqdrReportPage(&rep);
+  page->SetName("Page1");
+  auto* band = new report::TqdrMasterData(page);
+  band->SetName("MasterData1");
+  band->SetBounds(0, 20, 500, 60);
+  band->SetRowCount(2);
+  auto* memo = new report::TqdrMemoView(band);
+  memo->SetName("Memo1");
+  memo->SetBounds(10, 10, 200, 20);
+  memo->Memo()->SetText(text);
 }
 
 // With SURVEY_RENDER_DIR set (runs under Xvfb for looking at the windows),
