@@ -1,8 +1,11 @@
 // Filling the data tree and the drag payload of its items.
 #include "designer/data_tree.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 
+#include "core/error.h"
 #include "core/text_util.h"
 #include "designer/design_document.h"
 #include "designer/designer_texts.h"
@@ -18,6 +21,8 @@ namespace {
 constexpr int kInsertRole = Qt::UserRole;
 constexpr int kDataSetRole = Qt::UserRole + 1;
 constexpr int kFieldRole = Qt::UserRole + 2;
+constexpr int kVariableRole = Qt::UserRole + 3;
+constexpr int kCategoryRole = Qt::UserRole + 4;
 
 const char* const kSystemVariables[] = {"Date",       "Time",        "Page", "Page#",
                                         "TotalPages", "TotalPages#", "Line", "Line#"};
@@ -101,12 +106,25 @@ void TqdrDataTree::Refresh() {
     }
   }
   QTreeWidgetItem* variables = Header(this, "dsVariables");
+  variables->setData(0, kCategoryRole, QString());
   report::TqdrVariables* vars = rep.Variables();
+  QTreeWidgetItem* category = variables;
   for (int i = 0; i < vars->Count(); ++i) {
-    const std::string& name = vars->Items(i)->Name();
-    if (name.empty() || name[0] == ' ') continue;  // a category header
-    Leaf(variables, QString::fromStdString(name), QString::fromStdString("[" + name + "]"));
+    const report::TqdrVariable* v = vars->Items(i);
+    const std::string& name = v->Name();
+    if (name.empty()) continue;
+    if (name[0] == ' ') {  // a category header
+      category = new QTreeWidgetItem(variables, {QString::fromStdString(name.substr(1))});
+      category->setFlags(Qt::ItemIsEnabled);
+      category->setData(0, kCategoryRole, QString::fromStdString(name.substr(1)));
+      continue;
+    }
+    QTreeWidgetItem* leaf =
+        Leaf(category, QString::fromStdString(name), QString::fromStdString("[" + name + "]"));
+    leaf->setData(0, kVariableRole, QString::fromStdString(name));
+    leaf->setToolTip(0, QString::fromStdString(name + " = " + v->Value().ToString()));
   }
+  expandItem(variables);
   QTreeWidgetItem* system = Header(this, "dsSystemVariables");
   for (const char* name : kSystemVariables) Leaf(system, name, QString("[%1]").arg(name));
   QTreeWidgetItem* aggregates = Header(this, "dsAggregates");
@@ -117,6 +135,113 @@ void TqdrDataTree::Refresh() {
 
 QString TqdrDataTree::InsertText(const QTreeWidgetItem* item) {
   return item ? item->data(0, kInsertRole).toString() : QString();
+}
+
+std::string TqdrDataTree::VariableOf(const QTreeWidgetItem* item) {
+  return item ? item->data(0, kVariableRole).toString().toStdString() : std::string();
+}
+
+bool TqdrDataTree::Refused(const std::string& reason) {
+  if (OnError) OnError(reason);
+  return false;
+}
+
+bool TqdrDataTree::EditVariables(const std::string& what, const std::function<void()>& edit) {
+  try {
+    doc_.Change(what, edit);
+  } catch (const std::exception& e) {
+    return Refused(core::MessageOf(e));
+  }
+  Refresh();
+  return true;
+}
+
+bool TqdrDataTree::AddVariable(const std::string& name, const std::string& expression,
+                               const std::string& category) {
+  report::TqdrVariables* vars = doc_.Report().Variables();
+  if (name.empty() || name[0] == ' ' || name.find_first_of("[]\r\n") != std::string::npos)
+    return Refused(Text("dsVariableName") + " '" + name + "'");
+  if (vars->IndexOf(name) >= 0) return Refused(Text("dsVariableExists") + " " + name);
+  if (!category.empty() && vars->IndexOf(" " + category) < 0)
+    return Refused(Text("dsVariableName") + " '" + category + "'");
+  if (CheckExpression && !expression.empty())
+    if (const std::string error = CheckExpression(expression); !error.empty())
+      return Refused(error);
+  return EditVariables(Text("dsAddVariable") + " " + name, [&] {
+    report::TqdrVariables* v = doc_.Report().Variables();
+    if (!category.empty()) {
+      v->AddVariable(category, name, core::Variant(expression));
+      return;
+    }
+    // Uncategorised variables come before the first category.
+    int at = 0;
+    while (at < v->Count() && (v->Items(at)->Name().empty() || v->Items(at)->Name()[0] != ' '))
+      ++at;
+    report::TqdrVariable* item = v->InsertItem(at);
+    item->SetName(name);
+    item->SetValue(core::Variant(expression));
+  });
+}
+
+bool TqdrDataTree::RenameVariable(const std::string& name, const std::string& newName) {
+  report::TqdrVariables* vars = doc_.Report().Variables();
+  const int i = vars->IndexOf(name);
+  if (i < 0 || name.empty() || name[0] == ' ')
+    return Refused(Text("dsVariableName") + " '" + name + "'");
+  if (newName.empty() || newName[0] == ' ' || newName.find_first_of("[]\r\n") != std::string::npos)
+    return Refused(Text("dsVariableName") + " '" + newName + "'");
+  const int other = vars->IndexOf(newName);
+  if (other >= 0 && other != i) return Refused(Text("dsVariableExists") + " " + newName);
+  return EditVariables(Text("dsRenameVariable") + " " + name,
+                       [&] { doc_.Report().Variables()->Items(i)->SetName(newName); });
+}
+
+bool TqdrDataTree::DeleteVariable(const std::string& name) {
+  if (name.empty() || name[0] == ' ' || doc_.Report().Variables()->IndexOf(name) < 0)
+    return Refused(Text("dsVariableName") + " '" + name + "'");
+  return EditVariables(Text("dsDeleteVariable") + " " + name,
+                       [&] { doc_.Report().Variables()->DeleteVariable(name); });
+}
+
+bool TqdrDataTree::SetVariableExpression(const std::string& name, const std::string& expression) {
+  const int i = doc_.Report().Variables()->IndexOf(name);
+  if (i < 0 || name.empty() || name[0] == ' ')
+    return Refused(Text("dsVariableName") + " '" + name + "'");
+  if (CheckExpression && !expression.empty())
+    if (const std::string error = CheckExpression(expression); !error.empty())
+      return Refused(error);
+  return EditVariables(Text("dsChange") + " " + name, [&] {
+    doc_.Report().Variables()->Items(i)->SetValue(core::Variant(expression));
+  });
+}
+
+void TqdrDataTree::contextMenuEvent(QContextMenuEvent* event) {
+  QTreeWidgetItem* item = itemAt(event->pos());
+  if (!AskVariable || !item) return;
+  // Variables and their categories only.
+  const std::string variable = VariableOf(item);
+  QTreeWidgetItem* node = item;
+  while (node && !node->data(0, kCategoryRole).isValid()) node = node->parent();
+  if (!node) return;
+  const std::string category = node->data(0, kCategoryRole).toString().toStdString();
+  QMenu menu(this);
+  menu.addAction(QText("dsAddVariable"), this, [this, category] {
+    std::string name, expression;
+    if (AskVariable(name, expression)) AddVariable(name, expression, category);
+  });
+  if (!variable.empty()) {
+    menu.addAction(QText("dsEditVariable"), this, [this, variable] {
+      std::string name = variable;
+      const int i = doc_.Report().Variables()->IndexOf(variable);
+      if (i < 0) return;
+      std::string expression = doc_.Report().Variables()->Items(i)->Value().ToString();
+      if (!AskVariable(name, expression)) return;
+      if (name != variable && !RenameVariable(variable, name)) return;
+      SetVariableExpression(name, expression);
+    });
+    menu.addAction(QText("dsDeleteVariable"), this, [this, variable] { DeleteVariable(variable); });
+  }
+  menu.exec(event->globalPos());
 }
 
 QStringList TqdrDataTree::mimeTypes() const {

@@ -1,10 +1,12 @@
-// The data tree: the report's datasets with their fields, its variables, the
+// The data tree: the report's datasets with their fields, its variables (by
+// category, added, renamed, deleted and their expressions edited here), the
 // system variables and the aggregate functions. A field dragged out of it
 // carries its dataset and field name; dropped on the workspace it becomes a
 // memo holding [DATASET."FIELD"].
 #pragma once
 
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,38 @@ class TqdrDataTree : public QTreeWidget {
   void Refresh();
   // The text an item inserts into a memo (empty for headers).
   static QString InsertText(const QTreeWidgetItem* item);
+  // The variable an item shows (empty for other items).
+  static std::string VariableOf(const QTreeWidgetItem* item);
+
+  // Variable edits, each one undoable step. A name must be new (compared
+  // without regard to case), not empty and not start with a blank; the
+  // expression must pass CheckExpression. False when refused, the reason
+  // told to OnError. AddVariable puts the variable at the end of `category`
+  // (before the first category when empty).
+  bool AddVariable(const std::string& name, const std::string& expression,
+                   const std::string& category = {});
+  bool RenameVariable(const std::string& name, const std::string& newName);
+  bool DeleteVariable(const std::string& name);
+  bool SetVariableExpression(const std::string& name, const std::string& expression);
+
+  // The first error of an expression, empty when sound (the form checks it
+  // as a memo's expression); none set: not checked.
+  std::function<std::string(const std::string& expression)> CheckExpression;
+  std::function<void(const std::string&)> OnError;
+  // Asks a variable's name and expression (both in and out); false when
+  // cancelled. Set: the tree offers the variable edits on its context menu.
+  std::function<bool(std::string& name, std::string& expression)> AskVariable;
 
  protected:
   QStringList mimeTypes() const override;
   QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // Runs a variable edit as one step; false (told to OnError) when it threw.
+  bool EditVariables(const std::string& what, const std::function<void()>& edit);
+  bool Refused(const std::string& reason);
+
   TqdrDesignDocument& doc_;
   std::vector<report::TqdrDataSet*> bound_;
 };

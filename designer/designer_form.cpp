@@ -12,6 +12,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -202,6 +203,29 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   dataDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   addDockWidget(Qt::RightDockWidgetArea, dataDock);
   resizeDocks({dataDock}, {220}, Qt::Horizontal);
+  dataTree_->OnError = [this](const std::string& e) { ShowError(e); };
+  // A variable's expression is checked as a memo's expression would be.
+  dataTree_->CheckExpression = [this](const std::string& expression) {
+    return CheckText("[" + expression + "]", "[,]");
+  };
+  dataTree_->AskVariable = [this](std::string& name, std::string& expression) {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QText("dsEditVariable"));
+    auto* form = new QFormLayout(&dialog);
+    auto* nameEdit = new QLineEdit(QString::fromStdString(name), &dialog);
+    auto* exprEdit = new QLineEdit(QString::fromStdString(expression), &dialog);
+    form->addRow(QText("dsName"), nameEdit);
+    form->addRow(QText("dsVariableExpression"), exprEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    dialog.resize(420, 120);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    name = nameEdit->text().trimmed().toStdString();
+    expression = exprEdit->text().toStdString();
+    return true;
+  };
   workspace_->OnDropData = [this](const std::string& dataSet, const std::string& field,
                                   const std::string& text, QPointF at) {
     Guard([&] { DropData(dataSet, field, text, at); });

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <memory>
 
@@ -25,11 +26,11 @@
 #include "designer/design_workspace.h"
 #include "designer/designer_form.h"
 #include "designer/memo_editor.h"
-#include "preview/preview.h"
-#include "preview/preview_form.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_session.h"
+#include "preview/preview.h"
+#include "preview/preview_form.h"
 #include "report/band.h"
 #include "report/collections.h"
 #include "report/db/query_datasets.h"
@@ -284,6 +285,92 @@ TEST(BandEditor, GroupConditionAndDataBandSettings) {
   master = dynamic_cast<report::TqdrDataBand*>(d.rep.FindObject("MasterData1"));
   EXPECT_EQ(master->DataSetName(), "People");
   EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+}
+
+}  // namespace
+}  // namespace designer
+
+namespace designer {
+namespace {
+
+std::vector<std::string> VariablesShown(TqdrDataTree* tree) {
+  std::vector<std::string> names;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if (!TqdrDataTree::VariableOf(*it).empty()) names.push_back((*it)->text(0).toStdString());
+  return names;
+}
+
+// Variables of the survey template edited in the data tree: added (in a
+// category too), renamed, their expressions changed and checked like a
+// memo's, deleted; each edit one undoable step, the tree following.
+TEST(DataTree, VariablesAddedRenamedEditedDeleted) {
+  report::TqdrReport rep;
+  ASSERT_TRUE(rep.LoadFromFile(designer_test::kSurveyTemplate));
+  rep.Variables()->SetVariables(" Totals", core::Variant(""));  // a category header
+  TqdrDesignerForm form(rep, designer_test::kSurveyTemplate);
+  std::vector<std::string> errors;
+  form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+  TqdrDataTree* tree = form.DataTree();
+
+  EXPECT_TRUE(tree->AddVariable("Hospital", "'附一院'"));
+  EXPECT_TRUE(tree->AddVariable("Doubled", "2 * 3"));
+  EXPECT_TRUE(tree->AddVariable("Sum1", "<Line> + 1", "Totals"));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  // Uncategorised ones stay before the first category; the tree shows all.
+  ASSERT_EQ(rep.Variables()->Count(), 4);
+  EXPECT_EQ(rep.Variables()->Items(0)->Name(), "Hospital");
+  EXPECT_EQ(rep.Variables()->Items(1)->Name(), "Doubled");
+  EXPECT_EQ(rep.Variables()->Items(3)->Name(), "Sum1");
+  EXPECT_EQ(VariablesShown(tree), (std::vector<std::string>{"Hospital", "Doubled", "Sum1"}));
+  QTreeWidgetItem* totals = FindItem(tree, "Totals");
+  ASSERT_NE(totals, nullptr);
+  EXPECT_EQ(totals->childCount(), 1);
+  EXPECT_EQ(form.Document().StepCount(), 3u);
+
+  // Refused: bad or taken names and expressions that do not compile; the
+  // reason is the compiler's message, and nothing changes.
+  const struct {
+    const char* name;
+    const char* expression;
+    const char* error;  // part of the message
+  } refusals[] = {{"", "1", "无效的变量名"},
+                  {" Lead", "1", "无效的变量名"},
+                  {"doubled", "1", "变量已存在"},
+                  {"Bad", "1 +", "运算式错误"},
+                  {"Bad", "NoSuchFunction(1)", "NoSuchFunction"},
+                  {"A[1]", "1", "无效的变量名"}};
+  for (const auto& r : refusals) {
+    errors.clear();
+    EXPECT_FALSE(tree->AddVariable(r.name, r.expression)) << r.name << " = " << r.expression;
+    ASSERT_EQ(errors.size(), 1u) << r.name;
+    EXPECT_NE(errors[0].find(r.error), std::string::npos) << errors[0];
+  }
+  EXPECT_EQ(form.Document().StepCount(), 3u);
+  const size_t steps = form.Document().StepCount();
+  errors.clear();
+
+  EXPECT_FALSE(tree->SetVariableExpression("Doubled", "(2 *"));
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(rep.Variables()->Variables("Doubled").ToString(), "2 * 3");
+  EXPECT_TRUE(tree->SetVariableExpression("Doubled", "Length('abc') * 2"));
+  EXPECT_EQ(rep.Variables()->Variables("Doubled").ToString(), "Length('abc') * 2");
+
+  EXPECT_FALSE(tree->RenameVariable("Hospital", "SUM1")) << "taken";
+  EXPECT_TRUE(tree->RenameVariable("Hospital", "HospitalName"));
+  EXPECT_EQ(VariablesShown(tree), (std::vector<std::string>{"HospitalName", "Doubled", "Sum1"}));
+  EXPECT_EQ(FindItem(tree, "Hospital"), nullptr);
+  EXPECT_EQ(rep.Variables()->Variables("HospitalName").ToString(), "'附一院'");
+  // A memo can use it: the check knows the new name, not the old one.
+  EXPECT_EQ(form.CheckText("[HospitalName]", "[,]"), "");
+  EXPECT_NE(form.CheckText("[Hospital]", "[,]"), "");
+
+  EXPECT_TRUE(tree->DeleteVariable("Doubled"));
+  EXPECT_EQ(VariablesShown(tree), (std::vector<std::string>{"HospitalName", "Sum1"}));
+  EXPECT_EQ(form.Document().StepCount(), steps + 3);
+  form.Document().Undo();
+  EXPECT_EQ(VariablesShown(tree), (std::vector<std::string>{"HospitalName", "Doubled", "Sum1"}))
+      << "undo brings it back, and the tree follows";
+  designer_test::SaveShot(&form, "data_tree_variables");
 }
 
 }  // namespace
