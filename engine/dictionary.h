@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ class TqdrDictionary {
     std::string fullName;  // "Page" + source page index + "." + object name
     report::TqdrComponent* source = nullptr;
     std::string serialized;  // class name + attributes, the base of rebuilt objects
+    // `serialized` read once, the object every rebuilt one is copied from
+    // (made on first use; reset with `serialized`).
+    std::shared_ptr<report::TqdrComponent> prototype;
+    std::string references;  // the prototype's reference attributes, resolved per copy
   };
 
   // First free prefix+number: from 10000 halve while free and above 1, then count up.

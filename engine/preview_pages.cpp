@@ -232,6 +232,7 @@ void TqdrPreviewPages::StoreSerialized(TqdrDictionary::Entry& e) {
   report::TqdrXMLSerializer serializer(report_);
   e.serialized = HasCompactForm(e.source) ? serializer.WriteComponentText(e.source)
                                           : std::string(e.source->ClassName());
+  e.prototype.reset();
 }
 
 void TqdrPreviewPages::RegisterCopy(TqdrComponent* tmpl, TqdrComponent* copy) {
@@ -499,10 +500,15 @@ void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* pare
   report::TqdrXMLSerializer serializer(report_);
   for (int i = 0; i < item->Count(); ++i) {
     core::TqdrXMLItem* rec = item->Items(i);
-    const TqdrDictionary::Entry* e = dictionary_.Find(rec->Name);
+    TqdrDictionary::Entry* e = dictionary_.Find(rec->Name);
     TqdrComponent* obj = nullptr;
     if (e && e->source) {
-      obj = serializer.ReadComponentText(parent, e->serialized + " " + rec->Text);
+      // The entry's text is read once; every object built from it is a copy
+      // of that prototype with the record's differences applied.
+      if (!e->prototype)
+        e->prototype.reset(serializer.ReadPrototype(e->serialized, e->references));
+      if (e->prototype)
+        obj = serializer.CopyComponent(parent, e->prototype.get(), e->references, rec->Text);
       if (obj) obj->SetName(e->source->Name());
     } else {
       const core::ClassInfo* info = core::FindClass(rec->Name);

@@ -130,18 +130,24 @@ void TqdrComponent::SetBounds(double left, double top, double width, double heig
   SetHeight(height);
 }
 
+namespace {
+// Every drawn view asks for its position: a failing dynamic_cast costs more
+// than the whole sum, so only pages are tested for the dialog page.
+bool IsDialogPage(const TqdrComponent* c) {
+  return c->AsPage() && dynamic_cast<const TqdrDialogPage*>(c);
+}
+}  // namespace
+
 double TqdrComponent::AbsLeft() const {
   double sum = left_;
-  for (const TqdrComponent* c = this; c->parent_ && !dynamic_cast<const TqdrDialogPage*>(c);
-       c = c->parent_)
+  for (const TqdrComponent* c = this; c->parent_ && !IsDialogPage(c); c = c->parent_)
     sum += c->parent_->left_;
   return sum;
 }
 
 double TqdrComponent::AbsTop() const {
   double sum = top_;
-  for (const TqdrComponent* c = this; c->parent_ && !dynamic_cast<const TqdrDialogPage*>(c);
-       c = c->parent_)
+  for (const TqdrComponent* c = this; c->parent_ && !IsDialogPage(c); c = c->parent_)
     sum += c->parent_->top_;
   return sum;
 }

@@ -230,8 +230,12 @@ std::string TqdrXMLSerializer::WriteComponentText(TqdrComponent* c) {
 void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name,
                                        std::string_view value) {
   if (name.size() == 1) {
-    auto* c = dynamic_cast<TqdrComponent*>(obj);
-    auto* memo = dynamic_cast<TqdrCustomMemoView*>(obj);
+    // Class records, not dynamic_cast: these letters come on every prepared object.
+    const core::ClassInfo* info = obj->ClassType();
+    auto* c = info && info->InheritsFrom(TqdrComponent::StaticClass())
+                  ? static_cast<TqdrComponent*>(obj)
+                  : nullptr;
+    TqdrCustomMemoView* memo = c ? c->AsMemo() : nullptr;
     switch (name[0]) {
       case 'l':
         if (c) return c->SetLeft(FloatValue(value));
@@ -299,6 +303,11 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
   }
   const core::ClassInfo* info = cur->ClassType();
   const core::PropInfo* p = info ? info->FindProperty(last) : nullptr;
+  if (references_ && p && p->kind == core::PropKind::Class && (p->flags & core::pfReference)) {
+    *references_ += ' ';
+    references_->append(name).append("=\"").append(value).append("\"");
+    return;
+  }
   if (!p || !p->set) {
     if (p && p->kind == core::PropKind::Class && (p->flags & core::pfReference))
       AddFixup(cur, p, FromFile(core::XmlUnescape(value)));
@@ -438,6 +447,101 @@ TqdrComponent* TqdrXMLSerializer::ReadComponentText(TqdrComponent* owner, std::s
   c->SetLoading(false);
   if (!dynamic_cast<TqdrReport*>(c)) c->Loaded();
   return c;
+}
+
+TqdrComponent* TqdrXMLSerializer::ReadPrototype(std::string_view text, std::string& references) {
+  references.clear();
+  references_ = &references;
+  TqdrComponent* c = nullptr;
+  try {
+    c = ReadComponentText(nullptr, text);
+  } catch (...) {
+    references_ = nullptr;
+    throw;
+  }
+  references_ = nullptr;
+  return c;
+}
+
+TqdrComponent* TqdrXMLSerializer::CopyComponent(TqdrComponent* owner,
+                                                const TqdrComponent* prototype,
+                                                std::string_view references,
+                                                std::string_view diff) {
+  const core::ClassInfo* info = prototype->ClassType();
+  if (!info || !info->CanCreate()) return nullptr;
+  auto* c = static_cast<TqdrComponent*>(info->Create(owner));
+  c->SetLoading(true);
+  try {
+    c->SetName(prototype->Name());  // an attribute of its own, not a property
+  } catch (const std::exception& e) {
+    AddError(e.what());
+  }
+  CopyProperties(c, prototype);
+  if (!references.empty()) ReadProperties(c, references);
+  ReadProperties(c, diff);
+  ResolveReferences();
+  c->SetLoading(false);
+  if (!c->AsReport()) c->Loaded();
+  return c;
+}
+
+void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* src) {
+  const core::ClassInfo* info = src->ClassType();
+  if (!info || info != dst->ClassType()) return;
+  // The same properties WriteProperties stores, set the way ApplyAttribute
+  // sets them from their text.
+  for (const core::PropInfo* p : info->Properties()) {
+    if (!p->IsStored(src)) continue;
+    try {
+      switch (p->kind) {
+        case core::PropKind::Boolean:
+          if (p->set) p->Set(dst, core::Variant(static_cast<int32_t>(p->Get(src).ToBool())));
+          break;
+        case core::PropKind::Enumeration:
+          if (p->set) p->Set(dst, core::Variant(static_cast<int32_t>(p->Get(src).ToInt64())));
+          break;
+        case core::PropKind::Integer:
+        case core::PropKind::Set:
+        case core::PropKind::Float:
+        case core::PropKind::String:
+        case core::PropKind::Event:
+          if (p->set) p->Set(dst, p->Get(src));
+          break;
+        case core::PropKind::Variant:
+          if (p->set) p->Set(dst, core::Variant(p->Get(src).ToString()));
+          break;
+        case core::PropKind::Class: {
+          core::TObject* from = p->Object(src);
+          if (p->flags & core::pfReference) {
+            if (auto* c = dynamic_cast<TqdrComponent*>(from)) AddFixup(dst, p, c->Name());
+          } else if (p->flags & core::pfWideStrings) {
+            // A memo's lines: copied with the text below.
+          } else if (p->flags & core::pfStringList) {
+            auto* a = dynamic_cast<TqdrStringList*>(p->Object(dst));
+            auto* b = dynamic_cast<TqdrStringList*>(from);
+            if (a && b) a->SetText(b->JoinedText());
+          } else if (core::TObject* to = p->Object(dst); to && from) {
+            CopyProperties(to, from);
+          }
+          break;
+        }
+        case core::PropKind::Collection:
+          break;  // part of the stored data
+      }
+    } catch (const std::exception& e) {
+      AddError(e.what());
+    }
+  }
+  const auto* srcComponent = dynamic_cast<const TqdrComponent*>(src);
+  if (const TqdrCustomMemoView* memo = srcComponent ? srcComponent->AsMemo() : nullptr)
+    static_cast<TqdrComponent*>(dst)->AsMemo()->SetText(memo->Text());
+  auto* persistent = dynamic_cast<const TqdrPersistent*>(src);
+  if (persistent && persistent->HasStoredData()) {
+    // Pictures and the like: their binary stream, as the PropData attribute carries it.
+    TqdrPropWriter writer;
+    persistent->WriteStoredData(writer, *this);
+    ApplyAttribute(dst, "propdata", BytesToHex(writer.Bytes()));
+  }
 }
 
 void TqdrXMLSerializer::ReadPersistentText(TqdrPersistent* obj, std::string_view text) {

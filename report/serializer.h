@@ -50,6 +50,20 @@ class TqdrXMLSerializer {
   TqdrComponent* ReadComponentText(TqdrComponent* owner, std::string_view text);
   // Reads an attribute text into a collection item and resolves its references.
   void ReadPersistentText(TqdrPersistent* obj, std::string_view text);
+  // A prototype for CopyComponent: `text` (as for ReadComponentText) read
+  // into a component without owner whose references stay unset; their
+  // attributes go to `references`, to be resolved by name in each copy, so a
+  // prototype never points at an object that may be freed before it.
+  TqdrComponent* ReadPrototype(std::string_view text, std::string& references);
+  // A new component of the prototype's class, created with `owner`: what
+  // ReadComponentText gives for the prototype's text followed by `diff` (a
+  // compact-form attribute text), without writing or parsing the prototype.
+  TqdrComponent* CopyComponent(TqdrComponent* owner, const TqdrComponent* prototype,
+                               std::string_view references, std::string_view diff);
+  // Copies the stored properties of `src` onto `dst`, an object of the same
+  // class, in the order reading them would; references resolve by name at
+  // ResolveReferences, as read ones do.
+  void CopyProperties(core::TObject* dst, const core::TObject* src);
   // The attribute text of any stored object, each attribute with a leading blank.
   std::string WriteProperties(const core::TObject* obj, std::string_view prefix);
   // Applies an attribute text; references are queued until ResolveReferences.
@@ -75,6 +89,7 @@ class TqdrXMLSerializer {
     std::string name;
   };
   TqdrReport* owner_;
+  std::string* references_ = nullptr;  // set while ReadPrototype reads
   std::vector<std::string> errors_;
   std::vector<Fixup> fixups_;
 };

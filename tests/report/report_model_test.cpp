@@ -3,7 +3,9 @@
 
 #include <QSettings>
 #include <cstdio>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "core/code_page.h"
 #include "core/error.h"
@@ -510,6 +512,87 @@ TEST(Reflection, ReportClassesDescribeThemselves) {
 
 namespace report {
 namespace {
+
+// Prepared pages rebuild each object as a copy of a prototype read once,
+// plus the record's differences: the copy must be what reading the whole
+// text gives, for every class and property the templates hold.
+TEST(Serializer, CopyComponentMatchesReadingTheText) {
+  TqdrUserDataSet formDataSet;
+  formDataSet.SetName("DS1");
+  TqdrReport r;
+  r.Datasets()->AddDataSet(&formDataSet);
+  auto* page = new TqdrReportPage(&r);
+  auto* band = new TqdrMasterData(page);
+  band->SetName("MasterData1");
+  band->SetDataSet(&formDataSet);
+  auto* memo = new TqdrMemoView(band);
+  memo->SetName("Memo1");
+  memo->SetBounds(1.25, 2, 30, 4);
+  memo->SetText("a\r\n\xE4\xB8\xAD\r\n");
+  memo->Memo()->Add("");  // a last empty line: the text form drops it
+  memo->Font()->SetSize(14);
+  memo->Font()->SetName(kSong);
+  memo->Frame()->SetTyp(15);
+  memo->Frame()->SetWidth(1.5);
+  memo->Highlight()->SetCondition("Value > 1");
+  memo->SetDataSet(&formDataSet);
+  memo->SetHAlign(TqdrHAlign::haCenter);
+  auto* picture = new TqdrPictureView(band);
+  picture->SetName("Picture1");
+  picture->Picture()->SetGraphic("TBitmap", std::string("BM\0\1\2", 5));
+  picture->SetStretched(true);
+  auto* shape = new TqdrShapeView(band);
+  shape->SetName("Shape1");
+  shape->SetCurve(3);
+  auto* line = new TqdrLineView(band);
+  line->SetName("Line1");
+  line->SetBounds(0, 5, 100, 0);
+
+  // Owner of the copies: a page outside the report, so names do not collide.
+  TqdrReportPage scratch;
+  auto* holder = new TqdrMasterData(&scratch);
+  TqdrXMLSerializer s(&r);
+  struct Diff {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Diff> diffs = {
+      {"none", ""},
+      {"geometry and text", " l=\"5,5\" t=\"7\" w=\"40\" h=\"9\" u=\"x&#13;&#10;y\""},
+      {"font and flags", " Font.Size=\"20\" Font.Style=\"1\" Visible=\"False\" ParentFont=\"True\""},
+      {"frame and colour", " Frame.Typ=\"0\" Color=\"255\" HAlign=\"2\" WordWrap=\"False\""},
+  };
+  int compared = 0;
+  for (TqdrComponent* c : std::vector<TqdrComponent*>{band, memo, picture, shape, line}) {
+    const std::string text = s.WriteComponentText(c);
+    std::string references;
+    std::unique_ptr<TqdrComponent> prototype(s.ReadPrototype(text, references));
+    ASSERT_NE(prototype, nullptr) << text;
+    for (const Diff& d : diffs) {
+      SCOPED_TRACE(c->Name() + " / " + d.name);
+      TqdrComponent* expected = s.ReadComponentText(holder, text + d.text);
+      TqdrComponent* copy = s.CopyComponent(holder, prototype.get(), references, d.text);
+      ASSERT_NE(expected, nullptr);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(s.WriteComponentText(copy), s.WriteComponentText(expected));
+      EXPECT_EQ(copy->DataSet(), expected->DataSet());
+      if (copy->AsMemo()) {
+        EXPECT_EQ(copy->AsMemo()->Memo()->Lines(), expected->AsMemo()->Memo()->Lines());
+      }
+      ++compared;
+    }
+    // The prototype resolves nothing: a freed dataset cannot leave it dangling.
+    EXPECT_EQ(prototype->DataSet(), nullptr);
+  }
+  EXPECT_EQ(compared, 20);
+  EXPECT_EQ(memo->DataSet(), &formDataSet);
+  EXPECT_NE(s.WriteComponentText(memo).find("DataSet=\"DS1\""), std::string::npos);
+  for (TqdrComponent* c : holder->Objects()) {
+    if (c->AsMemo()) {
+      EXPECT_EQ(c->DataSet(), &formDataSet);
+    }
+  }
+}
 
 TEST(Serializer, ReferencesResolveToFormDatasets) {
   // A dataset that lives outside the report, as on the application's form.
