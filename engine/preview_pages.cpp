@@ -505,8 +505,7 @@ void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* pare
     if (e && e->source) {
       // The entry's text is read once; every object built from it is a copy
       // of that prototype with the record's differences applied.
-      if (!e->prototype)
-        e->prototype.reset(serializer.ReadPrototype(e->serialized, e->references));
+      if (!e->prototype) e->prototype.reset(serializer.ReadPrototype(e->serialized, e->references));
       if (e->prototype)
         obj = serializer.CopyComponent(parent, e->prototype.get(), e->references, rec->Text);
       if (obj) obj->SetName(e->source->Name());

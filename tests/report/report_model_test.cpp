@@ -559,7 +559,8 @@ TEST(Serializer, CopyComponentMatchesReadingTheText) {
   const std::vector<Diff> diffs = {
       {"none", ""},
       {"geometry and text", " l=\"5,5\" t=\"7\" w=\"40\" h=\"9\" u=\"x&#13;&#10;y\""},
-      {"font and flags", " Font.Size=\"20\" Font.Style=\"1\" Visible=\"False\" ParentFont=\"True\""},
+      {"font and flags",
+       " Font.Size=\"20\" Font.Style=\"1\" Visible=\"False\" ParentFont=\"True\""},
       {"frame and colour", " Frame.Typ=\"0\" Color=\"255\" HAlign=\"2\" WordWrap=\"False\""},
   };
   int compared = 0;
