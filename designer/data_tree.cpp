@@ -9,6 +9,7 @@
 #include "core/text_util.h"
 #include "designer/design_document.h"
 #include "designer/designer_texts.h"
+#include "designer/function_list.h"
 #include "report/collections.h"
 #include "report/dataset.h"
 #include "report/report.h"
@@ -23,6 +24,7 @@ constexpr int kDataSetRole = Qt::UserRole + 1;
 constexpr int kFieldRole = Qt::UserRole + 2;
 constexpr int kVariableRole = Qt::UserRole + 3;
 constexpr int kCategoryRole = Qt::UserRole + 4;
+constexpr int kCategoryKeyRole = Qt::UserRole + 5;  // a function category
 
 const char* const kSystemVariables[] = {"Date",       "Time",        "Page", "Page#",
                                         "TotalPages", "TotalPages#", "Line", "Line#"};
@@ -129,6 +131,20 @@ void TqdrDataTree::Refresh() {
   for (const char* name : kSystemVariables) Leaf(system, name, QString("[%1]").arg(name));
   QTreeWidgetItem* aggregates = Header(this, "dsAggregates");
   for (const char* name : kAggregates) Leaf(aggregates, name, QString("[%1()]").arg(name));
+  QTreeWidgetItem* functions = Header(this, "dsFunctions");
+  QTreeWidgetItem* group = nullptr;
+  for (const TqdrFunctionInfo& f : ExpressionFunctions()) {
+    if (!group || group->data(0, kCategoryKeyRole).toString().toStdString() != f.category) {
+      group = new QTreeWidgetItem(functions, {QText(f.category.c_str())});
+      group->setFlags(Qt::ItemIsEnabled);
+      group->setData(0, kCategoryKeyRole, QString::fromStdString(f.category));
+    }
+    QTreeWidgetItem* leaf =
+        Leaf(group, QString::fromStdString(f.name), QString::fromStdString(FunctionCallText(f)));
+    leaf->setToolTip(
+        0, QString::fromStdString(
+               f.signature + (f.description == f.name ? std::string() : "\n" + f.description)));
+  }
   expandItem(datasets);
   for (int i = 0; i < datasets->childCount(); ++i) expandItem(datasets->child(i));
 }

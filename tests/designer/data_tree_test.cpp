@@ -64,6 +64,12 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
   return found.isEmpty() ? nullptr : found.front();
 }
 
+QTreeWidgetItem* ChildNamed(QTreeWidgetItem* parent, const char* text) {
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (parent->child(i)->text(0) == QString(text)) return parent->child(i);
+  return nullptr;
+}
+
 // Drops what the tree drags for `item` at a page point of the workspace.
 void DropItem(TqdrDesignerForm& form, QTreeWidgetItem* item, QPointF pagePoint) {
   QTreeWidget* tree = form.DataTree();
@@ -238,6 +244,59 @@ TEST(MemoEditor, WrongExpressionKeepsTheEditorOpen) {
   EXPECT_NE(refused.indexOf("NAMEX"), -1) << refused.toStdString();
   EXPECT_EQ(d.rep.FindObject("Memo1")->AsMemo()->Text(), "姓名：[People.\"NAME\"]");
   EXPECT_EQ(d.form->Document().StepCount(), 1u);
+}
+
+// The runtime functions by category, from what the report registers: each
+// with its parameters; a double click in the memo editor inserts a call,
+// which checks and prints once its argument is filled in.
+TEST(MemoEditor, RuntimeFunctionsByCategory) {
+  PeopleDesign d;
+  const struct {
+    const char* category;
+    const char* function;
+    const char* signature;  // part of the tooltip
+  } rows[] = {{"字符串函数", "Copy", "Copy(s: String; from: Integer; count: Integer): String"},
+              {"转换函数", "IntToStr", "IntToStr(i: Integer): String"},
+              {"数学函数", "Round", "Round("},
+              {"日期时间函数", "Date", "Date: TDateTime"},
+              {"格式化函数", "FormatFloat", "FormatFloat(Fmt: String; Value: Extended)"}};
+  TqdrDataTree* tree = d.form->DataTree();
+  QTreeWidgetItem* functions = FindItem(tree, "函数");
+  ASSERT_NE(functions, nullptr);
+  for (const auto& r : rows) {
+    QTreeWidgetItem* category = ChildNamed(functions, r.category);
+    ASSERT_NE(category, nullptr) << r.category;
+    QTreeWidgetItem* leaf = ChildNamed(category, r.function);
+    ASSERT_NE(leaf, nullptr) << r.function;
+    EXPECT_NE(leaf->toolTip(0).indexOf(r.signature), -1) << leaf->toolTip(0).toStdString();
+  }
+  // The aggregates have their own branch, not a second one here.
+  for (int i = 0; i < functions->childCount(); ++i)
+    EXPECT_EQ(ChildNamed(functions->child(i), "SUM"), nullptr);
+
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* editor = dynamic_cast<TqdrMemoEditor*>(w);
+      if (!editor || !editor->isVisible()) continue;
+      seen = true;
+      editor->Editor()->setPlainText("");
+      QTreeWidgetItem* item = FindItem(editor->Tree(), "IntToStr");
+      ASSERT_NE(item, nullptr);
+      emit editor->Tree()->itemDoubleClicked(item, 0);
+      EXPECT_EQ(editor->Text(), "[IntToStr()]");
+      editor->accept();  // no argument: refused by the compiler
+      EXPECT_TRUE(editor->isVisible());
+      editor->Editor()->setPlainText("[IntToStr(<People.\"AGE\"> + 1)]");
+      editor->accept();
+    }
+  });
+  d.form->Workspace()->OnEditText(d.rep.FindObject("Memo1")->AsView());
+  ASSERT_TRUE(seen);
+  d.rep.PreviewOptions()->SetModal(false);
+  const std::vector<std::string> texts = PreviewTexts(*d.form, 0);
+  EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+  EXPECT_EQ(texts, (std::vector<std::string>{"42", "30"}));
 }
 
 // The band editor: a group header's condition picked from the fields, kept
