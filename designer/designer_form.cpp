@@ -46,6 +46,7 @@
 #include "designer/event_procedure.h"
 #include "designer/expression_check.h"
 #include "designer/memo_editor.h"
+#include "designer/memo_format_panel.h"
 #include "designer/preview_copy.h"
 #include "designer/property_panel.h"
 #include "designer/report_wizard.h"
@@ -546,9 +547,20 @@ void TqdrDesignerForm::EditLines(const std::string& path) {
     };
     TqdrMemoEditor editor(*doc_,
                           QString::fromStdString(memo->Memo()->JoinedText()).replace("\r\n", "\n"),
-                          delimiters, check, this);
+                          delimiters, check, this, memo);
     if (editor.exec() != QDialog::Accepted) return;
-    inspector_->Apply(path, editor.Text().replace("\n", "\r\n"));
+    const std::string text = editor.Text().replace("\n", "\r\n").toStdString();
+    const std::string name = memo->Name();
+    // Text, format and highlight together: one step.
+    Guard([&] {
+      doc_->Change(Text("dsChange") + " " + name, [&] {
+        auto* target = doc_->Report().FindObject(name);
+        report::TqdrCustomMemoView* m = target ? target->AsMemo() : nullptr;
+        if (!m) return;
+        m->SetText(text);
+        editor.FormatPanel()->ApplyTo(*m);
+      });
+    });
     return;
   }
   QDialog dialog(this);

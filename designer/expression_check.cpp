@@ -10,6 +10,7 @@
 #include "report/dataset.h"
 #include "report/expression_cache.h"
 #include "report/find_expression.h"
+#include "report/memo_format.h"
 #include "report/report.h"
 #include "report/resources.h"
 #include "report/value_lookup.h"
@@ -76,8 +77,13 @@ std::string CheckMemoText(report::TqdrReport& runCopy, const std::string& text,
        at = text.find(open, at + 1)) {
     const report::FoundExpression found = report::FindExpression(text, open, close, at);
     if (found.endPos <= at) break;
-    const std::string expr = Trimmed(found.inner);
+    std::string expr = Trimmed(found.inner);
     at = found.endPos;
+    // "value #format": the value part is the expression.
+    std::string valuePart;
+    report::TqdrFormat suffix;
+    if (report::SplitFormatSuffix(expr, valuePart, suffix)) expr = Trimmed(valuePart);
+    if (core::EqualsNoCase(expr, "TOTALPAGES#")) continue;
     if (expr.empty() || report::IsSystemVariable(expr) || runCopy.Variables()->IndexOf(expr) >= 0 ||
         CheckField(runCopy, expr, error))
       continue;

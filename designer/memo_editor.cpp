@@ -4,14 +4,17 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSyntaxHighlighter>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "designer/data_tree.h"
 #include "designer/designer_texts.h"
+#include "designer/memo_format_panel.h"
 #include "report/find_expression.h"
 
 namespace designer {
@@ -53,7 +56,7 @@ class ExpressionHighlighter : public QSyntaxHighlighter {
 TqdrMemoEditor::TqdrMemoEditor(TqdrDesignDocument& doc, const QString& text,
                                const std::string& delimiters,
                                std::function<std::string(const std::string&)> check,
-                               QWidget* parent)
+                               QWidget* parent, const report::TqdrCustomMemoView* memo)
     : QDialog(parent), check_(std::move(check)) {
   setObjectName("memoEditor");
   setWindowTitle(QText("dsEditText").remove("..."));
@@ -72,7 +75,16 @@ TqdrMemoEditor::TqdrMemoEditor(TqdrDesignDocument& doc, const QString& text,
     edit_->insertPlainText(insert);
     edit_->setFocus();
   });
-  layout->addWidget(split, 1);
+  if (memo) {
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName("memoPages");
+    pages->addTab(split, QText("dsText"));
+    format_ = new TqdrMemoFormatPanel(*memo, pages);
+    pages->addTab(format_, QText("dsFormat"));
+    layout->addWidget(pages, 1);
+  } else {
+    layout->addWidget(split, 1);
+  }
   message_ = new QLabel(this);
   message_->setObjectName("checkMessage");
   message_->setWordWrap(true);
@@ -93,7 +105,10 @@ QString TqdrMemoEditor::Text() const {
 }
 
 bool TqdrMemoEditor::Check() {
-  const std::string error = check_ ? check_(Text().toStdString()) : std::string();
+  std::string error = check_ ? check_(Text().toStdString()) : std::string();
+  // The highlight condition is an expression of its own.
+  if (error.empty() && check_ && format_ && !format_->Condition()->text().trimmed().isEmpty())
+    error = check_("[" + format_->Condition()->text().trimmed().toStdString() + "]");
   message_->setText(error.empty() ? QText("dsCheckPassed") : QString::fromStdString(error));
   message_->setStyleSheet(error.empty() ? "color: #006000" : "color: #b00000");
   return error.empty();

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "designer/band_editor.h"
@@ -26,6 +28,7 @@
 #include "designer/design_workspace.h"
 #include "designer/designer_form.h"
 #include "designer/memo_editor.h"
+#include "designer/memo_format_panel.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_session.h"
@@ -35,6 +38,8 @@
 #include "report/collections.h"
 #include "report/db/query_datasets.h"
 #include "report/db_dataset.h"
+#include "report/font.h"
+#include "report/frame.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
@@ -187,6 +192,24 @@ struct PeopleDesign {
   }
 };
 
+// Opens the memo editor on Memo1 and runs `use` on it once it shows (an
+// editor `use` leaves open is cancelled); false when it never showed.
+bool WithMemoEditor(PeopleDesign& d, const std::function<void(TqdrMemoEditor*)>& use) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* editor = dynamic_cast<TqdrMemoEditor*>(w);
+      if (!editor || !editor->isVisible()) continue;
+      seen = true;
+      use(editor);
+      if (editor->isVisible()) editor->reject();
+      return;
+    }
+  });
+  d.form->Workspace()->OnEditText(d.rep.FindObject("Memo1")->AsView());
+  return seen;
+}
+
 // Expressions are checked as the report evaluates them: fields against the
 // dataset's columns, the rest by the report's compiler.
 TEST(MemoEditor, ExpressionsCheckedByTheReport) {
@@ -194,15 +217,18 @@ TEST(MemoEditor, ExpressionsCheckedByTheReport) {
   const struct {
     const char* text;
     const char* error;  // part of the message; null: sound
-  } cases[] = {{"[People.\"NAME\"] [People.\"age\"]", nullptr},
-               {"第 [Page#] 页，共 [TotalPages] 页", nullptr},
-               {"[Copy('abcdef', 2, 3)] [IIF(1 > 0, 'a', 'b')]", nullptr},
-               {"[Memo1.Left + 1]", nullptr},
-               {"[People.\"NOPE\"]", "字段不存在"},
-               {"[Nobody.\"NAME\"]", "字段不存在"},
-               {"[1 +]", "1 +"},
-               {"[NoSuchFunction(1)]", "NoSuchFunction"},
-               {"没有表达式", nullptr}};
+  } cases[] = {
+      {"[People.\"NAME\"] [People.\"age\"]", nullptr},
+      {"第 [Page#] 页，共 [TotalPages] 页", nullptr},
+      {"[Copy('abcdef', 2, 3)] [IIF(1 > 0, 'a', 'b')]", nullptr},
+      {"[Memo1.Left + 1]", nullptr},
+      {"[People.\"AGE\" #n%2.2f] [1234.5 #n#,##0.00] [Date #dyyyy] [TOTALPAGES#]", nullptr},
+      {"[1 + #n%2.2f]", "1 +"},
+      {"[People.\"NOPE\"]", "字段不存在"},
+      {"[Nobody.\"NAME\"]", "字段不存在"},
+      {"[1 +]", "1 +"},
+      {"[NoSuchFunction(1)]", "NoSuchFunction"},
+      {"没有表达式", nullptr}};
   for (const auto& c : cases) {
     const std::string error = d.form->CheckText(c.text, "[,]");
     if (!c.error) {
@@ -219,28 +245,21 @@ TEST(MemoEditor, ExpressionsCheckedByTheReport) {
 // inserts the field at the cursor.
 TEST(MemoEditor, WrongExpressionKeepsTheEditorOpen) {
   PeopleDesign d;
-  bool seen = false;
   QString refused;
-  QTimer::singleShot(0, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* editor = dynamic_cast<TqdrMemoEditor*>(w);
-      if (!editor || !editor->isVisible()) continue;
-      seen = true;
-      editor->Editor()->setPlainText("姓名：[People.\"NAMEX\"]");
-      editor->accept();
-      EXPECT_TRUE(editor->isVisible());
-      refused = editor->Message()->text();
-      designer_test::SaveShot(editor, "memo_editor_refused");
-      editor->Editor()->setPlainText("姓名：");
-      editor->Editor()->moveCursor(QTextCursor::End);
-      QTreeWidgetItem* name = FindItem(editor->Tree(), "NAME");
-      ASSERT_NE(name, nullptr);
-      emit editor->Tree()->itemDoubleClicked(name, 0);
-      editor->accept();
-    }
+  const bool shown = WithMemoEditor(d, [&](TqdrMemoEditor* editor) {
+    editor->Editor()->setPlainText("姓名：[People.\"NAMEX\"]");
+    editor->accept();
+    EXPECT_TRUE(editor->isVisible());
+    refused = editor->Message()->text();
+    designer_test::SaveShot(editor, "memo_editor_refused");
+    editor->Editor()->setPlainText("姓名：");
+    editor->Editor()->moveCursor(QTextCursor::End);
+    QTreeWidgetItem* name = FindItem(editor->Tree(), "NAME");
+    ASSERT_NE(name, nullptr);
+    emit editor->Tree()->itemDoubleClicked(name, 0);
+    editor->accept();
   });
-  d.form->Workspace()->OnEditText(d.rep.FindObject("Memo1")->AsView());
-  ASSERT_TRUE(seen);
+  ASSERT_TRUE(shown);
   EXPECT_NE(refused.indexOf("NAMEX"), -1) << refused.toStdString();
   EXPECT_EQ(d.rep.FindObject("Memo1")->AsMemo()->Text(), "姓名：[People.\"NAME\"]");
   EXPECT_EQ(d.form->Document().StepCount(), 1u);
@@ -274,29 +293,89 @@ TEST(MemoEditor, RuntimeFunctionsByCategory) {
   for (int i = 0; i < functions->childCount(); ++i)
     EXPECT_EQ(ChildNamed(functions->child(i), "SUM"), nullptr);
 
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* editor = dynamic_cast<TqdrMemoEditor*>(w);
-      if (!editor || !editor->isVisible()) continue;
-      seen = true;
-      editor->Editor()->setPlainText("");
-      QTreeWidgetItem* item = FindItem(editor->Tree(), "IntToStr");
-      ASSERT_NE(item, nullptr);
-      emit editor->Tree()->itemDoubleClicked(item, 0);
-      EXPECT_EQ(editor->Text(), "[IntToStr()]");
-      editor->accept();  // no argument: refused by the compiler
-      EXPECT_TRUE(editor->isVisible());
-      editor->Editor()->setPlainText("[IntToStr(<People.\"AGE\"> + 1)]");
-      editor->accept();
-    }
+  const bool shown = WithMemoEditor(d, [&](TqdrMemoEditor* editor) {
+    editor->Editor()->setPlainText("");
+    QTreeWidgetItem* item = FindItem(editor->Tree(), "IntToStr");
+    ASSERT_NE(item, nullptr);
+    emit editor->Tree()->itemDoubleClicked(item, 0);
+    EXPECT_EQ(editor->Text(), "[IntToStr()]");
+    editor->accept();  // no argument: refused by the compiler
+    EXPECT_TRUE(editor->isVisible());
+    editor->Editor()->setPlainText("[IntToStr(<People.\"AGE\"> + 1)]");
+    editor->accept();
   });
-  d.form->Workspace()->OnEditText(d.rep.FindObject("Memo1")->AsView());
-  ASSERT_TRUE(seen);
+  ASSERT_TRUE(shown);
   d.rep.PreviewOptions()->SetModal(false);
   const std::vector<std::string> texts = PreviewTexts(*d.form, 0);
   EXPECT_TRUE(d.errors.empty()) << d.errors.front();
   EXPECT_EQ(texts, (std::vector<std::string>{"42", "30"}));
+}
+
+// The format page: kinds and usual formats from lists, the example
+// following every choice (HideZeros and the decimal separator too); a wrong
+// highlight condition keeps the editor open with the compiler's message.
+// OK stores text, format and highlight as one step, and the preview prints
+// the ages formatted and highlights the one over 30.
+TEST(MemoEditor, DisplayFormatAndHighlight) {
+  PeopleDesign d;
+  d.rep.PreviewOptions()->SetModal(false);
+  d.rep.FindObject("Memo1")->AsMemo()->SetText("[People.\"AGE\"]");
+  const bool shown = WithMemoEditor(d, [&](TqdrMemoEditor* editor) {
+    TqdrMemoFormatPanel* f = editor->FormatPanel();
+    ASSERT_NE(f, nullptr);
+    const struct {
+      int kind;
+      const char* format;
+      const char* separator;
+      bool hideZeros;
+      const char* example;
+    } steps[] = {{1, "%2.2f", "", false, "1234.5678 → 1234.57；  0 → 0.00"},
+                 {1, "%2.2f", "", true, "1234.5678 → 1234.57；  0 → "},
+                 {1, "%2.2f", ",", true, "1234.5678 → 1234,57；  0 → "},
+                 {1, "#,##0.00", "", false, "1234.5678 → 1,234.57；  0 → 0.00"},
+                 {2, "yyyy-mm-dd", "", false, " → 2024-03-09"},
+                 {3, "否,是", "", false, "True → 是；  False → 否"},
+                 {1, "%2.1f", "", false, "1234.5678 → 1234.6；  0 → 0.0"}};
+    for (const auto& s : steps) {
+      f->Kind()->setCurrentIndex(s.kind);
+      EXPECT_GT(f->FormatText()->count(), 0) << "usual formats listed";
+      // The last one is typed: not every format is on the list.
+      if (&s != &steps[std::size(steps) - 1])
+        EXPECT_NE(f->FormatText()->findText(QString::fromUtf8(s.format)), -1) << s.format;
+      f->FormatText()->setEditText(QString::fromUtf8(s.format));
+      f->DecimalSeparator()->setText(s.separator);
+      f->HideZerosBox()->setChecked(s.hideZeros);
+      EXPECT_TRUE(f->Example()->text().endsWith(QString::fromUtf8(s.example)))
+          << s.format << ": " << f->Example()->text().toStdString();
+    }
+    f->Condition()->setText("<People.\"AGE\"> >");
+    editor->accept();
+    EXPECT_TRUE(editor->isVisible()) << "a wrong condition is refused";
+    EXPECT_NE(editor->Message()->text().indexOf("运算式错误"), -1)
+        << editor->Message()->text().toStdString();
+    f->Condition()->setText("<People.\"AGE\"> > 30");
+    f->SetHighlightFont(QFont("DejaVu Sans", 12, QFont::Bold), 0x0000FF);
+    designer_test::SaveShot(editor, "memo_editor_format");
+    editor->accept();
+    EXPECT_FALSE(editor->isVisible());
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(d.form->Document().StepCount(), 1u) << "one step";
+  report::TqdrCustomMemoView* memo = d.rep.FindObject("Memo1")->AsMemo();
+  EXPECT_EQ(memo->DisplayFormat()->Kind(), report::TqdrFormatKind::fkNumeric);
+  EXPECT_EQ(memo->DisplayFormat()->FormatStr(), "%2.1f");
+  EXPECT_FALSE(memo->HideZeros());
+  EXPECT_EQ(memo->Highlight()->Condition(), "<People.\"AGE\"> > 30");
+  EXPECT_EQ(memo->Highlight()->Font()->Size(), 12);
+  EXPECT_EQ(memo->Highlight()->Font()->Style(), report::font_style::fsBold);
+  d.form->Preview();
+  EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+  ASSERT_NE(d.form->PreviewReport(), nullptr);
+  std::vector<std::pair<std::string, bool>> printed;
+  for (report::TqdrComponent* c :
+       engine::PreparedPages(*d.form->PreviewReport())->PageAt(0)->AllObjects())
+    if (auto* m = c->AsMemo()) printed.emplace_back(m->Text(), m->Highlight()->Active());
+  EXPECT_EQ(printed, (std::vector<std::pair<std::string, bool>>{{"41.0", true}, {"29.0", false}}));
 }
 
 // The band editor: a group header's condition picked from the fields, kept
