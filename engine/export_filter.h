@@ -3,17 +3,30 @@
 // it is given and never asks for one (a window asks, then runs the export).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace report {
 class TqdrComponent;
 class TqdrPage;
 class TqdrReport;
+class TqdrView;
 }  // namespace report
 
 namespace engine {
 
 class TqdrPreviewPages;
+
+// A whole page for filters that draw pages on worker threads: the page built
+// for the filter alone, the picture view standing for its background, and the
+// views to export, in order (the same objects ExportObject would get).
+struct TqdrExportPage {
+  std::shared_ptr<report::TqdrPage> page;
+  std::shared_ptr<report::TqdrView> background;  // null for pages without paper
+  std::vector<report::TqdrView*> views;
+  int index = 0;
+};
 
 class TqdrExportFilter {
  public:
@@ -41,6 +54,10 @@ class TqdrExportFilter {
   // One object of the page: the "_pagebackground" picture view first, then every view.
   virtual void ExportObject(report::TqdrComponent* object) = 0;
   virtual void FinishPage(report::TqdrPage* page, int index) = 0;
+  // A filter that takes whole pages gets each page once through ExportWholePage
+  // instead of StartPage, ExportObject and FinishPage.
+  virtual bool TakesWholePages() const { return false; }
+  virtual void ExportWholePage(TqdrExportPage) {}
 
  private:
   TqdrPreviewPages* pages_ = nullptr;

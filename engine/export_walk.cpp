@@ -1,6 +1,7 @@
 // The export walk of the prepared pages store: the page walk printing shares,
 // handing each page's background and views to an export filter.
 #include <memory>
+#include <vector>
 
 #include "core/error.h"
 #include "engine/export_filter.h"
@@ -36,9 +37,41 @@ bool InBand(const report::TqdrComponent* c) {
     if (dynamic_cast<const Band*>(c)) return true;
   return false;
 }
+
+// The views of a page the filter gets, in order; highlighted memos take the
+// highlight's font.
+std::vector<report::TqdrView*> ExportedViews(const TqdrExportFilter& filter, report::TqdrPage& page,
+                                             int index, int count) {
+  std::vector<report::TqdrView*> views;
+  const bool suppress = filter.SuppressPageHeaderFooter();
+  for (report::TqdrComponent* c : page.AllObjects()) {
+    report::TqdrView* view = c->AsView();
+    if (!view) continue;
+    if (suppress && index > 0 && InBand<report::TqdrPageHeader>(c)) continue;
+    if (suppress && index < count - 1 && InBand<report::TqdrPageFooter>(c)) continue;
+    if (report::TqdrCustomMemoView* memo = view->AsMemo(); memo && memo->Highlight()->Active())
+      memo->SetFont(memo->Highlight()->Font());
+    views.push_back(view);
+  }
+  return views;
+}
 }  // namespace
 
 void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count) {
+  if (filter.TakesWholePages()) {
+    // The page goes to another thread: built for the filter alone, not cached.
+    std::shared_ptr<report::TqdrPage> page = OwnPage(index);
+    if (!page) return;
+    if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
+    TqdrExportPage whole;
+    whole.index = index;
+    if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page.get()))
+      whole.background = PageBackground(rp, index);
+    whole.views = ExportedViews(filter, *page, index, count);
+    whole.page = std::move(page);
+    filter.ExportWholePage(std::move(whole));
+    return;
+  }
   report::TqdrPage* page = PageAt(index);
   if (!page) return;
   if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
@@ -47,17 +80,8 @@ void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count
     std::unique_ptr<report::TqdrPictureView> bg = PageBackground(rp, index);
     filter.ExportObject(bg.get());
   }
-  const bool suppress = filter.SuppressPageHeaderFooter();
-  for (report::TqdrComponent* c : page->AllObjects()) {
-    auto* view = dynamic_cast<report::TqdrView*>(c);
-    if (!view) continue;
-    if (suppress && index > 0 && InBand<report::TqdrPageHeader>(c)) continue;
-    if (suppress && index < count - 1 && InBand<report::TqdrPageFooter>(c)) continue;
-    if (auto* memo = dynamic_cast<report::TqdrCustomMemoView*>(c);
-        memo && memo->Highlight()->Active())
-      memo->SetFont(memo->Highlight()->Font());
+  for (report::TqdrView* view : ExportedViews(filter, *page, index, count))
     filter.ExportObject(view);
-  }
   filter.FinishPage(page, index);
   ReleaseCachedPages();
 }

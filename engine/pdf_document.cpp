@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "core/error.h"
 
@@ -17,13 +18,56 @@ namespace engine {
 
 struct TqdrPdfDocument::PageJob {
   double width = 0, height = 0;
+  TqdrPdfPageDraw draw;  // null: `content` is given
   std::string content;
+  std::vector<TqdrPdfGlyphUse> uses;
+  std::string error;
   bool done = false;
 };
 
 namespace {
-// Pages compressed ahead of the file: enough to keep every worker busy.
+// Pages drawn and compressed ahead of the file: enough to keep every worker
+// busy, few enough that the pages in flight stay a small part of memory.
 constexpr size_t kInFlightPerWorker = 4;
+
+// The worker threads every document shares, one per core: they live until the
+// program ends, so what a thread keeps for drawing (fonts, layouts) is made once.
+class WorkerPool {
+ public:
+  static WorkerPool& Get() {
+    static WorkerPool* pool = new WorkerPool;  // never destroyed: threads still wait on it
+    return *pool;
+  }
+  size_t Size() const { return size_; }
+  void Run(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  WorkerPool() : size_(std::max(1u, std::min(8u, std::thread::hardware_concurrency()))) {
+    for (size_t i = 0; i < size_; ++i) std::thread([this] { Loop(); }).detach();
+  }
+  void Loop() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+  const size_t size_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+};
 }  // namespace
 
 void AppendNumber(std::string& out, double v, int decimals) {
@@ -105,8 +149,6 @@ void TqdrPdfDocument::Open(const std::string& fileName) {
   resourcesId_ = NewObject();
   infoId_ = NewObject();
   stopping_ = false;
-  const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 int TqdrPdfDocument::NewObject() {
@@ -134,6 +176,7 @@ void TqdrPdfDocument::WriteStream(int id, const std::string& dict, const std::st
 }
 
 TqdrPdfFont& TqdrPdfDocument::FontFor(const QRawFont& font) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   for (auto& f : fonts_)
     if (f->Matches(font)) return *f;
   fonts_.push_back(std::make_unique<TqdrPdfFont>(font, static_cast<int>(fonts_.size()) + 1));
@@ -141,6 +184,7 @@ TqdrPdfFont& TqdrPdfDocument::FontFor(const QRawFont& font) {
 }
 
 bool TqdrPdfDocument::HasImage(uint64_t key, int& index) const {
+  std::lock_guard<std::recursive_mutex> lock(const_cast<std::recursive_mutex&>(lock_));
   for (size_t i = 0; i < images_.size(); ++i)
     if (images_[i].first == key) {
       index = static_cast<int>(i) + 1;
@@ -150,61 +194,72 @@ bool TqdrPdfDocument::HasImage(uint64_t key, int& index) const {
 }
 
 int TqdrPdfDocument::AddStream(const std::string& dict, const std::string& data) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   const int id = NewObject();
   WriteStream(id, dict, data);
   return id;
 }
 
 int TqdrPdfDocument::AddImage(uint64_t key, int objectId) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   images_.emplace_back(key, objectId);
   return static_cast<int>(images_.size());
 }
 
-void TqdrPdfDocument::Compress(PageJob& job) {
-  job.content = Deflate(job.content, 6);
-}
-
-void TqdrPdfDocument::Work() {
-  for (;;) {
-    std::shared_ptr<PageJob> job;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
+void TqdrPdfDocument::Run(PageJob& job) {
+  if (stopping_) return;
+  try {
+    if (job.draw) {
+      job.draw(job.content, job.uses);
+      job.draw = nullptr;  // frees the page it drew
     }
-    try {
-      Compress(*job);
-    } catch (...) {
-      job->content.clear();  // written uncompressed-empty; the close reports it
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job->done = true;
-    }
-    done_.notify_all();
+    job.content = Deflate(job.content, 6);
+  } catch (const std::exception& e) {
+    job.error = e.what();
+    job.draw = nullptr;
+  } catch (...) {
+    job.error = "Cannot draw a page of " + fileName_;
+    job.draw = nullptr;
   }
 }
 
-void TqdrPdfDocument::AddPage(double widthPt, double heightPt, std::string content) {
+void TqdrPdfDocument::Submit(std::shared_ptr<PageJob> job) {
   if (!file_) throw core::Error("The PDF file is not open");
-  auto job = std::make_shared<PageJob>();
-  job->width = widthPt;
-  job->height = heightPt;
-  job->content = std::move(content);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.push_back(job);
-    queue_.push_back(job);
+    ++running_;
   }
-  wake_.notify_one();
+  WorkerPool::Get().Run([this, job] {
+    Run(*job);
+    // Under the lock: once running_ drops to 0 the document may go away.
+    std::lock_guard<std::mutex> lock(mutex_);
+    job->done = true;
+    --running_;
+    done_.notify_all();
+  });
   ++pagesAdded_;
   WriteReadyPages(false);
 }
 
+void TqdrPdfDocument::AddPage(double widthPt, double heightPt, std::string content) {
+  auto job = std::make_shared<PageJob>();
+  job->width = widthPt;
+  job->height = heightPt;
+  job->content = std::move(content);
+  Submit(std::move(job));
+}
+
+void TqdrPdfDocument::AddPage(double widthPt, double heightPt, TqdrPdfPageDraw draw) {
+  auto job = std::make_shared<PageJob>();
+  job->width = widthPt;
+  job->height = heightPt;
+  job->draw = std::move(draw);
+  Submit(std::move(job));
+}
+
 void TqdrPdfDocument::WriteReadyPages(bool all) {
-  const size_t limit = kInFlightPerWorker * std::max<size_t>(1, workers_.size());
+  const size_t limit = kInFlightPerWorker * WorkerPool::Get().Size();
   for (;;) {
     std::shared_ptr<PageJob> job;
     {
@@ -217,11 +272,14 @@ void TqdrPdfDocument::WriteReadyPages(bool all) {
       job = std::move(inFlight_.front());
       inFlight_.pop_front();
     }
+    if (!job->error.empty()) throw core::Error(job->error);
     WritePage(*job);
   }
 }
 
 void TqdrPdfDocument::WritePage(PageJob& job) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  for (const TqdrPdfGlyphUse& u : job.uses) u.font->Use(u.glyph, u.c);
   const int pageId = NewObject(), contentId = NewObject();
   pageIds_.push_back(pageId);
   std::string dict = "<< /Type /Page /Parent " + std::to_string(pagesId_) + " 0 R /MediaBox [0 0 ";
@@ -236,14 +294,11 @@ void TqdrPdfDocument::WritePage(PageJob& job) {
 }
 
 void TqdrPdfDocument::StopWorkers() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    queue_.clear();
-  }
-  wake_.notify_all();
-  for (std::thread& t : workers_) t.join();
-  workers_.clear();
+  // Jobs still queued skip their work; the ones running are waited for, as
+  // they draw into this document.
+  stopping_ = true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return running_ == 0; });
   inFlight_.clear();
 }
 
@@ -309,13 +364,15 @@ void TqdrPdfDocument::WriteOutline() {
 
 void TqdrPdfDocument::Close() {
   if (!file_) return;
-  WriteReadyPages(true);
-  StopWorkers();
   try {
+    WriteReadyPages(true);
+    StopWorkers();
     if (pageIds_.empty()) {
       // A document needs a page: an empty A4 one.
-      std::string none;
-      auto job = PageJob{595.28, 841.89, Deflate(none), true};
+      PageJob job;
+      job.width = 595.28;
+      job.height = 841.89;
+      job.content = Deflate(std::string());
       WritePage(job);
     }
     // Outline items point at pages that have their numbers now. The page

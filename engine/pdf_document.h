@@ -1,19 +1,21 @@
-// TqdrPdfDocument: writes a PDF file object by object. Pages arrive as
-// content streams in their final order; worker threads compress them while
-// the caller goes on drawing, and they are written in order with at most a
-// few pages in flight. Fonts are subset and written, with the shared page
-// resources, the page tree and the outline, when the document is closed.
-// The file goes through core::AtomicFile: the target only ever holds a
-// complete document.
+// TqdrPdfDocument: writes a PDF file object by object. Pages arrive in their
+// final order, as content streams or as functions that draw them; worker
+// threads (one per core, shared by every document) draw and compress them
+// while the caller builds the next pages, and they are written in order with
+// at most a few pages in flight. Fonts are subset and written, with the
+// shared page resources, the page tree and the outline, when the document is
+// closed. The file goes through core::AtomicFile: the target only ever holds
+// a complete document.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/atomic_file.h"
@@ -32,6 +34,20 @@ struct TqdrPdfOutlineItem {
   std::vector<TqdrPdfOutlineItem> children;
 };
 
+// A glyph a page drawn on a worker used, with the character it stands for:
+// merged into the font when the page is written, in page order, so the
+// subsets and their character maps are those of drawing the pages in order.
+struct TqdrPdfGlyphUse {
+  TqdrPdfFont* font;
+  uint32_t glyph;
+  char32_t c;
+};
+
+// Draws one page on a worker thread: its content stream into `content`, the
+// glyphs it used into `uses`. May raise core::Error (the document then fails).
+using TqdrPdfPageDraw =
+    std::function<void(std::string& content, std::vector<TqdrPdfGlyphUse>& uses)>;
+
 class TqdrPdfDocument {
  public:
   TqdrPdfDocument();
@@ -46,6 +62,9 @@ class TqdrPdfDocument {
   void SetTitle(const std::string& v) { title_ = v; }
   void SetCreator(const std::string& v) { creator_ = v; }
 
+  // What workers share: fonts, images and objects written while pages are
+  // drawn go through this lock (FontFor, AddStream, AddImage, HasImage take it).
+  std::recursive_mutex& Mutex() { return lock_; }
   // The resource name index of a face (fonts by face, not by size).
   TqdrPdfFont& FontFor(const QRawFont& font);
   // Writes a stream object at once; `dict` holds everything but /Length.
@@ -57,6 +76,9 @@ class TqdrPdfDocument {
 
   // A page of widthPt x heightPt whose uncompressed content is `content`.
   void AddPage(double widthPt, double heightPt, std::string content);
+  // A page drawn by `draw` on a worker thread. Raises core::Error when a page
+  // drawn before failed.
+  void AddPage(double widthPt, double heightPt, TqdrPdfPageDraw draw);
   int PageCount() const { return pagesAdded_; }
   void SetOutline(std::vector<TqdrPdfOutlineItem> items) { outline_ = std::move(items); }
 
@@ -76,9 +98,9 @@ class TqdrPdfDocument {
   void WriteReadyPages(bool all);
   void WritePage(PageJob& job);
   void WriteOutline();
+  void Submit(std::shared_ptr<PageJob> job);
   void StopWorkers();
-  void Compress(PageJob& job);
-  void Work();
+  void Run(PageJob& job);
 
   std::string fileName_, title_, creator_ = "survey";
   std::unique_ptr<core::AtomicFile> file_;
@@ -91,13 +113,13 @@ class TqdrPdfDocument {
   std::vector<std::pair<uint64_t, int>> images_;  // key, object number; index = /I name
   std::vector<TqdrPdfOutlineItem> outline_;
 
-  // Compression workers and the pages in flight, oldest first.
+  std::recursive_mutex lock_;
+  // Pages in flight, oldest first, and the worker jobs not yet finished.
   std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  std::condition_variable done_;
   std::deque<std::shared_ptr<PageJob>> inFlight_;
-  std::deque<std::shared_ptr<PageJob>> queue_;
-  std::vector<std::thread> workers_;
-  bool stopping_ = false;
+  int running_ = 0;
+  std::atomic<bool> stopping_ = false;
 };
 
 // Appends v with at most `decimals` decimals and no trailing zeros.

@@ -2,6 +2,7 @@
 #include "engine/pdf_export.h"
 
 #include <QPainter>
+#include <memory>
 #include <vector>
 
 #include "core/error.h"
@@ -75,6 +76,7 @@ bool TqdrPdfExport::Start(report::TqdrReport* report) {
   if (name.empty()) return false;
   report_ = report;
   written_.clear();
+  started_ = 0;
   device_ = std::make_unique<TqdrPdfPaintDevice>(resolution_);
   device_->Open(name);
   device_->Document().SetCreator("survey");
@@ -85,8 +87,7 @@ bool TqdrPdfExport::Start(report::TqdrReport* report) {
   return true;
 }
 
-void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
-  if (!device_) return;
+TqdrPdfExport::Placement TqdrPdfExport::PlacePage(report::TqdrPage* page, int index) const {
   auto* rp = dynamic_cast<report::TqdrReportPage*>(page);
   double width = 210, height = 297;
   double left = 0, top = 0;
@@ -96,8 +97,15 @@ void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
     left = rp->MirrorMargins() && index % 2 == 1 ? rp->RightMargin() : rp->LeftMargin();
     top = rp->TopMargin();
   }
-  if (painter_) device_->NewPage();
-  device_->SetPageSize(width * kPtPerMm, height * kPtPerMm);
+  const double scale = resolution_ / 96.0;
+  return {width * kPtPerMm, height * kPtPerMm, left * kMm * scale, top * kMm * scale};
+}
+
+void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
+  if (!device_) return;
+  const Placement at = PlacePage(page, index);
+  if (started_++) device_->NewPage();
+  device_->SetPageSize(at.widthPt, at.heightPt);
   if (!painter_) {
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(device_.get())) {
@@ -107,27 +115,52 @@ void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
     }
   }
   written_[index] = static_cast<int>(written_.size());
-  const double scale = resolution_ / 96.0;
-  offsetX_ = left * kMm * scale;
-  offsetY_ = top * kMm * scale;
+  offsetX_ = at.offsetX;
+  offsetY_ = at.offsetY;
 }
 
-void TqdrPdfExport::ExportObject(report::TqdrComponent* object) {
-  auto* view = dynamic_cast<report::TqdrView*>(object);
-  if (!view || !painter_) return;
-  const double scale = resolution_ / 96.0;
-  if (auto* memo = dynamic_cast<report::TqdrCustomMemoView*>(view)) memo->SetTotalPages(pages_);
-  // The page background is placed on the paper; the page's objects inside the margins.
+namespace {
+// One exported object: the page background on the paper, the page's objects
+// inside the margins.
+void DrawExported(QPainter& painter, report::TqdrView* view, double scale, double offsetX,
+                  double offsetY, int totalPages) {
+  if (report::TqdrCustomMemoView* memo = view->AsMemo()) memo->SetTotalPages(totalPages);
   const bool background = view->Name() == "_pagebackground" && !view->Parent();
-  painter_->save();
-  view->Draw(*painter_, scale, scale, background ? 0 : offsetX_, background ? 0 : offsetY_);
-  painter_->restore();
+  painter.save();
+  view->Draw(painter, scale, scale, background ? 0 : offsetX, background ? 0 : offsetY);
+  painter.restore();
+}
+}  // namespace
+
+void TqdrPdfExport::ExportObject(report::TqdrComponent* object) {
+  report::TqdrView* view = object ? object->AsView() : nullptr;
+  if (!view || !painter_) return;
+  DrawExported(*painter_, view, resolution_ / 96.0, offsetX_, offsetY_, pages_);
+}
+
+void TqdrPdfExport::ExportWholePage(TqdrExportPage page) {
+  if (!device_ || painter_) return;  // a file is open, drawn by whole pages only
+  const Placement at = PlacePage(page.page.get(), page.index);
+  if (started_++) device_->NewPage();
+  device_->SetPageSize(at.widthPt, at.heightPt);
+  written_[page.index] = static_cast<int>(written_.size());
+  const double scale = resolution_ / 96.0;
+  const int total = pages_;
+  auto shared = std::make_shared<TqdrExportPage>(std::move(page));
+  device_->DrawPageOnWorker(
+      [shared, at, scale, total](QPainter& painter) {
+        if (shared->background)
+          DrawExported(painter, shared->background.get(), scale, at.offsetX, at.offsetY, total);
+        for (report::TqdrView* view : shared->views)
+          DrawExported(painter, view, scale, at.offsetX, at.offsetY, total);
+      },
+      QTransform());
 }
 
 void TqdrPdfExport::FinishPage(report::TqdrPage*, int) {}
 
 void TqdrPdfExport::Finish() {
-  if (!painter_) return Abandon();
+  if (!device_ || started_ == 0) return Abandon();  // no page exported: no file
   if (painter_) painter_->end();
   painter_.reset();
   TqdrPreviewPages* store = Pages() ? Pages() : report_ ? PreparedPages(*report_) : nullptr;

@@ -41,8 +41,15 @@ class TqdrPdfExport : public TqdrExportFilter {
   void StartPage(report::TqdrPage* page, int index) override;
   void ExportObject(report::TqdrComponent* object) override;
   void FinishPage(report::TqdrPage* page, int index) override;
+  // Pages are drawn on the document's worker threads.
+  bool TakesWholePages() const override { return true; }
+  void ExportWholePage(TqdrExportPage page) override;
 
  private:
+  struct Placement {
+    double widthPt, heightPt, offsetX, offsetY;
+  };
+  Placement PlacePage(report::TqdrPage* page, int index) const;
   void Abandon();
 
   std::string pageNumbers_;
@@ -52,6 +59,7 @@ class TqdrPdfExport : public TqdrExportFilter {
   std::unique_ptr<TqdrPdfPaintDevice> device_;
   std::unique_ptr<QPainter> painter_;
   std::map<int, int> written_;  // store page index -> page of the file
+  int started_ = 0;             // pages begun in the file
   double offsetX_ = 0, offsetY_ = 0;
 };
 

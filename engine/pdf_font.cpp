@@ -168,7 +168,9 @@ TqdrPdfFont::TqdrPdfFont(const QRawFont& font, int index)
   upem_ = std::max(1u, hb_face_get_upem(face_));
   const unsigned glyphs = hb_face_get_glyph_count(face_);
   used_.assign(glyphs, false);
-  advances_.assign(glyphs, -1);
+  advanceCount_ = glyphs;
+  advances_ = std::make_unique<std::atomic<int>[]>(glyphs);
+  for (size_t i = 0; i < glyphs; ++i) advances_[i].store(-1, std::memory_order_relaxed);
   hb_blob_t* glyf = hb_face_reference_table(face_, HB_TAG('g', 'l', 'y', 'f'));
   embeddable_ = glyphs > 0 && hb_blob_get_length(glyf) > 0;
   hb_blob_destroy(glyf);
@@ -199,10 +201,14 @@ bool TqdrPdfFont::SyntheticItalic(const QRawFont& font) const {
 }
 
 int TqdrPdfFont::Advance(uint32_t glyph) {
-  if (glyph >= advances_.size()) return 0;
-  int& a = advances_[glyph];
-  if (a < 0)
+  if (glyph >= advanceCount_) return 0;
+  std::atomic<int>& cached = advances_[glyph];
+  int a = cached.load(std::memory_order_relaxed);
+  if (a < 0) {
+    // Two workers may both compute it: the same value either way.
     a = static_cast<int>(std::lround(hb_font_get_glyph_h_advance(font_, glyph) * 1000.0 / upem_));
+    cached.store(a, std::memory_order_relaxed);
+  }
   return a;
 }
 

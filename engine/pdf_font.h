@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QRawFont>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,9 +32,10 @@ class TqdrPdfFont {
   // and slanting, as Qt does.
   bool SyntheticBold(const QRawFont& font) const;
   bool SyntheticItalic(const QRawFont& font) const;
-  // Advance of a glyph in thousandths of the font size.
+  // Advance of a glyph in thousandths of the font size; safe on any thread.
   int Advance(uint32_t glyph);
-  // Records that a glyph stands for a character (the first one wins).
+  // Records that a glyph stands for a character (the first one wins). Not
+  // thread-safe: workers hand their glyphs over as TqdrPdfGlyphUse.
   void Use(uint32_t glyph, char32_t c) {
     if (glyph < used_.size() && !used_[glyph]) Mark(glyph, c);
   }
@@ -67,7 +70,9 @@ class TqdrPdfFont {
   std::vector<bool> used_;
   std::vector<uint32_t> glyphs_;  // used glyphs in first-use order
   std::unordered_map<uint32_t, char32_t> unicode_;
-  std::vector<int> advances_;  // cache, -1 unknown
+  // Cache, -1 unknown; pages drawn on several workers share it.
+  std::unique_ptr<std::atomic<int>[]> advances_;
+  size_t advanceCount_ = 0;
 };
 
 }  // namespace engine

@@ -273,8 +273,9 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     }
     key = HashBytes(&part, sizeof part,
                     key ^ (static_cast<uint64_t>(img.width()) << 32 | img.height()));
-    TqdrPdfDocument& doc = device_->doc_;
+    TqdrPdfDocument& doc = *device_->doc_;
     int index = 0;
+    std::unique_lock<std::recursive_mutex> shared(doc.Mutex());  // one object per image
     if (!doc.HasImage(key, index)) {
       const std::string size = " /Width " + std::to_string(img.width()) + " /Height " +
                                std::to_string(img.height()) + " /BitsPerComponent 8";
@@ -291,6 +292,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
                         Deflate(Rows(rgb, 3)));
       index = doc.AddImage(key, id);
     }
+    shared.unlock();
     PlaceImage(r, index);
   }
 
@@ -307,8 +309,9 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     xf_ = xf;
     Prepare();
     const uint64_t key = HashBytes(jpeg.data(), jpeg.size(), 0x6a706567ull);
-    TqdrPdfDocument& doc = device_->doc_;
+    TqdrPdfDocument& doc = *device_->doc_;
     int index = 0;
+    std::unique_lock<std::recursive_mutex> shared(doc.Mutex());  // one object per image
     if (!doc.HasImage(key, index)) {
       const int id = doc.AddStream(
           "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
@@ -317,6 +320,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
           jpeg);
       index = doc.AddImage(key, id);
     }
+    shared.unlock();
     PlaceImage(r, index);
     return true;
   }
@@ -366,7 +370,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       content_ += "f\n";
       return;
     }
-    for (int i = 0; i < count; ++i) font.Use(glyphs[i], chars[i]);
+    device_->UseGlyphs(font, glyphs, chars, count);
     SetFill(rgb);
     const bool bold = font.SyntheticBold(raw);
     if (bold) {
@@ -484,7 +488,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   TqdrPdfFont& FontOf(const QRawFont& raw) {
     for (const auto& [known, font] : fonts_)
       if (known == raw) return *font;
-    TqdrPdfFont& font = device_->doc_.FontFor(raw);
+    TqdrPdfFont& font = device_->doc_->FontFor(raw);
     fonts_.emplace_back(raw, &font);
     return font;
   }
@@ -631,14 +635,64 @@ class TqdrPdfPaintEngine : public QPaintEngine {
 };
 
 TqdrPdfPaintDevice::TqdrPdfPaintDevice(int resolution)
-    : resolution_(std::max(72, resolution)), engine_(std::make_unique<TqdrPdfPaintEngine>(this)) {}
+    : resolution_(std::max(72, resolution)),
+      own_(std::make_unique<TqdrPdfDocument>()),
+      doc_(own_.get()),
+      engine_(std::make_unique<TqdrPdfPaintEngine>(this)) {}
+
+TqdrPdfPaintDevice::TqdrPdfPaintDevice(TqdrPdfDocument& doc, int resolution)
+    : resolution_(std::max(72, resolution)),
+      doc_(&doc),
+      engine_(std::make_unique<TqdrPdfPaintEngine>(this)) {}
 
 TqdrPdfPaintDevice::~TqdrPdfPaintDevice() = default;
 
 void TqdrPdfPaintDevice::Open(const std::string& fileName) {
-  doc_.Open(fileName);
+  doc_->Open(fileName);
   engine_ = std::make_unique<TqdrPdfPaintEngine>(this);
   engine_->StartPage(heightPt_, resolution_);
+  pageOnWorker_ = false;
+}
+
+void TqdrPdfPaintDevice::BeginPage() {
+  engine_->StartPage(heightPt_, resolution_);
+}
+
+std::string TqdrPdfPaintDevice::TakePage() {
+  return engine_->PageOpen() ? engine_->TakePage() : std::string();
+}
+
+void TqdrPdfPaintDevice::UseGlyphs(TqdrPdfFont& font, const uint32_t* glyphs, const char32_t* chars,
+                                   int count) {
+  if (!uses_) {
+    for (int i = 0; i < count; ++i) font.Use(glyphs[i], chars[i]);
+    return;
+  }
+  for (int i = 0; i < count; ++i) uses_->push_back({&font, glyphs[i], chars[i]});
+}
+
+void TqdrPdfPaintDevice::DrawPageOnWorker(std::function<void(QPainter&)> draw,
+                                          const QTransform& transform) {
+  if (!engine_->PageOpen()) return;
+  pageOnWorker_ = true;
+  TqdrPdfDocument& doc = *doc_;
+  const double width = widthPt_, height = heightPt_;
+  const int resolution = resolution_;
+  doc.AddPage(width, height,
+              [&doc, width, height, resolution, transform, draw = std::move(draw)](
+                  std::string& content, std::vector<TqdrPdfGlyphUse>& uses) {
+                TqdrPdfPaintDevice device(doc, resolution);
+                device.SetPageSize(width, height);
+                device.CollectGlyphUses(&uses);
+                device.BeginPage();
+                QPainter painter;
+                if (!painter.begin(&device))
+                  throw core::Error("Cannot draw a page of the PDF file");
+                painter.setWorldTransform(transform);
+                draw(painter);
+                painter.end();
+                content = device.TakePage();
+              });
 }
 
 void TqdrPdfPaintDevice::SetPageSize(double widthPt, double heightPt) {
@@ -650,7 +704,13 @@ void TqdrPdfPaintDevice::SetPageSize(double widthPt, double heightPt) {
 }
 
 void TqdrPdfPaintDevice::FlushPage() {
-  if (engine_->PageOpen()) doc_.AddPage(widthPt_, heightPt_, engine_->TakePage());
+  if (!engine_->PageOpen()) return;
+  std::string content = engine_->TakePage();
+  if (pageOnWorker_) {
+    pageOnWorker_ = false;  // its content comes from the worker
+    return;
+  }
+  doc_->AddPage(widthPt_, heightPt_, std::move(content));
 }
 
 void TqdrPdfPaintDevice::NewPage() {
@@ -659,9 +719,9 @@ void TqdrPdfPaintDevice::NewPage() {
 }
 
 void TqdrPdfPaintDevice::Close() {
-  if (!doc_.IsOpen()) return;
+  if (!doc_->IsOpen()) return;
   FlushPage();
-  doc_.Close();
+  doc_->Close();
 }
 
 QPaintEngine* TqdrPdfPaintDevice::paintEngine() const {

@@ -5,9 +5,13 @@
 // device pixels at Resolution() dots per inch, as on a printer.
 //
 // The painter stays open across pages: NewPage ends the page being drawn.
+// A device made over another document draws single pages for it instead
+// (BeginPage, TakePage), as the workers that draw pages do.
 #pragma once
 
 #include <QPaintDevice>
+#include <QTransform>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +26,23 @@ class TqdrPdfPaintEngine;
 class TqdrPdfPaintDevice : public QPaintDevice, public report::TqdrDrawSink {
  public:
   explicit TqdrPdfPaintDevice(int resolution = 600);
+  // Draws pages for `doc`, which outlives the device; glyphs used go to the
+  // list given to CollectGlyphUses, or straight into the fonts without one.
+  TqdrPdfPaintDevice(TqdrPdfDocument& doc, int resolution);
   ~TqdrPdfPaintDevice() override;
 
   // Opens the file; the first page gets the current page size. Raises core::Error.
   void Open(const std::string& fileName);
-  TqdrPdfDocument& Document() { return doc_; }
+  TqdrPdfDocument& Document() { return *doc_; }
+  // A page of the current size to draw on, and its content when drawn (the
+  // painter must have ended).
+  void BeginPage();
+  std::string TakePage();
+  void CollectGlyphUses(std::vector<TqdrPdfGlyphUse>* uses) { uses_ = uses; }
+  // The page begun by NewPage (or Open), drawn on a worker by `draw` with the
+  // painter transform `transform` instead of here; nothing may be drawn on
+  // it here. `draw` owns what it draws.
+  void DrawPageOnWorker(std::function<void(QPainter&)> draw, const QTransform& transform);
   int Resolution() const { return resolution_; }
   // Size of the page being drawn and of the pages after it, in points.
   void SetPageSize(double widthPt, double heightPt);
@@ -36,7 +52,7 @@ class TqdrPdfPaintDevice : public QPaintDevice, public report::TqdrDrawSink {
   void NewPage();
   // Ends the last page (the painter must have ended) and closes the file.
   void Close();
-  void Discard() { doc_.Discard(); }
+  void Discard() { doc_->Discard(); }
 
   QPaintEngine* paintEngine() const override;
 
@@ -51,10 +67,14 @@ class TqdrPdfPaintDevice : public QPaintDevice, public report::TqdrDrawSink {
  private:
   friend class TqdrPdfPaintEngine;
   void FlushPage();
+  void UseGlyphs(TqdrPdfFont& font, const uint32_t* glyphs, const char32_t* chars, int count);
 
   int resolution_;
   double widthPt_ = 595.28, heightPt_ = 841.89;
-  TqdrPdfDocument doc_;
+  std::unique_ptr<TqdrPdfDocument> own_;
+  TqdrPdfDocument* doc_;
+  std::vector<TqdrPdfGlyphUse>* uses_ = nullptr;
+  bool pageOnWorker_ = false;  // the open page went to a worker
   std::unique_ptr<TqdrPdfPaintEngine> engine_;
 };
 

@@ -574,6 +574,16 @@ TqdrPage* TqdrPreviewPages::PageAt(int index) {
   return cache_.front().page.get();
 }
 
+std::unique_ptr<TqdrPage> TqdrPreviewPages::OwnPage(int index) {
+  if (index < 0 || index >= PageCount()) return nullptr;
+  core::TqdrXMLItem* item = PageItem(index);
+  const bool wasLoaded = item && item->Loaded();
+  std::unique_ptr<TqdrPage> page = BuildPage(index);
+  const bool swap = report_ && report_->EngineOptions()->UseFileCache() && !Preparing();
+  if (swap && item && !wasLoaded && item->Unloadable() && item->Loaded()) doc_->UnloadItem(item);
+  return page;
+}
+
 void TqdrPreviewPages::PageSizeAt(int index, int& width, int& height) {
   width = height = 0;
   core::TqdrXMLItem* item = PageItem(index);
@@ -678,7 +688,12 @@ int TqdrPreviewPages::GetAnchorPage(const std::string& text) const {
 
 void TqdrPreviewPages::DrawPageAt(int index, QPainter& canvas, double scaleX, double scaleY,
                                   double offsetX, double offsetY, bool printing) {
-  TqdrPage* page = PageAt(index);
+  DrawPage(PageAt(index), index, PageCount(), canvas, scaleX, scaleY, offsetX, offsetY, printing);
+}
+
+void TqdrPreviewPages::DrawPage(TqdrPage* page, int index, int pageCount, QPainter& canvas,
+                                double scaleX, double scaleY, double offsetX, double offsetY,
+                                bool printing) {
   auto* rp = dynamic_cast<TqdrReportPage*>(page);
   if (!rp) return;
   const double savedLeft = rp->LeftMargin(), savedRight = rp->RightMargin();
@@ -709,8 +724,7 @@ void TqdrPreviewPages::DrawPageAt(int index, QPainter& canvas, double scaleX, do
                     static_cast<int>(std::lround((r.Right - r.Left) * scaleX + 40)),
                     static_cast<int>(std::lround((r.Bottom - r.Top) * scaleY + 40)));
     if (!clip.isEmpty() && !clip.intersects(box)) continue;
-    if (auto* memo = view->AsMemo())
-      memo->SetTotalPages(PageCount());
+    if (auto* memo = view->AsMemo()) memo->SetTotalPages(pageCount);
     view->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
   }
   canvas.restore();

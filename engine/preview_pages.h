@@ -89,6 +89,10 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   int PageCount() const override;
   // Built on demand; cached (50 pages) while no preparation runs. Null when out of range.
   report::TqdrPage* PageAt(int index) override;
+  // Page `index` built for the caller alone, for drawing on another thread:
+  // not cached, its record back on disk afterwards with the file cache. Null
+  // when out of range.
+  std::unique_ptr<report::TqdrPage> OwnPage(int index);
   // (0, 0) for an index out of range.
   void PageSizeAt(int index, int& width, int& height);
   int CurrentPage() const override { return currentPage_; }
@@ -126,6 +130,10 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   void SetPageDimensions(report::TqdrPage* page, double height, double width);
   void DrawPageAt(int index, QPainter& canvas, double scaleX, double scaleY, double offsetX,
                   double offsetY, bool printing = false);
+  // DrawPageAt for a page object: page `index` of `pageCount`. Touches only
+  // the page, so pages drawn on workers use it too.
+  static void DrawPage(report::TqdrPage* page, int index, int pageCount, QPainter& canvas,
+                       double scaleX, double scaleY, double offsetX, double offsetY, bool printing);
 
   // Prints through the current printer (print_pages.cpp) with the report's
   // PrintOptions. When they ask for the print dialog, `askSettings` shows it

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "engine/page_ranges.h"
@@ -83,7 +84,11 @@ void TqdrPreviewPages::PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSet
         aborted = true;
         return passCount;
       }
-      auto* page = dynamic_cast<report::TqdrReportPage*>(PageAt(index));
+      // Pages drawn on workers are built for them alone; the others come from the cache.
+      const bool onWorkers = repeat == 1 && printer.DrawsOnWorkers();
+      std::shared_ptr<report::TqdrPage> owned;
+      if (onWorkers) owned = OwnPage(index);
+      auto* page = dynamic_cast<report::TqdrReportPage*>(onWorkers ? owned.get() : PageAt(index));
       if (!page) continue;
       if (report_ && report_->OnPrintPage) report_->OnPrintPage(report_, page, copyNo);
       const PaperState paper = PaperOf(*page, index);
@@ -96,8 +101,13 @@ void TqdrPreviewPages::PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSet
         printer.BeginPage();
         if (QPainter* canvas = printer.Canvas()->Painter()) {
           const double sx = printer.DpiX() / 96.0, sy = printer.DpiY() / 96.0;
-          DrawPageAt(index, *canvas, sx, sy, -printer.LeftMargin() * printer.DpiX() / 25.4,
-                     -printer.TopMargin() * printer.DpiY() / 25.4, true);
+          const double ox = -printer.LeftMargin() * printer.DpiX() / 25.4;
+          const double oy = -printer.TopMargin() * printer.DpiY() / 25.4;
+          const bool drawn = onWorkers && printer.DrawPageOnWorker([owned, index, count, sx, sy, ox,
+                                                                    oy](QPainter& painter) {
+            DrawPage(owned.get(), index, count, painter, sx, sy, ox, oy, true);
+          });
+          if (!drawn) DrawPage(page, index, count, *canvas, sx, sy, ox, oy, true);
         }
         printer.EndPage();
       }

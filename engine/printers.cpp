@@ -354,6 +354,12 @@ void TqdrPrinter::BeginPage() {
   canvas_.SetPainter(&job_->painter);
 }
 
+bool TqdrPrinter::DrawPageOnWorker(std::function<void(QPainter&)> draw) {
+  if (!job_ || !job_->pageOpen) return false;
+  job_->pdf->DrawPageOnWorker(std::move(draw), job_->painter.worldTransform());
+  return true;
+}
+
 void TqdrPrinter::EndPage() {
   canvas_.SetPainter(nullptr);
   if (!job_ || !job_->pageOpen) return;

@@ -7,6 +7,7 @@
 // CUPS queue when the document ends (and thrown away when it is aborted).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,11 @@ class TqdrCustomPrinter {
   // Whether the device makes the copies asked for in SetPrintParams itself;
   // when not, the print loop prints each page as often as needed.
   virtual bool DeviceCopies() const { return true; }
+  // Between BeginPage and EndPage, in place of drawing on the canvas: `draw`
+  // paints the page on a worker thread, under the canvas's transform, while
+  // the print loop goes on. False when this printer draws on its canvas only.
+  virtual bool DrawsOnWorkers() const { return false; }
+  virtual bool DrawPageOnWorker(std::function<void(QPainter&)>) { return false; }
 
   virtual void Initialize() = 0;
   virtual void Abort() = 0;
@@ -132,6 +138,9 @@ class TqdrPrinter : public TqdrCustomPrinter {
 
   // Copies of a document printed to a file are printed page by page.
   bool DeviceCopies() const override { return !ToFile(); }
+  // Every document is our PDF (CUPS takes PDF): pages are drawn on its workers.
+  bool DrawsOnWorkers() const override { return true; }
+  bool DrawPageOnWorker(std::function<void(QPainter&)> draw) override;
 
   // Raises core::Error "Printer selected is not valid" when the device has no resolution.
   void Initialize() override;

@@ -532,10 +532,14 @@ void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* 
       AddError(e.what());
     }
   }
-  const auto* srcComponent = dynamic_cast<const TqdrComponent*>(src);
+  // Class records, not dynamic_cast: this runs for every object of every built page.
+  const auto* srcComponent = info->InheritsFrom(TqdrComponent::StaticClass())
+                                 ? static_cast<const TqdrComponent*>(src)
+                                 : nullptr;
   if (const TqdrCustomMemoView* memo = srcComponent ? srcComponent->AsMemo() : nullptr)
     static_cast<TqdrComponent*>(dst)->AsMemo()->SetText(memo->Text());
-  auto* persistent = dynamic_cast<const TqdrPersistent*>(src);
+  const TqdrPersistent* persistent = srcComponent;
+  if (!persistent) persistent = dynamic_cast<const TqdrPersistent*>(src);
   if (persistent && persistent->HasStoredData()) {
     // Pictures and the like: their binary stream, as the PropData attribute carries it.
     TqdrPropWriter writer;

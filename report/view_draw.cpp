@@ -100,16 +100,18 @@ struct DeviceFace {
 };
 
 const DeviceFace& FaceFor(const QString& family, int sizePoints, uint8_t style, double scale) {
-  static std::map<std::tuple<QString, int, int>, DeviceFace> cache;
+  // One cache per thread (pages are drawn on workers too); kept until the
+  // program ends, like the memo layouts, so no font outlives the fonts' database.
+  thread_local auto* cache = new std::map<std::tuple<QString, int, int>, DeviceFace>;
   const int pixels = std::max(1, Rnd(sizePoints * scale * 96.0 / 72.0));
   auto key = std::make_tuple(family, pixels, static_cast<int>(style));
-  auto it = cache.find(key);
-  if (it == cache.end()) {
+  auto it = cache->find(key);
+  if (it == cache->end()) {
     DeviceFace face;
     face.font = DeviceFont(family, sizePoints, style, scale);
     face.raw = QRawFont::fromFont(face.font);
     face.ascent = QFontMetricsF(face.font).ascent();
-    it = cache.emplace(key, std::move(face)).first;
+    it = cache->emplace(key, std::move(face)).first;
   }
   return it->second;
 }

@@ -19,6 +19,8 @@
 #include "core/error.h"
 #include "engine/pdf_export.h"
 #include "engine/preview_pages.h"
+#include "engine/print_pages.h"
+#include "engine/printers.h"
 #include "report/band.h"
 #include "report/font.h"
 #include "report/font_substitutions.h"
@@ -244,6 +246,55 @@ TEST_F(PdfWriterTest, LooksLikeThePreview) {
   EXPECT_GT(inDrawing, 1000) << "the page has ink";
   EXPECT_LT(lost, inDrawing / 30) << "ink of the preview missing in the PDF";
   EXPECT_LT(extra, inPdf / 30) << "ink in the PDF the preview does not have";
+}
+
+// The same export and print with every page drawn on the calling thread.
+class InOrderPdfExport : public engine::TqdrPdfExport {
+ public:
+  bool TakesWholePages() const override { return false; }
+};
+class InOrderFilePrinter : public engine::TqdrPrinter {
+ public:
+  InOrderFilePrinter() : TqdrPrinter("file", "", true) {}
+  bool DrawsOnWorkers() const override { return false; }
+};
+
+// Pages drawn on the workers are written in order, with the fonts' glyphs
+// merged in page order: the file is byte for byte the one drawing every page
+// in order gives, through the export and through the print loop. Enough pages,
+// each with characters of its own, that several are in flight at once.
+TEST_F(PdfWriterTest, PagesDrawnOnWorkersMatchDrawingInOrder) {
+  store.OpenStore();
+  for (int i = 0; i < 40; ++i) {
+    store.StartOutputPage(page);
+    const char32_t own[] = {static_cast<char32_t>(0x4E00 + 37 * i), U'\0'};
+    row->SetText("row " + std::to_string(i + 4) + " " + QString::fromUcs4(own, 1).toStdString());
+    store.AppendBand(band);
+  }
+  store.CloseStore();
+  ASSERT_EQ(store.PageCount(), 43);
+  InOrderPdfExport inOrder;
+  const std::string ordered = dir.filePath("ordered.pdf").toStdString();
+  inOrder.SetFileName(ordered);
+  ASSERT_TRUE(store.ExportTo(inOrder));
+  const std::string workers = Export("workers.pdf");
+  EXPECT_EQ(ReadFile(workers), ReadFile(ordered));
+  EXPECT_NE(print_test::Run("pdftotext -f 43 -l 43 " + Quote(workers) + " -").find("row 43"),
+            std::string::npos);
+
+  auto print = [&](engine::TqdrPrinter& printer, const std::string& name) {
+    const std::string file = dir.filePath(QString::fromStdString(name)).toStdString();
+    printer.Initialize();
+    printer.SetFileName(file);
+    store.PrintPages(printer, engine::TqdrPrintSettings{});
+    return ReadFile(file);
+  };
+  InOrderFilePrinter inOrderPrinter;
+  const std::string printedInOrder = print(inOrderPrinter, "printed-ordered.pdf");
+  auto filePrinter = engine::TqdrPrinter::CreateFilePrinter("file");
+  const std::string printed = print(*filePrinter, "printed.pdf");
+  EXPECT_GT(printed.size(), 1000u);
+  EXPECT_EQ(printed, printedInOrder);
 }
 
 TEST_F(PdfWriterTest, FailuresLeaveNoFile) {
