@@ -12,11 +12,14 @@
 
 namespace designer {
 
-bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidget* parent,
-                  std::function<void(report::TqdrReport&)> beforePreview,
-                  std::vector<report::TqdrDataSet*> dataSets) {
+bool ShowDesigner(
+    report::TqdrReport& report, const std::string& fileName, QWidget* parent,
+    std::function<void(report::TqdrReport&)> beforePreview,
+    std::vector<report::TqdrDataSet*> dataSets,
+    std::function<report::TqdrDataSet*(const std::string&, const std::string&)> queryDataSet) {
   TqdrDesignerForm form(report, fileName, parent);
   form.BeforePreview = std::move(beforePreview);
+  form.QueryDataSet = std::move(queryDataSet);
   form.DataTree()->SetBoundDataSets(std::move(dataSets));
   form.setWindowFlag(Qt::Window);
   form.setWindowModality(Qt::ApplicationModal);

@@ -18,11 +18,14 @@ namespace designer {
 // Opens the designer on `report` and returns when its window closes; true
 // when the design was saved (or, without a file name, confirmed).
 // `beforePreview` (optional) runs before each preview from the designer;
-// `dataSets` are datasets the program bound that the data tree offers too.
-bool ShowDesigner(report::TqdrReport& report, const std::string& fileName,
-                  QWidget* parent = nullptr,
-                  std::function<void(report::TqdrReport&)> beforePreview = {},
-                  std::vector<report::TqdrDataSet*> dataSets = {});
+// `dataSets` are datasets the program bound that the data tree offers too;
+// `queryDataSet` makes one over SQL on the program's database (the wizard's
+// SQL), empty when there is none.
+bool ShowDesigner(
+    report::TqdrReport& report, const std::string& fileName, QWidget* parent = nullptr,
+    std::function<void(report::TqdrReport&)> beforePreview = {},
+    std::vector<report::TqdrDataSet*> dataSets = {},
+    std::function<report::TqdrDataSet*(const std::string&, const std::string&)> queryDataSet = {});
 // Gives the preview its edit-page button: the page is designed in a copy
 // and replaces the prepared page when confirmed.
 void InstallPreviewDesigner();

@@ -876,12 +876,19 @@ void TqdrDesignerForm::NewFromWizard() {
       if (item->DataSet()) dataSets.push_back(item->DataSet());
   for (report::TqdrDataSet* ds : dataTree_->BoundDataSets())
     if (std::find(dataSets.begin(), dataSets.end(), ds) == dataSets.end()) dataSets.push_back(ds);
-  if (dataSets.empty()) {
+  if (dataSets.empty() && !QueryDataSet) {
     ShowError(Text("dsWizardNoDataSet"));
     return;
   }
-  TqdrReportWizard wizard(dataSets, this);
+  TqdrReportWizard wizard(dataSets, this, QueryDataSet);
   if (!AskWizard(wizard)) return;
+  // A dataset the wizard's SQL made joins the ones the data tree offers.
+  if (report::TqdrDataSet* made = wizard.DataSet();
+      made && std::find(dataSets.begin(), dataSets.end(), made) == dataSets.end()) {
+    std::vector<report::TqdrDataSet*> bound = dataTree_->BoundDataSets();
+    bound.push_back(made);
+    dataTree_->SetBoundDataSets(bound);
+  }
   const TqdrWizardChoice choice = wizard.Choice();
   if (choice.fields.empty()) {
     ShowError(Text("dsWizardNoFields"));

@@ -19,8 +19,9 @@ class QStackedWidget;
 class QTabBar;
 
 namespace report {
-class TqdrReport;
 class TqdrBand;
+class TqdrDataSet;
+class TqdrReport;
 }  // namespace report
 
 namespace designer {
@@ -108,6 +109,9 @@ class TqdrDesignerForm : public QMainWindow {
   std::function<bool(TqdrBandEditor& editor)> AskBand;
   // Runs the wizard's dialog; true when accepted.
   std::function<bool(TqdrReportWizard& wizard)> AskWizard;
+  // Makes a dataset over SQL on the database the program bound (it owns
+  // the dataset); unset: the wizard offers no SQL.
+  std::function<report::TqdrDataSet*(const std::string& name, const std::string& sql)> QueryDataSet;
   std::function<void(const std::string&)> ShowError;
   // Runs before a preview prepares the report (qdrdesign adds the datasets
   // it bound); whatever it changes is undone after the preview.

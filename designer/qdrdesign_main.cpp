@@ -25,7 +25,8 @@ namespace {
 const char* const kUsage =
     "usage: qdrdesign [FILE.qr3] [--sqlite DB | --odbc CONNECTION] [--dataset NAME=SQL]...\n"
     "  opens the report designer on FILE (a new template when it does not exist yet);\n"
-    "  each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL.\n";
+    "  each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL;\n"
+    "  with a database the new-report wizard also takes SQL written for it.\n";
 
 class Boxes : public report::TqdrMessageBoxes {
  public:
@@ -92,6 +93,12 @@ int main(int argc, char** argv) {
   std::vector<report::TqdrQueryDataset> bound;
   try {
     bound = report::BindQueryDatasets(session, sqlite, odbc, datasets);
+    // A database without datasets is still there for the wizard's SQL.
+    if (datasets.empty() && (!sqlite.empty() || !odbc.empty())) {
+      session.SetParam("DATABASE NAME", sqlite);
+      session.SetParam("SERVER NAME", odbc);
+      session.Open();
+    }
   } catch (const std::exception& e) {
     std::cerr << "qdrdesign: " << e.what() << "\n";
     return 3;
@@ -122,7 +129,14 @@ int main(int argc, char** argv) {
   };
   std::vector<report::TqdrDataSet*> offered;
   for (const report::TqdrQueryDataset& b : bound) offered.push_back(b.dataset.get());
-  designer::ShowDesigner(*rep, file, nullptr, addDatasets, offered);
+  // The wizard's SQL makes more; they live as long as the bound ones.
+  std::function<report::TqdrDataSet*(const std::string&, const std::string&)> query;
+  if (session.Connected())
+    query = [&](const std::string& name, const std::string& sql) {
+      bound.push_back(report::QueryDataset(session, name, sql));
+      return static_cast<report::TqdrDataSet*>(bound.back().dataset.get());
+    };
+  designer::ShowDesigner(*rep, file, nullptr, addDatasets, offered, query);
   rep.reset();  // its dataset list refers to the bound datasets
   session.Close();
   return 0;

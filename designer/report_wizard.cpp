@@ -8,10 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
+#include "core/error.h"
+#include "core/text_util.h"
 #include "designer/data_tree.h"
 #include "designer/designer_texts.h"
 #include "report/band.h"
@@ -127,8 +131,9 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
   AddMemo(footer, Text("dsWizardPage"), 0, width)->SetHAlign(TqdrHAlign::haCenter);
 }
 
-TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, QWidget* parent)
-    : QDialog(parent), dataSets_(std::move(dataSets)) {
+TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, QWidget* parent,
+                                   TqdrQueryDataSetFn query)
+    : QDialog(parent), dataSets_(std::move(dataSets)), query_(std::move(query)) {
   setObjectName("reportWizard");
   setWindowTitle(QText("dsWizard").remove("..."));
   auto* layout = new QVBoxLayout(this);
@@ -137,6 +142,26 @@ TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, Q
   for (report::TqdrDataSet* ds : dataSets_)
     dataSet_->addItem(QString::fromStdString(ds->UserName()));
   form->addRow(QText("dsChooseDataSet"), dataSet_);
+  if (query_) {
+    sql_ = new QPlainTextEdit(this);
+    sql_->setObjectName("wizardSql");
+    sql_->setPlaceholderText("select ... from ... order by ...");
+    sql_->setFixedHeight(70);
+    form->addRow(QText("dsWizardSql"), sql_);
+    auto* row = new QHBoxLayout;
+    sqlName_ = new QLineEdit("Query1", this);
+    sqlName_->setObjectName("wizardSqlName");
+    row->addWidget(sqlName_);
+    auto* run = new QPushButton(QText("dsWizardRunSql"), this);
+    run->setObjectName("wizardRunSql");
+    row->addWidget(run);
+    form->addRow(QText("dsWizardSqlName"), row);
+    sqlMessage_ = new QLabel(this);
+    sqlMessage_->setObjectName("wizardSqlMessage");
+    sqlMessage_->setWordWrap(true);
+    form->addRow(QString(), sqlMessage_);
+    connect(run, &QPushButton::clicked, this, [this] { RunSql(); });
+  }
   title_ = new QLineEdit(this);
   form->addRow(QText("dsWizardTitle"), title_);
   orientation_ = new QComboBox(this);
@@ -163,6 +188,42 @@ TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, Q
   connect(dataSet_, &QComboBox::currentIndexChanged, this, [this] { FillFields(); });
   FillFields();
   resize(640, 420);
+}
+
+bool TqdrReportWizard::RunSql() {
+  if (!query_) return false;
+  const std::string name = sqlName_->text().trimmed().toStdString();
+  const std::string sql = sql_->toPlainText().trimmed().toStdString();
+  auto refuse = [this](const std::string& why) {
+    sqlMessage_->setStyleSheet("color: #b00000");
+    sqlMessage_->setText(QString::fromStdString(why));
+    return false;
+  };
+  if (sql.empty()) return refuse(Text("dsWizardNoSql"));
+  for (report::TqdrDataSet* ds : dataSets_)
+    if (core::EqualsNoCase(ds->UserName(), name))
+      return refuse(Text("dsVariableExists") + " " + name);
+  std::vector<std::string> fields;
+  report::TqdrDataSet* ds = nullptr;
+  try {
+    ds = query_(name, sql);
+    if (!ds) return refuse(Text("dsWizardNoSql"));
+    // Opened here, so the database's own message shows (FieldsOf keeps quiet).
+    ds->Open();
+    ds->GetFieldList(fields);
+    ds->Close();
+  } catch (const std::exception& e) {
+    return refuse(core::MessageOf(e));
+  }
+  if (fields.empty()) return refuse(Text("dsWizardNoColumns"));
+  dataSets_.push_back(ds);
+  dataSet_->addItem(QString::fromStdString(ds->UserName()));
+  dataSet_->setCurrentIndex(dataSet_->count() - 1);  // fills the field lists
+  sqlMessage_->setStyleSheet("color: #006000");
+  sqlMessage_->setText(QText("dsCheckPassed") + " " +
+                       QString::fromStdString(std::to_string(fields.size())) + " " +
+                       QText("dsWizardColumns"));
+  return true;
 }
 
 report::TqdrDataSet* TqdrReportWizard::DataSet() const {

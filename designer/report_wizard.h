@@ -6,12 +6,15 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 
 namespace report {
 class TqdrDataSet;
@@ -34,11 +37,18 @@ struct TqdrWizardChoice {
 void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
                        const TqdrWizardChoice& choice);
 
-// The wizard's questions: dataset, fields and their order, grouping fields,
-// sums, title and orientation.
+// A dataset named `name` over the rows of `sql` on the bound database (the
+// program that bound it owns the dataset); raises the database's error.
+using TqdrQueryDataSetFn =
+    std::function<report::TqdrDataSet*(const std::string& name, const std::string& sql)>;
+
+// The wizard's questions: dataset (or SQL for the bound database), fields and
+// their order, grouping fields, sums, title and orientation.
 class TqdrReportWizard : public QDialog {
  public:
-  TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, QWidget* parent = nullptr);
+  // Without `query` there is no SQL to write: only the datasets are offered.
+  TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, QWidget* parent = nullptr,
+                   TqdrQueryDataSetFn query = {});
   TqdrWizardChoice Choice() const;
   report::TqdrDataSet* DataSet() const;
   QComboBox* DataSetBox() const { return dataSet_; }
@@ -47,6 +57,15 @@ class TqdrReportWizard : public QDialog {
   QListWidget* Sums() const { return sums_; }
   QComboBox* Orientation() const { return orientation_; }
   QLineEdit* Title() const { return title_; }
+  // The SQL page (null without a database): the text, the new dataset's
+  // name, and the check's message.
+  QPlainTextEdit* Sql() const { return sql_; }
+  QLineEdit* SqlName() const { return sqlName_; }
+  QLabel* SqlMessage() const { return sqlMessage_; }
+  // Runs the SQL on the database: its columns become the field lists and its
+  // dataset the chosen one; false with the database's message shown when it
+  // fails or gives no columns.
+  bool RunSql();
 
  private:
   void FillFields();
@@ -58,6 +77,10 @@ class TqdrReportWizard : public QDialog {
   QListWidget* sums_;
   QComboBox* orientation_;
   QLineEdit* title_;
+  TqdrQueryDataSetFn query_;
+  QPlainTextEdit* sql_ = nullptr;
+  QLineEdit* sqlName_ = nullptr;
+  QLabel* sqlMessage_ = nullptr;
 };
 
 }  // namespace designer

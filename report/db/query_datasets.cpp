@@ -12,6 +12,19 @@ TqdrQueryDataset::TqdrQueryDataset() = default;
 TqdrQueryDataset::TqdrQueryDataset(TqdrQueryDataset&&) noexcept = default;
 TqdrQueryDataset::~TqdrQueryDataset() = default;
 
+TqdrQueryDataset QueryDataset(platform::DbSession& session, const std::string& name,
+                              const std::string& sql) {
+  TqdrQueryDataset b;
+  b.query = std::make_unique<platform::DbQuery>(session);
+  b.query->AddSql(sql);
+  b.source = std::make_unique<TqdrQuerySource>(*b.query);
+  b.dataset = std::make_unique<TqdrDBDataset>();
+  b.dataset->SetName(name);
+  b.dataset->SetUserName(name);
+  b.dataset->SetDataSet(b.source.get());
+  return b;
+}
+
 std::vector<TqdrQueryDataset> BindQueryDatasets(
     platform::DbSession& session, const std::string& sqlite, const std::string& odbc,
     const std::vector<std::pair<std::string, std::string>>& datasets) {
@@ -20,17 +33,7 @@ std::vector<TqdrQueryDataset> BindQueryDatasets(
   session.SetParam("DATABASE NAME", sqlite);
   session.SetParam("SERVER NAME", odbc);
   session.Open();
-  for (const auto& [name, sql] : datasets) {
-    TqdrQueryDataset b;
-    b.query = std::make_unique<platform::DbQuery>(session);
-    b.query->AddSql(sql);
-    b.source = std::make_unique<TqdrQuerySource>(*b.query);
-    b.dataset = std::make_unique<TqdrDBDataset>();
-    b.dataset->SetName(name);
-    b.dataset->SetUserName(name);
-    b.dataset->SetDataSet(b.source.get());
-    bound.push_back(std::move(b));
-  }
+  for (const auto& [name, sql] : datasets) bound.push_back(QueryDataset(session, name, sql));
   return bound;
 }
 

@@ -27,6 +27,11 @@ struct TqdrQueryDataset {
   std::unique_ptr<TqdrDBDataset> dataset;
 };
 
+// A dataset named `name` over the rows of `sql` on an open session; the SQL
+// runs when the dataset is first opened.
+TqdrQueryDataset QueryDataset(platform::DbSession& session, const std::string& name,
+                              const std::string& sql);
+
 // Opens `session` on the SQLite file or the ODBC connection when any pair is
 // given, then makes one dataset per pair; raises the session's error.
 std::vector<TqdrQueryDataset> BindQueryDatasets(

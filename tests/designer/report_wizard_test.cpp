@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
@@ -14,11 +17,11 @@
 #include "designer/design_document.h"
 #include "designer/designer_form.h"
 #include "engine/pdf_export.h"
-#include "preview/preview.h"
-#include "preview/preview_form.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
 #include "platform/db/db_session.h"
+#include "preview/preview.h"
+#include "preview/preview_form.h"
 #include "report/band.h"
 #include "report/db/query_datasets.h"
 #include "report/db_dataset.h"
@@ -30,6 +33,9 @@
 namespace designer {
 namespace {
 
+// Over a dataset the program bound, and over SQL written in the wizard for
+// the bound database (a wrong query first, refused with the database's
+// message): the same grouped report.
 TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
   QTemporaryDir dir;
   const std::string db = dir.filePath("staff.db").toStdString();
@@ -37,19 +43,40 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
       db,
       {"CREATE TABLE Staff (DEPT TEXT, NAME TEXT, PAY INTEGER)",
        "INSERT INTO Staff VALUES ('内科', 'Wang', 10), ('内科', 'Li', 20), ('外科', 'Zhao', 5)"});
-  platform::DbSession session("Staff");
-  {
-    std::vector<report::TqdrQueryDataset> bound = report::BindQueryDatasets(
-        session, db, "", {{"Staff", "select * from Staff order by DEPT, NAME"}});
+  const std::string sql = "select * from Staff order by DEPT, NAME";
+  for (const bool viaSql : {false, true}) {
+    platform::DbSession session("Staff");
+    // The datasets outlive the report and its designer, which list them.
+    std::vector<report::TqdrQueryDataset> bound =
+        report::BindQueryDatasets(session, db, "", {{"Staff", sql}});
+    std::vector<report::TqdrQueryDataset> made;
     report::TqdrReport rep;
     rep.PreviewOptions()->SetModal(false);
     new report::TqdrReportPage(&rep);
     TqdrDesignerForm form(rep, "");
-    form.DataTree()->SetBoundDataSets({bound[0].dataset.get()});
+    if (viaSql)
+      form.QueryDataSet = [&](const std::string& name, const std::string& text) {
+        made.push_back(report::QueryDataset(session, name, text));
+        return static_cast<report::TqdrDataSet*>(made.back().dataset.get());
+      };
+    else
+      form.DataTree()->SetBoundDataSets({bound[0].dataset.get()});
     std::vector<std::string> errors;
     form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
-    form.AskWizard = [](TqdrReportWizard& w) {
-      designer_test::SaveShot(&w, "wizard_dialog");
+    form.AskWizard = [&](TqdrReportWizard& w) {
+      if (viaSql) {
+        EXPECT_EQ(w.DataSetBox()->count(), 0);
+        w.SqlName()->setText("Staff");
+        w.Sql()->setPlainText("select * from NoSuchTable");
+        EXPECT_FALSE(w.RunSql());
+        EXPECT_NE(w.SqlMessage()->text().indexOf("NoSuchTable"), -1)
+            << w.SqlMessage()->text().toStdString();
+        EXPECT_EQ(w.Fields()->count(), 0);
+        w.Sql()->setPlainText(QString::fromStdString(sql));
+        EXPECT_TRUE(w.RunSql()) << w.SqlMessage()->text().toStdString();
+        EXPECT_EQ(w.DataSetBox()->currentText(), "Staff");
+      }
+      designer_test::SaveShot(&w, viaSql ? "wizard_dialog_sql" : "wizard_dialog");
       // Fields NAME then PAY (DEPT left out), grouped by DEPT, PAY summed.
       auto check = [](QListWidget* list, const QString& name, bool on) {
         for (int i = 0; i < list->count(); ++i)
@@ -71,8 +98,11 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Condition(), "Staff.\"DEPT\"");
     ASSERT_NE(form.PreviewReport(), nullptr) << "previewed at once";
-    designer_test::SaveShot(&form, "wizard_report_designed");
-    designer_test::SaveShot(engine::PreviewWindow(*form.PreviewReport()), "wizard_report_preview");
+    if (!viaSql) {
+      designer_test::SaveShot(&form, "wizard_report_designed");
+      designer_test::SaveShot(engine::PreviewWindow(*form.PreviewReport()),
+                              "wizard_report_preview");
+    }
     engine::TqdrPreviewPages* pages = engine::PreparedPages(*form.PreviewReport());
     ASSERT_EQ(pages->PageCount(), 1);
     const QString pdf = dir.filePath("wizard.pdf");
@@ -93,11 +123,16 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
       EXPECT_GE(found, 0) << t << " after " << at << " in\n" << shown.toStdString();
       if (found >= 0) at = found + 1;
     }
+    if (viaSql) {
+      // The data tree lists the new dataset with its columns.
+      QList<QTreeWidgetItem*> pay =
+          form.DataTree()->findItems("PAY", Qt::MatchExactly | Qt::MatchRecursive);
+      EXPECT_EQ(pay.size(), 1);
+    }
     // The wizard's report is an ordinary template: undo gives the empty page back.
     form.Document().Undo();
     EXPECT_EQ(rep.FindObject("GroupHeader1"), nullptr);
   }
-  session.Close();
 }
 
 }  // namespace
