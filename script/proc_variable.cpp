@@ -1,67 +1,20 @@
 // Calling a script procedure: the frame stack, running-scope tracking, the
-// local statements and the Result variable.
+// body (compiled or the tree) and the Result variable.
 #include "script/proc_variable.h"
 
 #include "core/error.h"
+#include "script/bytecode.h"
+#include "script/frame_stack.h"
 #include "script/script.h"
 #include "script/statement.h"
 #include "script/variables.h"
 
 namespace sq {
 
-namespace {
-
-// Script recursion deeper than this raises instead of exhausting the stack.
-constexpr int kMaxCallDepth = 1000;
-
-// Frames of the running calls, last in first out. Chunks never move, so a
-// slot's address stays valid while further calls push frames.
-class FrameStack {
- public:
-  struct Mark {
-    size_t chunk, top;
-  };
-  Mark Top() const { return {chunk_, top_}; }
-  core::Variant* Push(size_t n) {
-    if (chunks_.empty() || top_ + n > chunks_[chunk_].size) NextChunk(n);
-    core::Variant* frame = chunks_[chunk_].slots.get() + top_;
-    top_ += n;
-    return frame;
-  }
-  // Empties the frame (releasing its texts and arrays) and returns to `m`.
-  void Pop(Mark m, core::Variant* frame, size_t n) {
-    for (size_t i = 0; i < n; ++i) frame[i].Clear();
-    chunk_ = m.chunk;
-    top_ = m.top;
-  }
-  int depth = 0;
-
- private:
-  struct Chunk {
-    std::unique_ptr<core::Variant[]> slots;
-    size_t size;
-  };
-  static constexpr size_t kChunk = 4096;
-  void NextChunk(size_t n) {
-    const size_t next = chunks_.empty() ? 0 : chunk_ + 1;
-    const size_t size = n > kChunk ? n : kChunk;
-    if (next == chunks_.size())
-      chunks_.push_back({std::make_unique<core::Variant[]>(size), size});
-    else if (chunks_[next].size < n)  // unused: the frames above it were popped
-      chunks_[next] = {std::make_unique<core::Variant[]>(size), size};
-    chunk_ = next;
-    top_ = 0;
-  }
-  std::vector<Chunk> chunks_;
-  size_t chunk_ = 0, top_ = 0;
-};
-
-FrameStack& Frames() {
-  thread_local FrameStack stack;
+TsqFrameStack& FrameStack() {
+  thread_local TsqFrameStack stack;
   return stack;
 }
-
-}  // namespace
 
 TsqProcVariable::TsqProcVariable(std::string_view name, TsqScript* declaring,
                                  TsqTypeKind resultKind, std::string_view resultType,
@@ -110,6 +63,19 @@ void TsqProcVariable::AssignSlots() {
     var->SetFrameSlot({&base_, params + static_cast<uint32_t>(locals_.size())});
     locals_.push_back(var);
   }
+  if (isFunction_) resultSlot_ = ResultVariable()->FrameSlot().index;
+  // Compiled code names the old slots.
+  code_.reset();
+  codeTried_ = false;
+}
+
+const TsqCode* TsqProcVariable::Code() {
+  if (slottedItems_ != local_->Count()) AssignSlots();
+  if (!codeTried_) {
+    codeTried_ = true;
+    code_ = CompileCode(local_->Statement(), *local_, this);
+  }
+  return code_.get();
 }
 
 core::Variant TsqProcVariable::Value() {
@@ -120,13 +86,58 @@ core::Variant TsqProcVariable::Call(core::Variant* args, size_t argc) {
   return Run(args, argc, false);
 }
 
+// One activation: the frame's locals start from their initial values, the
+// routine's frame base and the running scope point at it; everything is put
+// back on the way out, also when an error leaves the call. Slots from
+// `clearFrom` on are emptied then (var parameters left in place stay).
+struct TsqProcVariable::Activation {
+  Activation(TsqProcVariable& p, TsqFrameStack& s, TsqFrameStack::Mark m, core::Variant* f,
+             size_t from, size_t n)
+      : proc(p), stack(s), mark(m), frame(f), clearFrom(from), size(n), base(p.base_),
+        executing(p.executing_) {
+    const size_t params = static_cast<size_t>(p.ParamCount());
+    for (size_t i = 0; i < p.locals_.size(); ++i) f[params + i] = p.locals_[i]->InitialValue();
+    tracker = p.tracker_;
+    for (TsqScript* sc = p.declaring_; sc && !tracker; sc = sc->Parent())
+      if (sc->TracksRunningScope()) p.tracker_ = tracker = sc;
+    if (tracker) {
+      previousScope = tracker->RunningScope();
+      tracker->SetRunningScope(p.local_.get());
+    }
+    ++stack.depth;
+    p.base_ = f;
+    p.executing_ = true;
+    p.local_->SetExitRequested(false);
+    p.local_->SetTerminated(false);
+  }
+  ~Activation() {
+    proc.executing_ = executing;
+    proc.base_ = base;
+    if (tracker) tracker->SetRunningScope(previousScope);
+    stack.Pop(mark, frame + clearFrom, size - clearFrom);
+    --stack.depth;
+  }
+  Activation(const Activation&) = delete;
+  Activation& operator=(const Activation&) = delete;
+
+  TsqProcVariable& proc;
+  TsqFrameStack& stack;
+  TsqFrameStack::Mark mark;
+  core::Variant* frame;
+  size_t clearFrom, size;
+  core::Variant* base;
+  TsqScript* tracker = nullptr;
+  TsqScript* previousScope = nullptr;
+  bool executing;
+};
+
 core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHost) {
-  FrameStack& stack = Frames();
+  TsqFrameStack& stack = FrameStack();
   if (stack.depth >= kMaxCallDepth) throw core::Error("Stack overflow");
-  if (slottedItems_ != local_->Count()) AssignSlots();
+  const TsqCode* code = Code();
   const size_t params = static_cast<size_t>(ParamCount());
-  const size_t size = params + locals_.size();
-  const FrameStack::Mark mark = stack.Top();
+  const size_t size = code ? code->frameSize : FrameSlots();
+  const TsqFrameStack::Mark mark = stack.Top();
   core::Variant* frame = stack.Push(size);
   for (size_t i = 0; i < params; ++i) {
     // The caller's argument values are spent: var parameters are copied
@@ -136,39 +147,11 @@ core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHo
     else
       frame[i] = Params(static_cast<int>(i))->Staged();
   }
-  for (size_t i = 0; i < locals_.size(); ++i) frame[params + i] = locals_[i]->InitialValue();
-
-  TsqScript* tracker = tracker_;
-  for (TsqScript* s = declaring_; s && !tracker; s = s->Parent())
-    if (s->TracksRunningScope()) tracker_ = tracker = s;
-  // Everything is put back on the way out, also when an error leaves the call.
-  struct Restore {
-    TsqProcVariable* self;
-    FrameStack& stack;
-    FrameStack::Mark mark;
-    core::Variant* frame;
-    size_t size;
-    core::Variant* base;
-    TsqScript* tracker;
-    TsqScript* previousScope;
-    bool wasExecuting;
-    ~Restore() {
-      self->executing_ = wasExecuting;
-      self->base_ = base;
-      if (tracker) tracker->SetRunningScope(previousScope);
-      stack.Pop(mark, frame, size);
-      --stack.depth;
-    }
-  } restore{this,      stack, mark,    frame,
-            size,      base_, tracker, tracker ? tracker->RunningScope() : nullptr,
-            executing_};
-  ++stack.depth;
-  base_ = frame;
-  executing_ = true;
-  if (tracker) tracker->SetRunningScope(local_.get());
-  local_->SetExitRequested(false);
-  local_->SetTerminated(false);
-  local_->Statement().Execute();
+  Activation activation(*this, stack, mark, frame, 0, size);
+  if (code)
+    RunCode(*code, frame, stack);
+  else
+    local_->Statement().Execute();
   local_->SetExitRequested(false);
   if (fromHost) {
     for (size_t i = 0; i < params; ++i) Params(static_cast<int>(i))->Staged() = frame[i];
@@ -176,8 +159,27 @@ core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHo
     for (size_t i = 0; i < params && i < argc; ++i) args[i] = frame[i];
   }
   // The frame is dropped on the way out: its Result moves.
-  if (isFunction_) return std::move(ResultVariable()->MutableStored());
+  if (isFunction_) return std::move(frame[resultSlot_]);
   return core::Variant::MakeNull();
+}
+
+void TsqProcVariable::RunCompiled(core::Variant* args, size_t argc, const TsqCode& code,
+                                  TsqFrameStack& stack, core::Variant* result) {
+  if (stack.depth >= kMaxCallDepth) throw core::Error("Stack overflow");
+  const TsqFrameStack::Mark mark = stack.Top();
+  core::Variant* frame = stack.PushAt(args, argc, code.frameSize);
+  const bool moved = frame != args;
+  Activation activation(*this, stack, mark, frame, hasVarParams_ && !moved ? argc : 0,
+                        code.frameSize);
+  RunCode(code, frame, stack);
+  local_->SetExitRequested(false);
+  if (moved && hasVarParams_)
+    for (size_t i = 0; i < argc; ++i) args[i] = frame[i];
+  if (!result) return;
+  if (isFunction_)
+    *result = std::move(frame[resultSlot_]);
+  else
+    *result = core::Variant::MakeNull();
 }
 
 }  // namespace sq

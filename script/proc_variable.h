@@ -14,6 +14,8 @@
 
 namespace sq {
 
+class TsqCode;
+class TsqFrameStack;
 class TsqScript;
 class TsqVariable;
 
@@ -43,8 +45,21 @@ class TsqProcVariable : public TsqCustomVariable {
   // compiler calls it once the body is compiled; a call made after items
   // were added to the local script (by a host) calls it again.
   void AssignSlots();
+  // Parameters and locals: the frame slots the body's variables name.
+  core::Variant* const* FrameBase() const { return &base_; }
+  size_t FrameSlots() const { return static_cast<size_t>(ParamCount()) + locals_.size(); }
+
+  // The body compiled to bytecode, or null while the tree runs it (compiled
+  // on first use, again after the slots changed).
+  const TsqCode* Code();
+  // A call from compiled code: the `argc` arguments sit in `args`, the top
+  // of the caller's frame, where the new frame starts. The result moves to
+  // `*result` (when given); var parameters come back in `args`.
+  void RunCompiled(core::Variant* args, size_t argc, const TsqCode& code, TsqFrameStack& stack,
+                   core::Variant* result);
 
  private:
+  struct Activation;
   core::Variant Run(core::Variant* args, size_t argc, bool fromHost);
 
   std::unique_ptr<TsqScript> local_;
@@ -52,6 +67,9 @@ class TsqProcVariable : public TsqCustomVariable {
   // Local variables in slot order after the parameters.
   std::vector<TsqVariable*> locals_;
   int slottedItems_ = -1;  // local items when the slots were assigned
+  uint32_t resultSlot_ = 0;
+  std::unique_ptr<TsqCode> code_;
+  bool codeTried_ = false;
   // The running call's frame, or null.
   core::Variant* base_ = nullptr;
   // The script up the declaring chain that records the running scope, once

@@ -8,8 +8,10 @@
 #include "core/error.h"
 #include "core/reflection.h"
 #include "core/text_util.h"
+#include "script/bytecode.h"
 #include "script/class_variable.h"
 #include "script/compile_error.h"
+#include "script/frame_stack.h"
 #include "script/il_parser.h"
 #include "script/messages.h"
 #include "script/proc_variable.h"
@@ -62,6 +64,7 @@ TsqScript::TsqScript(TsqScript* parent)
 
 TsqScript::~TsqScript() {
   // Statements refer to items and items to earlier items: free in reverse.
+  code_.reset();
   statement_.reset();
   while (!items_.empty()) items_.pop_back();
   while (!modules_.empty()) modules_.pop_back();
@@ -127,6 +130,7 @@ std::unique_ptr<core::TObject> TsqScript::Remove(core::TObject* item) {
     if (it->object != item) continue;
     std::unique_ptr<core::TObject> owned = std::move(it->owned);
     items_.erase(it);
+    DropCode();
     Reindex();
     return owned;
   }
@@ -284,6 +288,7 @@ void TsqScript::FreeItemsIf(const std::function<bool(const Entry&)>& pred) {
 }
 
 void TsqScript::RemoveRTTI() {
+  DropCode();
   statement_->Clear();
   FreeItemsIf([](const Entry& e) { return e.addedBy == RuntimeLibraryOwner(); });
   while (!modules_.empty()) modules_.pop_back();
@@ -291,6 +296,7 @@ void TsqScript::RemoveRTTI() {
 }
 
 void TsqScript::Clear() {
+  DropCode();
   statement_->Clear();
   FreeItemsIf([](const Entry& e) {
     return e.addedBy != RuntimeLibraryOwner() && !dynamic_cast<TsqRTTIModule*>(e.object);
@@ -303,6 +309,7 @@ void TsqScript::Clear() {
 }
 
 void TsqScript::ClearItems(const void* owner) {
+  DropCode();
   statement_->Clear();
   FreeItemsIf([owner](const Entry& e) { return e.addedBy == owner; });
   executableLines_.clear();
@@ -313,6 +320,7 @@ void TsqScript::ClearItems(const void* owner) {
 // Compiling and running.
 
 bool TsqScript::Compile() {
+  DropCode();
   errorMsg_.clear();
   errorUnit_.clear();
   TsqScriptCompiler* compiler = ScriptCompiler();
@@ -338,10 +346,35 @@ void TsqScript::Execute() {
     ~Reset() { s->flags_.exit = s->flags_.terminated = s->running_ = false; }
   } reset{this};
   try {
-    statement_->Execute();
+    if (const TsqCode* code = MainCode()) {
+      TsqFrameStack& stack = FrameStack();
+      struct Frame {
+        TsqFrameStack& stack;
+        TsqFrameStack::Mark mark;
+        core::Variant* slots;
+        size_t size;
+        ~Frame() { stack.Pop(mark, slots, size); }
+      } frame{stack, stack.Top(), stack.Push(code->frameSize), code->frameSize};
+      RunCode(*code, frame.slots, stack);
+    } else {
+      statement_->Execute();
+    }
   } catch (const std::bad_alloc&) {
     core::ThrowOutOfMemory();
   }
+}
+
+const TsqCode* TsqScript::MainCode() {
+  if (codeStatements_ != statement_->Count()) {
+    codeStatements_ = statement_->Count();
+    code_ = CompileCode(*statement_, *this, nullptr);
+  }
+  return code_.get();
+}
+
+void TsqScript::DropCode() {
+  code_.reset();
+  codeStatements_ = -1;
 }
 
 void TsqScript::Terminate() {

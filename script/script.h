@@ -29,6 +29,7 @@ namespace sq {
 
 class TsqCustomVariable;
 class TsqClassVariable;
+class TsqCode;
 class TsqMethodHelper;
 class TsqProcVariable;
 class TsqRTTIModule;
@@ -196,6 +197,9 @@ class TsqScript : public core::TObject {
 
  private:
   void CallRunLine(const std::string& unitName, const std::string& position);
+  // The main program compiled to bytecode, or null while the tree runs it.
+  const TsqCode* MainCode();
+  void DropCode();
   struct Entry {
     std::string name;
     core::TObject* object = nullptr;
@@ -217,6 +221,8 @@ class TsqScript : public core::TObject {
   std::unordered_map<std::string, std::vector<TsqCustomVariable*>> index_;
   std::vector<std::unique_ptr<TsqRTTIModule>> modules_;
   std::unique_ptr<TsqStatementList> statement_;
+  std::unique_ptr<TsqCode> code_;
+  int codeStatements_ = -1;  // statements when the code was compiled
   std::map<std::string, std::string> executableLines_;
   // The same lines as numbers: each added line is checked in constant time
   // (scanning the text made compiling quadratic in the script's length).

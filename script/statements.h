@@ -29,6 +29,7 @@ bool BeginStatement(TsqStatement& s);
 
 class TsqAssignmentStmt : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqAssignmentStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression> target,
                     std::unique_ptr<TsqCustomExpression> expr);
   ~TsqAssignmentStmt() override;
@@ -89,6 +90,7 @@ class TsqAssignDivStmt final : public TsqCompoundAssignStmt {
 // Evaluates a designator for its effect; "+" and "-" add or subtract 1.
 class TsqCallStmt final : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqCallStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression> designator,
               std::string modificator = {});
   ~TsqCallStmt() override;
@@ -103,6 +105,7 @@ class TsqCallStmt final : public TsqStatement {
 
 class TsqIfStmt final : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqIfStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression> condition);
   ~TsqIfStmt() override;
   void Execute() override;
@@ -143,6 +146,7 @@ class TsqCaseStmt final : public TsqStatement {
 
 class TsqRepeatStmt final : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqRepeatStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression> condition,
                 bool inverse = false);
   ~TsqRepeatStmt() override;
@@ -159,6 +163,7 @@ class TsqRepeatStmt final : public TsqStatement {
 
 class TsqWhileStmt final : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqWhileStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression> condition);
   ~TsqWhileStmt() override;
   void Execute() override;
@@ -172,6 +177,7 @@ class TsqWhileStmt final : public TsqStatement {
 // for v := a to|downto b do: bounds fixed as 32-bit integers at the start.
 class TsqForStmt final : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqForStmt(TsqScript* script, TsqCustomVariable* variable,
              std::unique_ptr<TsqCustomExpression> start, std::unique_ptr<TsqCustomExpression> end,
              bool down);
@@ -189,6 +195,7 @@ class TsqForStmt final : public TsqStatement {
 // FOR v = a TO b [STEP c]: variant arithmetic and comparison.
 class TsqVbForStmt final : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqVbForStmt(TsqScript* script, TsqCustomVariable* variable,
                std::unique_ptr<TsqCustomExpression> start, std::unique_ptr<TsqCustomExpression> end,
                std::unique_ptr<TsqCustomExpression> step);
@@ -204,6 +211,7 @@ class TsqVbForStmt final : public TsqStatement {
 
 class TsqCppForStmt final : public TsqStatement {
  public:
+  friend class TsqCodeCompiler;
   TsqCppForStmt(TsqScript* script, std::unique_ptr<TsqCustomExpression> condition);
   ~TsqCppForStmt() override;
   void Execute() override;

@@ -1,0 +1,113 @@
+// TsqCode: a routine (or a main program) compiled from its statement tree to
+// a register bytecode. Operands are frame slots (parameters, locals, Result
+// and temporaries on the one variant stack) or, with the top bit set,
+// entries of the code's reference table (constants and the variables of
+// scripts that have no frames). Statement starts are kept in a line table
+// beside the instructions; a hook is called from it only while one is set.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/variant.h"
+
+namespace sq {
+
+class TsqCustomVariable;
+class TsqProcVariable;
+class TsqScript;
+class TsqStatement;
+class TsqStatementList;
+class TsqFrameStack;
+
+enum class TsqOp : uint8_t {
+  Nop,
+  Move,      // a := b
+  Jmp,       // to a
+  JmpIf,     // to a when b is true
+  JmpIfNot,  // to a when b is false
+  // Variant arithmetic: a := b op c, Integer and Double inline.
+  Add,
+  Sub,
+  Mul,
+  DivFloat,
+  DivInt,
+  Mod,
+  // Declared Integer on both sides: wraps at 32 bits.
+  AddI,
+  SubI,
+  MulI,
+  DivIntI,
+  ModI,
+  // The same with the right operand an immediate k.
+  AddIK,
+  SubIK,
+  MulIK,
+  DivIntIK,
+  ModIK,
+  // a := (b op c) as a Boolean.
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Eq,
+  Ne,
+  // Compare and branch: to a when (b op c) holds.
+  JLt,
+  JLe,
+  JGt,
+  JGe,
+  JEq,
+  JNe,
+  Not,
+  Neg,
+  Eval,       // a := item->Value()
+  Store,      // item->SetValue(b)
+  Exec,       // a statement the bytecode does not express; b, c: break and continue targets
+  Call,       // script routine: arguments in a..a+c-1, result to b
+  Incr,       // a := a + k (++ and --)
+  ForPrep,    // a: from -> current, b: to -> count left; to c when empty; k: 1 down
+  ForLoop,    // count down b; while some are left a += k and to c
+  VbForTest,  // a current, a+1 last, a+3 descending: to c when past the end
+  VbForStep,  // a += a+2 and to c
+  Ret,
+};
+
+struct TsqInstr {
+  TsqOp op = TsqOp::Nop;
+  uint16_t a = 0, b = 0, c = 0;
+  union {
+    int32_t k;
+    TsqCustomVariable* item;
+    TsqStatement* stmt;
+    TsqProcVariable* proc;
+  };
+  TsqInstr() : item(nullptr) {}
+};
+
+constexpr uint16_t kRefBit = 0x8000;
+constexpr uint16_t kNoSlot = 0xFFFF;
+
+class TsqCode {
+ public:
+  std::vector<TsqInstr> code;
+  // Statement starting at each instruction, or null: the line table.
+  std::vector<TsqStatement*> lines;
+  std::vector<core::Variant*> refs;
+  std::deque<core::Variant> constants;
+  TsqScript* script = nullptr;  // whose run flags the code obeys
+  uint32_t frameSize = 0;       // slots: parameters, locals and temporaries
+};
+
+// Compiles a statement list; null when it holds what the bytecode cannot
+// express (then the tree runs it). `proc` is the routine whose frame slots
+// the variables name, or null for a main program.
+std::unique_ptr<TsqCode> CompileCode(TsqStatementList& body, TsqScript& script,
+                                     TsqProcVariable* proc);
+
+// Runs compiled code on `frame` until it returns.
+void RunCode(const TsqCode& code, core::Variant* frame, TsqFrameStack& stack);
+
+}  // namespace sq

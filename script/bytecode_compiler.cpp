@@ -1,0 +1,635 @@
+// Compiling a statement tree to register bytecode. Variables of the routine
+// become its frame slots, variables of frameless scripts and literals become
+// references; whatever the instructions do not express (try, case, with,
+// compound assignments, designator paths, set and object operators) is kept
+// as the tree node and called from one instruction.
+#include <typeinfo>
+
+#include "script/bytecode.h"
+#include "script/designator.h"
+#include "script/expression.h"
+#include "script/proc_variable.h"
+#include "script/script.h"
+#include "script/statements.h"
+#include "script/variables.h"
+
+namespace sq {
+
+namespace {
+
+// The routine is left to the tree when it outgrows the 16-bit operands.
+struct TooLarge {};
+
+constexpr size_t kMaxInstructions = 0xFFF0;
+constexpr uint32_t kMaxSlots = 0x7FF0;
+
+bool IsExpressionOperand(const TsqExpressionNode* n) {
+  return typeid(*n) == typeid(TsqOperandNode);
+}
+
+}  // namespace
+
+class TsqCodeCompiler {
+ public:
+  TsqCodeCompiler(TsqScript& script, TsqProcVariable* proc) {
+    code_ = std::make_unique<TsqCode>();
+    code_->script = &script;
+    ownBase_ = proc ? proc->FrameBase() : nullptr;
+    slots_ = proc ? static_cast<uint32_t>(proc->FrameSlots()) : 0;
+    top_ = maxTop_ = slots_;
+  }
+
+  std::unique_ptr<TsqCode> Build(TsqStatementList& body) {
+    try {
+      Statements(body);
+      Emit(TsqOp::Ret);
+    } catch (const TooLarge&) {
+      return nullptr;
+    }
+    code_->lines.resize(code_->code.size(), nullptr);
+    code_->frameSize = maxTop_;
+    return std::move(code_);
+  }
+
+ private:
+  struct Loop {
+    std::vector<size_t> breaks, continues;  // jumps to patch (field a or Exec's b/c)
+    std::vector<size_t> execs;
+  };
+
+  // --- emitting -----------------------------------------------------------
+
+  size_t Emit(TsqOp op, uint16_t a = 0, uint16_t b = 0, uint16_t c = 0) {
+    if (code_->code.size() >= kMaxInstructions) throw TooLarge{};
+    TsqInstr in;
+    in.op = op;
+    in.a = a;
+    in.b = b;
+    in.c = c;
+    code_->code.push_back(in);
+    return code_->code.size() - 1;
+  }
+  uint16_t Here() const { return static_cast<uint16_t>(code_->code.size()); }
+  void PatchA(size_t at) { code_->code[at].a = Here(); }
+
+  // The statement starts at the next instruction (its line-table entry).
+  void Mark(TsqStatement* s) {
+    if (marked_ == code_->code.size()) Emit(TsqOp::Nop);
+    code_->lines.resize(code_->code.size() + 1, nullptr);
+    code_->lines[code_->code.size()] = s;
+    marked_ = code_->code.size();
+  }
+
+  uint16_t Temp() {
+    if (top_ >= kMaxSlots) throw TooLarge{};
+    const uint16_t t = static_cast<uint16_t>(top_++);
+    if (top_ > maxTop_) maxTop_ = top_;
+    return t;
+  }
+  uint16_t Ref(core::Variant* v) {
+    if (code_->refs.size() >= kMaxSlots) throw TooLarge{};
+    code_->refs.push_back(v);
+    return static_cast<uint16_t>(kRefBit | (code_->refs.size() - 1));
+  }
+  uint16_t Const(const core::Variant& v) {
+    code_->constants.push_back(v);
+    return Ref(&code_->constants.back());
+  }
+  bool IsTemp(uint16_t x) const { return !(x & kRefBit) && x >= slots_; }
+
+  // --- variables ----------------------------------------------------------
+
+  // Where reading the variable finds its value, when that is fixed.
+  bool ReadOperand(TsqCustomVariable* v, uint16_t& op) {
+    const std::type_info& t = typeid(*v);
+    if (t == typeid(TsqVariable) || t == typeid(TsqStringVariable)) {
+      auto* var = static_cast<TsqVariable*>(v);
+      const TsqFrameSlot& slot = var->FrameSlot();
+      if (!slot.base) {
+        op = Ref(&var->MutableStored());
+        return true;
+      }
+      if (slot.base == ownBase_ && ownBase_) {
+        op = static_cast<uint16_t>(slot.index);
+        return true;
+      }
+      return false;  // a local of an enclosing routine
+    }
+    if (t == typeid(TsqParamItem)) {
+      const TsqFrameSlot& slot = static_cast<TsqParamItem*>(v)->FrameSlot();
+      if (slot.base && slot.base == ownBase_) {
+        op = static_cast<uint16_t>(slot.index);
+        return true;
+      }
+    }
+    return false;
+  }
+  // Where a plain store to the variable goes (String variables convert, so
+  // they keep their own SetValue).
+  bool WriteOperand(TsqCustomVariable* v, uint16_t& op) {
+    if (!v || v->IsReadOnly()) return false;
+    const std::type_info& t = typeid(*v);
+    if (t != typeid(TsqVariable) && t != typeid(TsqParamItem)) return false;
+    return ReadOperand(v, op);
+  }
+  static TsqCustomVariable* LoneVariable(TsqCustomExpression* e) {
+    if (auto* d = dynamic_cast<TsqVariableDesignator*>(e)) return d->Variable();
+    if (auto* x = dynamic_cast<TsqExpression*>(e))
+      if (auto* node = dynamic_cast<TsqDesignatorNode*>(x->Root()))
+        if (auto* d = dynamic_cast<TsqVariableDesignator*>(node->Designator()))
+          return d->Variable();
+    return nullptr;
+  }
+
+  // --- expressions --------------------------------------------------------
+
+  uint16_t Eval(TsqCustomVariable* item) {
+    const uint16_t t = Temp();
+    EvalInto(item, t);
+    return t;
+  }
+  void EvalInto(TsqCustomVariable* item, uint16_t dst) {
+    code_->code[Emit(TsqOp::Eval, dst)].item = item;
+  }
+
+  // The operand holding the value: a variable or literal in place, or a
+  // new temporary.
+  uint16_t Value(TsqCustomExpression* e) {
+    if (auto* x = dynamic_cast<TsqExpression*>(e)) {
+      if (!x->Root()) return Const(core::Variant::MakeNull());
+      return Value(x->Root());
+    }
+    if (auto* d = dynamic_cast<TsqVariableDesignator*>(e)) {
+      uint16_t op;
+      if (ReadOperand(d->Variable(), op)) return op;
+    }
+    if (auto* c = dynamic_cast<TsqCallDesignator*>(e)) {
+      const uint16_t t = Temp();
+      if (Call(*c, t)) return t;
+      --top_;
+    }
+    return Eval(e);
+  }
+  void Into(TsqCustomExpression* e, uint16_t dst) {
+    if (auto* x = dynamic_cast<TsqExpression*>(e); x && x->Root()) return Into(x->Root(), dst);
+    if (auto* c = dynamic_cast<TsqCallDesignator*>(e); c && Call(*c, dst)) return;
+    const uint32_t saved = top_;
+    const uint16_t v = Value(e);
+    top_ = saved;
+    Emit(TsqOp::Move, dst, v);
+  }
+
+  uint16_t Value(TsqExpressionNode* n) {
+    if (IsExpressionOperand(n)) return Const(n->Value());
+    if (auto* d = dynamic_cast<TsqDesignatorNode*>(n)) {
+      if (auto* vd = dynamic_cast<TsqVariableDesignator*>(d->Designator())) {
+        uint16_t op;
+        if (ReadOperand(vd->Variable(), op)) return op;
+      }
+    }
+    const uint16_t t = Temp();
+    Into(n, t);
+    return t;
+  }
+
+  // Whether evaluating `n` runs nothing that could change a variable.
+  bool Pure(TsqExpressionNode* n) {
+    if (!n || IsExpressionOperand(n)) return true;
+    if (auto* d = dynamic_cast<TsqDesignatorNode*>(n))
+      return dynamic_cast<TsqVariableDesignator*>(d->Designator()) != nullptr;
+    if (!dynamic_cast<TsqOperatorNode*>(n)) return false;
+    return Pure(n->Left()) && Pure(n->Right());
+  }
+
+  static bool IntConstant(TsqExpressionNode* n, int32_t& k) {
+    if (!n || !IsExpressionOperand(n)) return false;
+    core::Variant v = n->Value();
+    if (v.Type() != core::VarType::Integer) return false;
+    k = static_cast<int32_t>(v.RawInt());
+    return true;
+  }
+
+  // Both operands; the left one is copied first when the right one could
+  // change it, since every operator reads its left operand first.
+  void Operands(TsqExpressionNode* n, uint16_t& l, uint16_t& r) {
+    l = Value(n->Left());
+    if (!IsTemp(l) && !Pure(n->Right())) {
+      const uint16_t t = Temp();
+      Emit(TsqOp::Move, t, l);
+      l = t;
+    }
+    r = Value(n->Right());
+  }
+
+  void Binary(TsqOp op, TsqExpressionNode* n, uint16_t dst) {
+    const uint32_t saved = top_;
+    uint16_t l, r;
+    Operands(n, l, r);
+    top_ = saved;
+    Emit(op, dst, l, r);
+  }
+
+  // A typed Integer operation, with an immediate right operand when it is a
+  // literal.
+  void IntBinary(TsqOp rr, TsqOp rk, TsqExpressionNode* n, uint16_t dst) {
+    int32_t k = 0;
+    // 0 and -1 take the checked path (division by zero, MinInt div -1).
+    const bool checked = rk == TsqOp::DivIntIK || rk == TsqOp::ModIK;
+    if (IntConstant(n->Right(), k) && !(checked && (k == 0 || k == -1))) {
+      const uint32_t saved = top_;
+      const uint16_t l = Value(n->Left());
+      top_ = saved;
+      code_->code[Emit(rk, dst, l)].k = k;
+      return;
+    }
+    Binary(rr, n, dst);
+  }
+
+  void Into(TsqExpressionNode* n, uint16_t dst) {
+    auto* op = dynamic_cast<TsqOperatorNode*>(n);
+    if (!op) {
+      if (auto* d = dynamic_cast<TsqDesignatorNode*>(n))
+        if (auto* c = dynamic_cast<TsqCallDesignator*>(d->Designator()); c && Call(*c, dst)) return;
+      if (IsExpressionOperand(n) || dynamic_cast<TsqDesignatorNode*>(n)) {
+        const uint32_t saved = top_;
+        const uint16_t v = Value(n);
+        top_ = saved;
+        Emit(TsqOp::Move, dst, v);
+        return;
+      }
+      return EvalInto(n, dst);
+    }
+    const bool ints = op->BothInteger();
+    switch (op->Op()) {
+      case TsqOperator::None:
+      case TsqOperator::LeftBracket:
+      case TsqOperator::RightBracket:
+        if (!n->Left()) {
+          Emit(TsqOp::Move, dst, Const(core::Variant::MakeNull()));
+          return;
+        }
+        return Into(n->Left(), dst);
+      case TsqOperator::Plus:
+        return ints ? IntBinary(TsqOp::AddI, TsqOp::AddIK, n, dst) : Binary(TsqOp::Add, n, dst);
+      case TsqOperator::Minus:
+        return ints ? IntBinary(TsqOp::SubI, TsqOp::SubIK, n, dst) : Binary(TsqOp::Sub, n, dst);
+      case TsqOperator::Mul:
+        return ints ? IntBinary(TsqOp::MulI, TsqOp::MulIK, n, dst) : Binary(TsqOp::Mul, n, dst);
+      case TsqOperator::DivInt:
+        return ints ? IntBinary(TsqOp::DivIntI, TsqOp::DivIntIK, n, dst)
+                    : Binary(TsqOp::DivInt, n, dst);
+      case TsqOperator::Mod:
+        return ints ? IntBinary(TsqOp::ModI, TsqOp::ModIK, n, dst) : Binary(TsqOp::Mod, n, dst);
+      case TsqOperator::DivFloat:
+        return Binary(TsqOp::DivFloat, n, dst);
+      case TsqOperator::Less:
+        return Binary(TsqOp::Lt, n, dst);
+      case TsqOperator::LessEq:
+        return Binary(TsqOp::Le, n, dst);
+      case TsqOperator::Great:
+        return Binary(TsqOp::Gt, n, dst);
+      case TsqOperator::GreatEq:
+        return Binary(TsqOp::Ge, n, dst);
+      case TsqOperator::Eq:
+        return Binary(TsqOp::Eq, n, dst);
+      case TsqOperator::NonEq:
+        return Binary(TsqOp::Ne, n, dst);
+      case TsqOperator::Not:
+      case TsqOperator::UnMinus: {
+        const uint32_t saved = top_;
+        const uint16_t v = Value(n->Left());
+        top_ = saved;
+        Emit(op->Op() == TsqOperator::Not ? TsqOp::Not : TsqOp::Neg, dst, v);
+        return;
+      }
+      case TsqOperator::StrCat:
+      case TsqOperator::Or:
+      case TsqOperator::Xor:
+      case TsqOperator::And:
+      case TsqOperator::Shl:
+      case TsqOperator::Shr:
+      case TsqOperator::In:
+      case TsqOperator::Is:
+        return EvalInto(n, dst);
+    }
+  }
+
+  // Jumps to the returned instructions' field a when the condition equals
+  // `when`; falls through otherwise.
+  void Branch(TsqCustomExpression* e, bool when, std::vector<size_t>& jumps) {
+    auto* x = dynamic_cast<TsqExpression*>(e);
+    if (x && x->Root()) return Branch(x->Root(), when, jumps);
+    const uint32_t saved = top_;
+    const uint16_t v = Value(e);
+    top_ = saved;
+    jumps.push_back(Emit(when ? TsqOp::JmpIf : TsqOp::JmpIfNot, 0, v));
+  }
+
+  void Branch(TsqExpressionNode* n, bool when, std::vector<size_t>& jumps) {
+    auto* op = dynamic_cast<TsqOperatorNode*>(n);
+    if (op) {
+      TsqOp cmp = TsqOp::Nop;
+      switch (op->Op()) {
+        case TsqOperator::None:
+        case TsqOperator::LeftBracket:
+        case TsqOperator::RightBracket:
+          if (n->Left()) return Branch(n->Left(), when, jumps);
+          break;
+        // The three-way comparison makes each test the exact opposite of
+        // another: "not (a < b)" is "a >= b".
+        case TsqOperator::Less:
+          cmp = when ? TsqOp::JLt : TsqOp::JGe;
+          break;
+        case TsqOperator::LessEq:
+          cmp = when ? TsqOp::JLe : TsqOp::JGt;
+          break;
+        case TsqOperator::Great:
+          cmp = when ? TsqOp::JGt : TsqOp::JLe;
+          break;
+        case TsqOperator::GreatEq:
+          cmp = when ? TsqOp::JGe : TsqOp::JLt;
+          break;
+        case TsqOperator::Eq:
+          cmp = when ? TsqOp::JEq : TsqOp::JNe;
+          break;
+        case TsqOperator::NonEq:
+          cmp = when ? TsqOp::JNe : TsqOp::JEq;
+          break;
+        case TsqOperator::And:
+        case TsqOperator::Or:
+          if (op->BothBoolean()) {
+            // Short circuit: "a and b" jumps when false as soon as a is false.
+            const bool isAnd = op->Op() == TsqOperator::And;
+            if (isAnd != when) {
+              Branch(n->Left(), when, jumps);
+              Branch(n->Right(), when, jumps);
+              return;
+            }
+            std::vector<size_t> skip;
+            Branch(n->Left(), !when, skip);
+            Branch(n->Right(), when, jumps);
+            for (size_t s : skip) PatchA(s);
+            return;
+          }
+          break;
+        default:
+          break;
+      }
+      if (cmp != TsqOp::Nop) {
+        const uint32_t saved = top_;
+        uint16_t l, r;
+        Operands(n, l, r);
+        top_ = saved;
+        jumps.push_back(Emit(cmp, 0, l, r));
+        return;
+      }
+    }
+    const uint32_t saved = top_;
+    const uint16_t v = Value(n);
+    top_ = saved;
+    jumps.push_back(Emit(when ? TsqOp::JmpIf : TsqOp::JmpIfNot, 0, v));
+  }
+
+  // A call of a script routine: arguments go to consecutive slots at the top
+  // of the frame, where the callee's frame will start. `dst` kNoSlot: the
+  // result is not wanted. False when the call has a shape left to the tree.
+  bool Call(TsqCallDesignator& d, uint16_t dst) {
+    TsqDesignatorItem& item = d.Items()[0];
+    TsqProcVariable* proc = item.proc;
+    const size_t argc = item.Args.size();
+    if (!proc || item.macro || argc != static_cast<size_t>(proc->ParamCount())) return false;
+    const uint32_t saved = top_;
+    // With var parameters the result waits while they are written back.
+    const uint16_t result = item.varParams ? Temp() : dst;
+    const uint16_t base = static_cast<uint16_t>(top_);
+    for (size_t k = 0; k < argc; ++k) {
+      const uint16_t slot = Temp();
+      Into(item.Args[k].get(), slot);
+      top_ = slot + 1u;
+    }
+    const size_t call = Emit(TsqOp::Call, base, result, static_cast<uint16_t>(argc));
+    code_->code[call].proc = proc;
+    if (item.varParams) {
+      for (size_t k = 0; k < argc; ++k) {
+        TsqCustomExpression* arg = item.Args[k].get();
+        if (!proc->Params(static_cast<int>(k))->IsVarParam() || !arg->IsAssignable()) continue;
+        const uint16_t from = static_cast<uint16_t>(base + k);
+        uint16_t to;
+        if (WriteOperand(LoneVariable(arg), to))
+          Emit(TsqOp::Move, to, from);
+        else
+          code_->code[Emit(TsqOp::Store, 0, from)].item = arg;
+      }
+      if (dst != kNoSlot) Emit(TsqOp::Move, dst, result);
+    }
+    top_ = saved;
+    return true;
+  }
+
+  // --- statements ---------------------------------------------------------
+
+  void Statements(TsqStatementList& list) {
+    for (int i = 0; i < list.Count(); ++i) Statement(*static_cast<TsqStatement*>(list.Items(i)));
+  }
+
+  void Exec(TsqStatement& s) {
+    const size_t at = Emit(TsqOp::Exec, 0, kNoSlot, kNoSlot);
+    code_->code[at].stmt = &s;
+    if (!loops_.empty()) loops_.back().execs.push_back(at);
+  }
+
+  void Statement(TsqStatement& s) {
+    const std::type_info& t = typeid(s);
+    if (t == typeid(TsqAssignmentStmt)) return Assignment(static_cast<TsqAssignmentStmt&>(s));
+    if (t == typeid(TsqCallStmt)) return CallStatement(static_cast<TsqCallStmt&>(s));
+    if (t == typeid(TsqIfStmt)) return If(static_cast<TsqIfStmt&>(s));
+    if (t == typeid(TsqWhileStmt)) return While(static_cast<TsqWhileStmt&>(s));
+    if (t == typeid(TsqRepeatStmt)) return Repeat(static_cast<TsqRepeatStmt&>(s));
+    if (t == typeid(TsqForStmt)) return For(static_cast<TsqForStmt&>(s));
+    if (t == typeid(TsqVbForStmt)) return VbFor(static_cast<TsqVbForStmt&>(s));
+    if (t == typeid(TsqCppForStmt)) return CppFor(static_cast<TsqCppForStmt&>(s));
+    if (t == typeid(TsqExitStmt)) {
+      Mark(&s);
+      Emit(TsqOp::Ret);
+      return;
+    }
+    if ((t == typeid(TsqBreakStmt) || t == typeid(TsqContinueStmt)) && !loops_.empty()) {
+      Mark(&s);
+      const size_t j = Emit(TsqOp::Jmp);
+      (t == typeid(TsqBreakStmt) ? loops_.back().breaks : loops_.back().continues).push_back(j);
+      return;
+    }
+    // The tree statement reports its own line.
+    Exec(s);
+  }
+
+  void Assignment(TsqAssignmentStmt& s) {
+    Mark(&s);
+    uint16_t to;
+    if (WriteOperand(s.targetVar_, to)) return Into(s.expr_.get(), to);
+    const uint32_t saved = top_;
+    const uint16_t v = Value(s.expr_.get());
+    top_ = saved;
+    TsqCustomVariable* target = s.targetVar_;
+    if (!target) target = s.target_.get();
+    code_->code[Emit(TsqOp::Store, 0, v)].item = target;
+  }
+
+  void CallStatement(TsqCallStmt& s) {
+    if (s.counter_) {
+      uint16_t to;
+      if (!WriteOperand(s.counter_, to)) return Exec(s);
+      Mark(&s);
+      code_->code[Emit(TsqOp::Incr, to)].k = s.increment_;
+      return;
+    }
+    if (!s.modificator_.empty()) return Exec(s);
+    Mark(&s);
+    if (auto* c = dynamic_cast<TsqCallDesignator*>(s.designator_.get()); c && Call(*c, kNoSlot))
+      return;
+    const uint32_t saved = top_;
+    Eval(s.designator_.get());
+    top_ = saved;
+  }
+
+  void If(TsqIfStmt& s) {
+    Mark(&s);
+    std::vector<size_t> toElse;
+    Branch(s.condition_.get(), false, toElse);
+    Statements(s.then_);
+    if (s.else_.Count() == 0) {
+      for (size_t j : toElse) PatchA(j);
+      return;
+    }
+    const size_t toEnd = Emit(TsqOp::Jmp);
+    for (size_t j : toElse) PatchA(j);
+    Statements(s.else_);
+    PatchA(toEnd);
+  }
+
+  // Patches the loop's break and continue jumps and the fallback
+  // statements' targets.
+  void EndLoop(uint16_t continueAt) {
+    Loop loop = std::move(loops_.back());
+    loops_.pop_back();
+    const uint16_t end = Here();
+    for (size_t j : loop.breaks) code_->code[j].a = end;
+    for (size_t j : loop.continues) code_->code[j].a = continueAt;
+    for (size_t j : loop.execs) {
+      code_->code[j].b = end;
+      code_->code[j].c = continueAt;
+    }
+  }
+
+  void While(TsqWhileStmt& s) {
+    Mark(&s);
+    const size_t toTest = Emit(TsqOp::Jmp);
+    const uint16_t body = Here();
+    loops_.emplace_back();
+    Statements(s.body_);
+    PatchA(toTest);
+    const uint16_t test = Here();
+    std::vector<size_t> back;
+    Branch(s.condition_.get(), true, back);
+    for (size_t j : back) code_->code[j].a = body;
+    EndLoop(test);
+  }
+
+  void Repeat(TsqRepeatStmt& s) {
+    Mark(&s);
+    Emit(TsqOp::Nop);  // the body's first line is not the loop's
+    const uint16_t body = Here();
+    loops_.emplace_back();
+    Statements(s.body_);
+    const uint16_t test = Here();
+    std::vector<size_t> back;
+    // Runs again while the condition is not what ends it.
+    Branch(s.condition_.get(), s.inverse_, back);
+    for (size_t j : back) code_->code[j].a = body;
+    EndLoop(test);
+  }
+
+  void SetLoopVariable(TsqCustomVariable* v, uint16_t from) {
+    uint16_t to;
+    if (WriteOperand(v, to))
+      Emit(TsqOp::Move, to, from);
+    else
+      code_->code[Emit(TsqOp::Store, 0, from)].item = v;
+  }
+
+  void For(TsqForStmt& s) {
+    const uint32_t saved = top_;
+    const uint16_t current = Temp(), count = Temp();
+    Into(s.start_.get(), current);
+    Into(s.end_.get(), count);
+    Mark(&s);
+    const size_t prep = Emit(TsqOp::ForPrep, current, count);
+    code_->code[prep].k = s.down_ ? 1 : 0;
+    const uint16_t body = Here();
+    loops_.emplace_back();
+    SetLoopVariable(s.variable_, current);
+    Statements(s.body_);
+    const uint16_t step = Here();
+    const size_t loop = Emit(TsqOp::ForLoop, current, count, body);
+    code_->code[loop].k = s.down_ ? -1 : 1;
+    code_->code[prep].c = Here();
+    EndLoop(step);
+    top_ = saved;
+  }
+
+  void VbFor(TsqVbForStmt& s) {
+    const uint32_t saved = top_;
+    const uint16_t current = Temp(), last = Temp(), step = Temp(), negative = Temp();
+    Into(s.start_.get(), current);
+    Into(s.end_.get(), last);
+    if (s.step_)
+      Into(s.step_.get(), step);
+    else
+      Emit(TsqOp::Move, step, Const(core::Variant(int32_t{1})));
+    Mark(&s);
+    Emit(TsqOp::Lt, negative, step, Const(core::Variant(int32_t{0})));
+    const uint16_t test = Here();
+    const size_t exit = Emit(TsqOp::VbForTest, current);
+    loops_.emplace_back();
+    SetLoopVariable(s.variable_, current);
+    Statements(s.body_);
+    const uint16_t next = Here();
+    Emit(TsqOp::VbForStep, current, 0, test);
+    code_->code[exit].c = Here();
+    EndLoop(next);
+    top_ = saved;
+  }
+
+  void CppFor(TsqCppForStmt& s) {
+    Mark(&s);
+    Statements(s.init_);
+    const size_t toTest = Emit(TsqOp::Jmp);
+    const uint16_t body = Here();
+    loops_.emplace_back();
+    Statements(s.body_);
+    const uint16_t step = Here();
+    Statements(s.step_);
+    PatchA(toTest);
+    if (s.condition_) {
+      std::vector<size_t> back;
+      Branch(s.condition_.get(), true, back);
+      for (size_t j : back) code_->code[j].a = body;
+    } else {
+      Emit(TsqOp::Jmp, body);
+    }
+    EndLoop(step);
+  }
+
+  std::unique_ptr<TsqCode> code_;
+  core::Variant* const* ownBase_ = nullptr;
+  uint32_t slots_ = 0, top_ = 0, maxTop_ = 0;
+  size_t marked_ = SIZE_MAX;
+  std::vector<Loop> loops_;
+};
+
+std::unique_ptr<TsqCode> CompileCode(TsqStatementList& body, TsqScript& script,
+                                     TsqProcVariable* proc) {
+  return TsqCodeCompiler(script, proc).Build(body);
+}
+
+}  // namespace sq
