@@ -127,18 +127,6 @@ class Variant {
     u_.i = 0;
   }
 
-  // In-place stores for the interpreter's fast paths: no temporary variant.
-  void SetInt(int32_t i) noexcept { SetInline(VarType::Integer, i); }
-  void SetInt64(int64_t i) noexcept { SetInline(VarType::Int64, i); }
-  void SetBool(bool b) noexcept {
-    SetInline(VarType::Boolean, 0);
-    u_.b = b;
-  }
-  void SetDouble(double d) noexcept {
-    SetInline(VarType::Double, 0);
-    u_.d = d;
-  }
-
   VarType Type() const noexcept { return type_; }
   bool IsEmpty() const noexcept { return type_ == VarType::Empty; }
   bool IsNull() const noexcept { return type_ == VarType::Null; }
@@ -177,12 +165,6 @@ class Variant {
   // String and Array are the only codes from 256 up: two tests instead of
   // three on every copy and destruction.
   bool OnHeap() const noexcept { return type_ >= VarType::String || type_ == VarType::OleStr; }
-  void SetInline(VarType t, int64_t i) noexcept {
-    if (OnHeap()) Release();
-    type_ = t;
-    serial_ = 0;
-    u_.i = i;
-  }
   void Release() noexcept;
   void AddRef() const noexcept;
   Variant& AssignShared(const Variant& other) noexcept;

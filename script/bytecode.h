@@ -63,6 +63,11 @@ enum class TsqOp : uint8_t {
   JNe,
   Not,
   Neg,
+  // a := a op b of a compound assignment (the right side already read).
+  AddTo,
+  SubTo,
+  MulTo,
+  DivTo,
   Eval,       // a := item->Value()
   Store,      // item->SetValue(b)
   Exec,       // a statement the bytecode does not express; b, c: break and continue targets

@@ -163,6 +163,7 @@ class TsqCodeCompiler {
       uint16_t op;
       if (ReadOperand(d->Variable(), op)) return op;
     }
+    if (auto* sub = dynamic_cast<TsqSubExpression*>(e)) return Value(sub->Part());
     if (auto* c = dynamic_cast<TsqCallDesignator*>(e)) {
       const uint16_t t = Temp();
       if (Call(*c, t)) return t;
@@ -441,6 +442,7 @@ class TsqCodeCompiler {
   void Statement(TsqStatement& s) {
     const std::type_info& t = typeid(s);
     if (t == typeid(TsqAssignmentStmt)) return Assignment(static_cast<TsqAssignmentStmt&>(s));
+    if (t == typeid(TsqCompoundAssignStmt)) return Compound(static_cast<TsqCompoundAssignStmt&>(s));
     if (t == typeid(TsqCallStmt)) return CallStatement(static_cast<TsqCallStmt&>(s));
     if (t == typeid(TsqIfStmt)) return If(static_cast<TsqIfStmt&>(s));
     if (t == typeid(TsqWhileStmt)) return While(static_cast<TsqWhileStmt&>(s));
@@ -473,6 +475,32 @@ class TsqCodeCompiler {
     TsqCustomVariable* target = s.targetVar_;
     if (!target) target = s.target_.get();
     code_->code[Emit(TsqOp::Store, 0, v)].item = target;
+  }
+
+  // The right side first, then the target is read, changed and written.
+  void Compound(TsqCompoundAssignStmt& s) {
+    uint16_t to;
+    if (!WriteOperand(s.targetVar_, to)) return Exec(s);
+    Mark(&s);
+    const uint32_t saved = top_;
+    const uint16_t v = Value(s.expr_.get());
+    top_ = saved;
+    TsqOp op = TsqOp::AddTo;
+    switch (s.op_) {
+      case TsqCompoundAssignStmt::Plus:
+        op = TsqOp::AddTo;
+        break;
+      case TsqCompoundAssignStmt::Minus:
+        op = TsqOp::SubTo;
+        break;
+      case TsqCompoundAssignStmt::Mul:
+        op = TsqOp::MulTo;
+        break;
+      case TsqCompoundAssignStmt::Div:
+        op = TsqOp::DivTo;
+        break;
+    }
+    Emit(op, to, v);
   }
 
   void CallStatement(TsqCallStmt& s) {

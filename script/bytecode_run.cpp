@@ -21,6 +21,20 @@ namespace {
 using core::Variant;
 using core::VarType;
 
+// In-place stores: a move of an inline value, no call.
+inline void SetInt(Variant& v, int32_t i) {
+  v = Variant(i);
+}
+inline void SetInt64(Variant& v, int64_t i) {
+  v = Variant(i);
+}
+inline void SetBool(Variant& v, bool b) {
+  v = Variant(b);
+}
+inline void SetDouble(Variant& v, double d) {
+  v = Variant(d);
+}
+
 inline bool BothInt(const Variant& l, const Variant& r) {
   return l.Type() == VarType::Integer && r.Type() == VarType::Integer;
 }
@@ -111,14 +125,21 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
     }                                                                                   \
     ip = to_;                                                                           \
   } while (0)
-// After host or tree code: stop when the run was ended meanwhile.
-#define SQ_CHECK_FLAGS() \
-  if (script->Interrupted()) return Leave::Return
+// After host or tree code: stop when the run was ended meanwhile, switch
+// loops when a hook came or went.
+#define SQ_CHECK_FLAGS()                             \
+  do {                                               \
+    if (script->Interrupted()) return Leave::Return; \
+    if (TsqRunLineHook::AnyInUse() != kHooked) {     \
+      pcOut = static_cast<uint32_t>(ip - start);     \
+      return Leave::Switch;                          \
+    }                                                \
+  } while (0)
 #define SQ_CMP_JUMP(OP)                              \
   if (Compare(R(in.b), R(in.c)) OP 0) SQ_JUMP(in.a); \
   break
-#define SQ_CMP(OP)                                 \
-  R(in.a).SetBool(Compare(R(in.b), R(in.c)) OP 0); \
+#define SQ_CMP(OP)                                  \
+  SetBool(R(in.a), Compare(R(in.b), R(in.c)) OP 0); \
   break
 #define SQ_ARITH(OP, BUILTIN, VAROP)                   \
   {                                                    \
@@ -127,21 +148,39 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
     int32_t i;                                         \
     double x, y;                                       \
     if (BothInt(l, r) && !BUILTIN(Int(l), Int(r), &i)) \
-      R(in.a).SetInt(i);                               \
+      SetInt(R(in.a), i);                              \
     else if (Number(l, x) && Number(r, y))             \
-      R(in.a).SetDouble(x OP y);                       \
+      SetDouble(R(in.a), x OP y);                      \
     else                                               \
       Slow(R(in.a), l, r, VAROP);                      \
     break;                                             \
   }
-#define SQ_INT(OP)                                                     \
-  {                                                                    \
-    const int32_t a = AsInt32(R(in.b));                                \
-    R(in.a).SetInt(Wrap(static_cast<int64_t>(a) OP AsInt32(R(in.c)))); \
-    break;                                                             \
+#define SQ_COMPOUND(OP, BUILTIN, VAROP)        \
+  {                                            \
+    Variant& l = R(in.a);                      \
+    const Variant& r = R(in.b);                \
+    int32_t i;                                 \
+    double x, y;                               \
+    if (BothInt(l, r)) {                       \
+      if (!BUILTIN(Int(l), Int(r), &i))        \
+        SetInt(l, i);                          \
+      else                                     \
+        Slow(l, l, r, VAROP);                  \
+    } else if (Number(l, x) && Number(r, y)) { \
+      SetDouble(l, x OP y);                    \
+    } else {                                   \
+      Slow(l, l, r, VAROP);                    \
+    }                                          \
+    break;                                     \
   }
-#define SQ_INTK(OP)                                                     \
-  R(in.a).SetInt(Wrap(static_cast<int64_t>(AsInt32(R(in.b))) OP in.k)); \
+#define SQ_INT(OP)                                                      \
+  {                                                                     \
+    const int32_t a = AsInt32(R(in.b));                                 \
+    SetInt(R(in.a), Wrap(static_cast<int64_t>(a) OP AsInt32(R(in.c)))); \
+    break;                                                              \
+  }
+#define SQ_INTK(OP)                                                      \
+  SetInt(R(in.a), Wrap(static_cast<int64_t>(AsInt32(R(in.b))) OP in.k)); \
   break
 
   for (;;) {
@@ -178,7 +217,7 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         const Variant& r = R(in.c);
         double x, y;
         if (Number(l, x) && Number(r, y) && y != 0.0)
-          R(in.a).SetDouble(x / y);
+          SetDouble(R(in.a), x / y);
         else
           Slow(R(in.a), l, r, core::VarOp::Div);
         break;
@@ -187,7 +226,7 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         const Variant& l = R(in.b);
         const Variant& r = R(in.c);
         if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-          R(in.a).SetInt(Int(l) / Int(r));
+          SetInt(R(in.a), Int(l) / Int(r));
         else
           Slow(R(in.a), l, r, core::VarOp::IntDiv);
         break;
@@ -196,7 +235,7 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         const Variant& l = R(in.b);
         const Variant& r = R(in.c);
         if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-          R(in.a).SetInt(Int(l) % Int(r));
+          SetInt(R(in.a), Int(l) % Int(r));
         else
           Slow(R(in.a), l, r, core::VarOp::Mod);
         break;
@@ -209,12 +248,12 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         SQ_INT(*)
       case TsqOp::DivIntI: {
         const int32_t a = AsInt32(R(in.b));
-        R(in.a).SetInt(core::IntDivChecked(a, AsInt32(R(in.c))));
+        SetInt(R(in.a), core::IntDivChecked(a, AsInt32(R(in.c))));
         break;
       }
       case TsqOp::ModI: {
         const int32_t a = AsInt32(R(in.b));
-        R(in.a).SetInt(core::IntModChecked(a, AsInt32(R(in.c))));
+        SetInt(R(in.a), core::IntModChecked(a, AsInt32(R(in.c))));
         break;
       }
       case TsqOp::AddIK:
@@ -225,10 +264,10 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         SQ_INTK(*);
       // The compiler leaves 0 and -1 to the checked forms.
       case TsqOp::DivIntIK:
-        R(in.a).SetInt(AsInt32(R(in.b)) / in.k);
+        SetInt(R(in.a), AsInt32(R(in.b)) / in.k);
         break;
       case TsqOp::ModIK:
-        R(in.a).SetInt(AsInt32(R(in.b)) % in.k);
+        SetInt(R(in.a), AsInt32(R(in.b)) % in.k);
         break;
       case TsqOp::Lt:
         SQ_CMP(<);
@@ -257,7 +296,7 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
       case TsqOp::Not: {
         const Variant& v = R(in.b);
         if (v.IsBoolean())
-          R(in.a).SetBool(!v.RawBool());
+          SetBool(R(in.a), !v.RawBool());
         else
           SlowNot(R(in.a), v);
         break;
@@ -265,11 +304,29 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
       case TsqOp::Neg: {
         const Variant& v = R(in.b);
         if (v.Type() == VarType::Integer && Int(v) != INT32_MIN)
-          R(in.a).SetInt(-Int(v));
+          SetInt(R(in.a), -Int(v));
         else if (v.Type() == VarType::Double)
-          R(in.a).SetDouble(-v.RawDouble());
+          SetDouble(R(in.a), -v.RawDouble());
         else
           SlowNeg(R(in.a), v);
+        break;
+      }
+      // Integer pairs by the Integer rules (an overflow goes to the general
+      // operation), pairs with a Double in doubles, anything else out of line.
+      case TsqOp::AddTo:
+        SQ_COMPOUND(+, __builtin_add_overflow, core::VarOp::Add)
+      case TsqOp::SubTo:
+        SQ_COMPOUND(-, __builtin_sub_overflow, core::VarOp::Sub)
+      case TsqOp::MulTo:
+        SQ_COMPOUND(*, __builtin_mul_overflow, core::VarOp::Mul)
+      case TsqOp::DivTo: {
+        Variant& l = R(in.a);
+        const Variant& r = R(in.b);
+        double x, y;
+        if (Number(l, x) && Number(r, y) && y != 0.0)
+          SetDouble(l, x / y);
+        else
+          Slow(l, l, r, core::VarOp::Div);
         break;
       }
       case TsqOp::Eval:
@@ -285,6 +342,7 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         const int next = AfterTree(script, in, static_cast<int>(ip - start));
         if (next < 0) return Leave::Return;
         ip = start + next;
+        SQ_CHECK_FLAGS();
         break;
       }
       case TsqOp::Call: {
@@ -297,17 +355,13 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
           if (result) *result = std::move(r);
         }
         SQ_CHECK_FLAGS();
-        if (TsqRunLineHook::AnyInUse() != kHooked) {
-          pcOut = static_cast<uint32_t>(ip - start);
-          return Leave::Switch;
-        }
         break;
       }
       case TsqOp::Incr: {
         Variant& v = R(in.a);
         int32_t i;
         if (v.Type() == VarType::Integer && !__builtin_add_overflow(Int(v), in.k, &i))
-          v.SetInt(i);
+          SetInt(v, i);
         else
           SlowStep(v, v, Variant(in.k));
         break;
@@ -323,17 +377,17 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
           break;
         }
         // 64-bit count: the full 32-bit range has 2^32 iterations.
-        current.SetInt(from);
-        count.SetInt64(down ? int64_t{from} - to + 1 : int64_t{to} - from + 1);
+        SetInt(current, from);
+        SetInt64(count, down ? int64_t{from} - to + 1 : int64_t{to} - from + 1);
         break;
       }
       case TsqOp::ForLoop: {
         Variant& count = R(in.b);
         const int64_t left = count.RawInt() - 1;
         if (left > 0) {
-          count.SetInt64(left);
+          SetInt64(count, left);
           Variant& current = R(in.a);
-          current.SetInt(Int(current) + in.k);
+          SetInt(current, Int(current) + in.k);
           SQ_JUMP(in.c);
         }
         break;
@@ -353,7 +407,7 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         const Variant& step = R(static_cast<uint16_t>(in.a + 2));
         int32_t i;
         if (BothInt(current, step) && !__builtin_add_overflow(Int(current), Int(step), &i))
-          current.SetInt(i);
+          SetInt(current, i);
         else
           SlowStep(current, current, step);
         SQ_JUMP(in.c);
@@ -369,6 +423,7 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
 #undef SQ_CMP
 #undef SQ_ARITH
 #undef SQ_INT
+#undef SQ_COMPOUND
 #undef SQ_INTK
 }
 

@@ -217,6 +217,22 @@ class TsqExpression : public TsqCustomExpression {
   bool finalized_ = false;
 };
 
+// One subtree of an expression, evaluated alone; keeps the whole tree alive.
+// x := x + e runs as a compound assignment on x with e as such a part.
+class TsqSubExpression final : public TsqCustomExpression {
+ public:
+  TsqSubExpression(std::unique_ptr<TsqExpression> whole, TsqExpressionNode* part)
+      : TsqCustomExpression("", part->Typ(), part->TypeName()),
+        whole_(std::move(whole)),
+        part_(part) {}
+  core::Variant Value() override { return part_->Value(); }
+  TsqExpressionNode* Part() const { return part_; }
+
+ private:
+  std::unique_ptr<TsqExpression> whole_;
+  TsqExpressionNode* part_;
+};
+
 // Operator node for an operator text ("div", "<>", "unminus"), or null.
 std::unique_ptr<TsqOperatorNode> MakeOperatorNode(std::string_view text);
 

@@ -41,19 +41,6 @@ const TsqILNode* Child(const TsqILNode& n, const char* name) {
 
 // Evaluates one operand of an expression whose operator node was dropped
 // (x := x + e runs as x += e); the whole tree stays owned here.
-class TsqSubExpression final : public TsqCustomExpression {
- public:
-  TsqSubExpression(std::unique_ptr<TsqExpression> whole, TsqExpressionNode* part)
-      : TsqCustomExpression("", part->Typ(), part->TypeName()),
-        whole_(std::move(whole)),
-        part_(part) {}
-  core::Variant Value() override { return part_->Value(); }
-
- private:
-  std::unique_ptr<TsqExpression> whole_;
-  TsqExpressionNode* part_;
-};
-
 TsqCustomVariable* LoneVariableOf(TsqExpressionNode* node) {
   auto* d = dynamic_cast<TsqDesignatorNode*>(node);
   if (!d) return nullptr;

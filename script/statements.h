@@ -52,6 +52,7 @@ class TsqAssignmentStmt : public TsqStatement {
 // target := target op expression, by the variant operation.
 class TsqCompoundAssignStmt : public TsqAssignmentStmt {
  public:
+  friend class TsqCodeCompiler;
   enum Op { Plus, Minus, Mul, Div };
   TsqCompoundAssignStmt(TsqScript* script, Op op, std::unique_ptr<TsqCustomExpression> target,
                         std::unique_ptr<TsqCustomExpression> expr);
