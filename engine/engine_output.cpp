@@ -153,7 +153,6 @@ void TqdrEngine::FillBand(TqdrBand& band) {
     band.BeforePrint();
     if (OnBeforePrint) OnBeforePrint(&band);
     CallEvent(band.OnBeforePrint(), &band);
-    const auto calc = [this](const std::string& expr) { return report_.Calc(expr); };
     for (TqdrComponent* c : band.Objects()) {
       auto* view = c->AsView();
       if (!view) continue;
@@ -164,7 +163,7 @@ void TqdrEngine::FillBand(TqdrBand& band) {
       CallEvent(view->OnBeforePrint(), view);
       if (!view->Visible()) continue;
       if (auto* memo = view->AsMemo())
-        report::MemoGetData(*memo, calc);
+        report::MemoGetData(*memo, report_);
       CallEvent(view->OnAfterData(), view);
     }
   }

@@ -67,7 +67,6 @@ void TqdrEngine::PrepareVerticalOutput(TqdrBand& host) {
   CallEvent(host.OnBeforePrint(), &host);
   // The host's own objects (row headers) are filled here: the band's own fill
   // step passes over the cross host.
-  const auto calc = [this](const std::string& expr) { return report_.Calc(expr); };
   for (TqdrComponent* c : host.Objects()) {
     report::TqdrView* view = c->AsView();
     if (!view) continue;
@@ -77,7 +76,7 @@ void TqdrEngine::PrepareVerticalOutput(TqdrBand& host) {
     if (OnBeforePrint) OnBeforePrint(view);
     CallEvent(view->OnBeforePrint(), view);
     if (!view->Visible()) continue;
-    if (report::TqdrCustomMemoView* memo = view->AsMemo()) report::MemoGetData(*memo, calc);
+    if (report::TqdrCustomMemoView* memo = view->AsMemo()) report::MemoGetData(*memo, report_);
     CallEvent(view->OnAfterData(), view);
   }
   crossHostBand_ = &host;
@@ -205,7 +204,6 @@ void TqdrEngine::ShowVerticalBand(TqdrBand& band, TqdrBand& host) {
       for (TqdrBand* h : headers)
         if (h != &band) ShowVerticalBand(*h, host);
     }
-    const auto calc = [this](const std::string& expr) { return report_.Calc(expr); };
     for (TqdrComponent* c : std::vector<TqdrComponent*>(band.Objects())) {
       report::TqdrView* view = c->AsView();
       if (!view || view->HostBand() != &host) continue;
@@ -214,7 +212,7 @@ void TqdrEngine::ShowVerticalBand(TqdrBand& band, TqdrBand& host) {
       if (OnBeforePrint) OnBeforePrint(view);
       CallEvent(view->OnBeforePrint(), view);
       if (view->Visible()) {
-        if (report::TqdrCustomMemoView* memo = view->AsMemo()) report::MemoGetData(*memo, calc);
+        if (report::TqdrCustomMemoView* memo = view->AsMemo()) report::MemoGetData(*memo, report_);
         CallEvent(view->OnAfterData(), view);
         if (TqdrComponent* copy = CopyTree(*view, &host)) {
           copy->SetLeft(view->Left() + curX_);

@@ -80,6 +80,7 @@ static DatasetLink* EnsureLink(std::unique_ptr<TqdrComponent>& link, TqdrDataset
 
 void TqdrDatasetItem::SetDataSet(TqdrDataSet* ds) {
   EnsureLink(link_, this, collection_)->SetDataSet(ds);
+  NamesChanged();
 }
 
 void TqdrDatasetItem::SetDataSetName(const std::string& name) {
@@ -87,6 +88,7 @@ void TqdrDatasetItem::SetDataSetName(const std::string& name) {
   TqdrDataSet* ds = FindDataSetByName(link->DataSet(), name, Report());
   link->SetDataSetName(name);
   if (ds && ds != link->DataSet()) link->SetDataSet(ds);
+  NamesChanged();
 }
 
 void TqdrDatasetItem::Assign(const TqdrPersistent* source) {
@@ -146,7 +148,7 @@ const core::ClassInfo* TqdrVariable::StaticClass() {
 void TqdrVariable::Assign(const TqdrPersistent* source) {
   auto* s = dynamic_cast<const TqdrVariable*>(source);
   if (!s || s == this) return;
-  name_ = s->name_;
+  SetName(s->name_);
   value_ = s->value_;
 }
 

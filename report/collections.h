@@ -32,6 +32,7 @@ class TqdrCollection : public core::TCollection {
   T* AddItem() {
     items_.push_back(std::make_unique<T>());
     items_.back()->collection_ = this;
+    NamesChanged();
     return items_.back().get();
   }
   // A new item at index (clamped to the ends).
@@ -39,12 +40,17 @@ class TqdrCollection : public core::TCollection {
     index = std::clamp(index, 0, Count());
     auto it = items_.insert(items_.begin() + index, std::make_unique<T>());
     (*it)->collection_ = this;
+    NamesChanged();
     return it->get();
   }
   void Delete(int index) {
     if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
+    NamesChanged();
   }
-  void Clear() override { items_.clear(); }
+  void Clear() override {
+    items_.clear();
+    NamesChanged();
+  }
   const core::ClassInfo* ItemClass() const override { return T::StaticClass(); }
   // Copies the items of another collection of the same kind.
   void AssignItems(const TqdrCollection& other) {
@@ -104,7 +110,10 @@ class TqdrVariable : public TqdrPersistent {
  public:
   TqdrVariable() = default;
   const std::string& Name() const { return name_; }
-  void SetName(const std::string& v) { name_ = v; }
+  void SetName(const std::string& v) {
+    name_ = v;
+    NamesChanged();
+  }
   const core::Variant& Value() const { return value_; }
   void SetValue(const core::Variant& v) { value_ = v; }
   void Assign(const TqdrPersistent* source) override;

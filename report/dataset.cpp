@@ -63,12 +63,16 @@ TqdrDataSet::~TqdrDataSet() {
 void TqdrDataSet::SetUserName(const std::string& v) {
   if (core::TrimView(v).empty()) throw core::Error(Resources().Lookup("prInvProp"));
   userName_ = v;
+  NamesChanged();
 }
 
 void TqdrDataSet::SetName(const std::string& name) {
   const std::string old = Name();
   TqdrDialogComponent::SetName(name);
-  if (!name.empty() && (userName_.empty() || userName_ == old)) userName_ = name;
+  if (!name.empty() && (userName_.empty() || userName_ == old)) {
+    userName_ = name;
+    NamesChanged();
+  }
 }
 
 std::string TqdrDataSet::DisplayText(const std::string&) {
@@ -85,6 +89,14 @@ TqdrFieldType TqdrDataSet::FieldType(const std::string&) {
 
 core::Variant TqdrDataSet::Value(const std::string&) {
   return core::Variant::MakeNull();
+}
+
+int TqdrDataSet::FieldSlot(const std::string&) {
+  return -1;
+}
+
+core::Variant TqdrDataSet::SlotValue(int, const std::string& field) {
+  return Value(field);
 }
 
 void TqdrDataSet::Open() {

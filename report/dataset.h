@@ -11,6 +11,7 @@
 
 #include "core/variant.h"
 #include "report/component.h"
+#include "report/name_epoch.h"
 
 namespace report {
 
@@ -61,6 +62,13 @@ class TqdrDataSet : public TqdrDialogComponent {
   virtual void GetFieldList(std::vector<std::string>& list) { list.clear(); }
   bool HasField(const std::string& name);  // case-insensitive
 
+  // Field slots: a field resolved once to a number that SlotValue reads
+  // without looking the name up, valid while FieldsStamp() stays the same.
+  // -1 means no slot: SlotValue then reads by name, as Value does.
+  virtual int FieldSlot(const std::string& field);
+  virtual core::Variant SlotValue(int slot, const std::string& field);
+  uint64_t FieldsStamp() const { return fieldsStamp_; }
+
   int RecNo() const { return recNo_; }
   // The report this dataset serves during a run (errors are recorded there).
   TqdrReport* ServedReport() const { return servedReport_; }
@@ -70,6 +78,9 @@ class TqdrDataSet : public TqdrDialogComponent {
   std::function<void(TqdrDataSet*)> OnFirst, OnNext, OnPrior, OnOpen, OnClose;
 
  protected:
+  // The fields, their order or what their names mean have changed.
+  void FieldsChanged() { fieldsStamp_ = NextStamp(); }
+
   int recNo_ = 0;
   TqdrReport* servedReport_ = nullptr;
 
@@ -79,6 +90,7 @@ class TqdrDataSet : public TqdrDialogComponent {
   TqdrRangeEnd rangeEnd_ = TqdrRangeEnd::reLast;
   int rangeEndCount_ = 0;
   std::string userName_;
+  uint64_t fieldsStamp_ = NextStamp();
 };
 
 // A dataset whose values come from the application (and the row counter of data bands).

@@ -43,6 +43,7 @@ void TqdrDBDataset::SetDataSet(TqdrDataSource* v) {
   opened_ = false;
   startBookmark_.reset();
   fieldCache_.clear();
+  FieldsChanged();
 }
 
 void TqdrDBDataset::RestoreHandlers() {
@@ -156,6 +157,7 @@ void TqdrDBDataset::HandleBeforeClose() {
 
 void TqdrDBDataset::RebuildCache() {
   fieldCache_.clear();
+  FieldsChanged();
   if (!dataSet_) return;
   std::vector<std::string> names;
   GetFieldList(names);
@@ -227,10 +229,27 @@ core::Variant TqdrDBDataset::Value(const std::string& field) {
     AddFieldError(field);
     return core::Variant::MakeNull();
   }
-  core::Variant value = dataSet_->FieldValue(*index);
-  if (dataSet_->FieldKind(*index) == TqdrSourceFieldKind::LargeInt && !value.IsNull())
+  return ReadField(*index);
+}
+
+core::Variant TqdrDBDataset::ReadField(int index) const {
+  core::Variant value = dataSet_->FieldValue(index);
+  if (dataSet_->FieldKind(index) == TqdrSourceFieldKind::LargeInt && !value.IsNull())
     return core::Variant(value.ToInt32());
   return value;
+}
+
+int TqdrDBDataset::FieldSlot(const std::string& field) {
+  // Before the first open the cache is empty: reading by name opens it.
+  if (!opened_ || !dataSet_ || !dataSet_->Active()) return -1;
+  std::optional<int> index = CachedField(field);
+  return index ? *index : -1;
+}
+
+core::Variant TqdrDBDataset::SlotValue(int slot, const std::string& field) {
+  // A closed source or a missing field takes the named path and its error.
+  if (slot < 0 || !opened_ || !dataSet_ || !dataSet_->Active()) return Value(field);
+  return ReadField(slot);
 }
 
 int TqdrDBDataset::DisplayWidth(const std::string& field) {

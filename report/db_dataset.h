@@ -33,6 +33,9 @@ class TqdrDBDataset : public TqdrCustomDBDataSet {
   bool Eof() override;
   std::string DisplayText(const std::string& field) override;
   core::Variant Value(const std::string& field) override;
+  // The slot is the source's field index, valid until the field cache is rebuilt.
+  int FieldSlot(const std::string& field) override;
+  core::Variant SlotValue(int slot, const std::string& field) override;
   int DisplayWidth(const std::string& field) override;
   TqdrFieldType FieldType(const std::string& field) override;
   bool IsBlobField(const std::string& field) override;
@@ -59,6 +62,8 @@ class TqdrDBDataset : public TqdrCustomDBDataSet {
   // Index in the source of a cached user field; nullopt when not cached.
   std::optional<int> CachedField(const std::string& field) const;
   void AddFieldError(const std::string& field);
+  // The open source's field at `index` (large integers as 32-bit, as the field types say).
+  core::Variant ReadField(int index) const;
 
   TqdrDataSource* dataSet_ = nullptr;
   std::map<std::string, int, NoCaseLess> fieldCache_;  // -1: no such source field

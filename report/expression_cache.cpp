@@ -17,6 +17,7 @@ TqdrExpressionCache::TqdrExpressionCache() : script_(std::make_unique<sq::TsqScr
 TqdrExpressionCache::~TqdrExpressionCache() = default;
 
 void TqdrExpressionCache::Clear() {
+  ++stamp_;
   functions_.clear();
   script_->SetParent(nullptr);
   script_->Clear();
@@ -84,32 +85,19 @@ sq::TsqProcVariable* TqdrExpressionCache::Compile(const std::string& expr, std::
   return function;
 }
 
-bool TqdrExpressionCache::Check(const std::string& expr, sq::TsqScript* scope,
-                                std::string& errorMsg) {
-  script_->SetParent(scope);
-  errorMsg.clear();
+sq::TsqProcVariable* TqdrExpressionCache::Function(const std::string& expr,
+                                                  std::string& errorMsg) {
   std::string key = Key(expr);
-  if (functions_.count(key)) return true;
+  if (auto it = functions_.find(key); it != functions_.end()) return it->second;
   sq::TsqProcVariable* function = Compile(expr, errorMsg);
-  if (!function) return false;
-  functions_.emplace(std::move(key), function);
-  return true;
+  if (function) functions_.emplace(std::move(key), function);
+  return function;
 }
 
-core::Variant TqdrExpressionCache::Calc(const std::string& expr, sq::TsqScript* scope,
+core::Variant TqdrExpressionCache::Call(sq::TsqProcVariable* function, sq::TsqScript* scope,
                                         std::string& errorMsg) {
   script_->SetParent(scope);
   errorMsg.clear();
-  std::string key = Key(expr);
-  auto it = functions_.find(key);
-  sq::TsqProcVariable* function = nullptr;
-  if (it != functions_.end()) {
-    function = it->second;
-  } else {
-    function = Compile(expr, errorMsg);
-    if (!function) return core::Variant::MakeNull();
-    functions_.emplace(std::move(key), function);
-  }
   core::Variant value = core::Variant::MakeNull();
   try {
     function->SetNeedResult(true);
@@ -118,6 +106,22 @@ core::Variant TqdrExpressionCache::Calc(const std::string& expr, sq::TsqScript* 
     errorMsg = e.what();
   }
   return value;
+}
+
+bool TqdrExpressionCache::Check(const std::string& expr, sq::TsqScript* scope,
+                                std::string& errorMsg) {
+  script_->SetParent(scope);
+  errorMsg.clear();
+  return Function(expr, errorMsg) != nullptr;
+}
+
+core::Variant TqdrExpressionCache::Calc(const std::string& expr, sq::TsqScript* scope,
+                                        std::string& errorMsg) {
+  script_->SetParent(scope);
+  errorMsg.clear();
+  sq::TsqProcVariable* function = Function(expr, errorMsg);
+  if (!function) return core::Variant::MakeNull();
+  return Call(function, scope, errorMsg);
 }
 
 }  // namespace report

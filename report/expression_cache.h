@@ -3,6 +3,7 @@
 // only called. Functions compiled earlier stay callable in the cache script.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,14 @@ class TqdrExpressionCache {
   // Value of `expr` with names resolved in `scope`. A compile or run-time
   // error leaves `value` null (or as far as it got) and fills `errorMsg`.
   core::Variant Calc(const std::string& expr, sq::TsqScript* scope, std::string& errorMsg);
+  // The compiled function of `expr`, compiled now when it is not cached yet
+  // (names resolved in the cache script's current parent); null with the
+  // compiler's message in `errorMsg` when it does not compile.
+  sq::TsqProcVariable* Function(const std::string& expr, std::string& errorMsg);
+  // Runs a function this cache handed out, with names resolved in `scope`.
+  core::Variant Call(sq::TsqProcVariable* function, sq::TsqScript* scope, std::string& errorMsg);
+  // Changes when the cache is emptied: functions handed out before are gone.
+  uint64_t Stamp() const { return stamp_; }
   // Compiles `expr` with names resolved in `scope` without running it (the
   // designer's check): false with the compiler's message in `errorMsg`.
   // What compiled stays cached for the next Calc.
@@ -52,6 +61,7 @@ class TqdrExpressionCache {
   std::unique_ptr<sq::TsqScript> script_;
   std::unordered_map<std::string, sq::TsqProcVariable*> functions_;
   std::string language_ = "VuredeVizivo";
+  uint64_t stamp_ = 0;
 };
 
 }  // namespace report

@@ -7,7 +7,9 @@
 #include "core/text_util.h"
 #include "core/variant_ops.h"
 #include "report/component.h"
+#include "report/dataset.h"
 #include "report/expression_cache.h"
+#include "report/name_binding.h"
 #include "report/report_module.h"
 #include "report/report.h"
 #include "report/resources.h"
@@ -69,12 +71,86 @@ core::Variant TqdrReport::Calc(const std::string& expr, sq::TsqScript* script) {
     value = expressionCache_->Calc(expr, script, error);
   }
   if (error.empty()) return value;
+  RaiseCalcError(std::move(error));
+}
+
+void TqdrReport::RaiseCalcError(std::string error) {
   // A nested Calc (an IIF branch) has named the object already.
   const std::string prefix = currentObjectName_ + ": ";
   if (!currentObjectName_.empty() && error.compare(0, prefix.size(), prefix) != 0)
     error = prefix + error;
   AddError(error);
   throw core::Error(error);
+}
+
+void TqdrReport::BindName(const std::string& expr, TqdrNameBinding& b) const {
+  b = TqdrNameBinding();
+  b.epoch = NameEpoch();
+  if (IsFieldReference(*this, expr, b.dataset, b.field)) {
+    b.kind = TqdrNameBinding::Kind::kField;
+    b.fieldsStamp = b.dataset->FieldsStamp();
+    b.slot = b.dataset->FieldSlot(b.field);
+    return;
+  }
+  b.field.clear();
+  if ((b.index = SystemVariableIndex(expr)) >= 0) {
+    b.kind = TqdrNameBinding::Kind::kSystem;
+    return;
+  }
+  b.kind = TqdrNameBinding::Kind::kOther;
+  b.index = variables_->IndexOf(expr);
+  b.scriptStamp = script_->ItemsStamp() - 1;  // looked up at the first use
+}
+
+core::Variant TqdrReport::CalcBound(const std::string& expr, TqdrNameBinding& b) {
+  if (b.epoch != NameEpoch() || b.kind == TqdrNameBinding::Kind::kUnbound) BindName(expr, b);
+  switch (b.kind) {
+    case TqdrNameBinding::Kind::kField: {
+      TqdrDataSet& ds = *b.dataset;
+      if (b.fieldsStamp != ds.FieldsStamp()) {
+        b.slot = ds.FieldSlot(b.field);
+        b.fieldsStamp = ds.FieldsStamp();
+      }
+      return ConvertNullField(*this, ds, b.field, ds.SlotValue(b.slot, b.field));
+    }
+    case TqdrNameBinding::Kind::kSystem:
+      return SystemVariableValue(b.index,
+                                 engineLink_ ? engineLink_->RunCounters() : TqdrRunCounters{});
+    case TqdrNameBinding::Kind::kOther:
+    case TqdrNameBinding::Kind::kUnbound:
+      break;
+  }
+  return CalcOther(expr, b);
+}
+
+core::Variant TqdrReport::CalcOther(const std::string& expr, TqdrNameBinding& b) {
+  if (OnGetValue) {
+    core::Variant v;
+    OnGetValue(expr, v);
+    if (!v.IsEmpty()) return v;
+  }
+  if (b.index >= 0) return variables_->Items(b.index)->Value();
+  if (b.scriptStamp != script_->ItemsStamp()) {
+    b.scriptVariable = script_->FindLocal(expr);
+    if (!dynamic_cast<sq::TsqVariable*>(b.scriptVariable)) b.scriptVariable = nullptr;
+    b.scriptStamp = script_->ItemsStamp();
+  }
+  if (b.scriptVariable) return b.scriptVariable->Value();
+  std::string error;
+  if (!b.function || b.cacheStamp != expressionCache_->Stamp()) {
+    // Compiled with the main script as the parent, as Calc(expr) compiles it.
+    expressionCache_->Script().SetParent(script_.get());
+    b.function = expressionCache_->Function(expr, error);
+    b.cacheStamp = expressionCache_->Stamp();
+    if (!b.function) RaiseCalcError(std::move(error));
+  }
+  core::Variant value;
+  {
+    TrackingOff off(*script_);
+    value = expressionCache_->Call(b.function, script_.get(), error);
+  }
+  if (error.empty()) return value;
+  RaiseCalcError(std::move(error));
 }
 
 void TqdrReport::SetScriptValue(const core::Variant& value) {

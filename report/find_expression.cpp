@@ -62,20 +62,34 @@ void SplitExpressionDelimiters(std::string_view delimiters, std::string& open, s
   close = core::Cut255(delimiters.substr(comma + 1));
 }
 
-std::string ExpandExpressions(std::string_view source, std::string_view open,
-                              std::string_view close,
-                              const std::function<std::string(const std::string&)>& calcAndFormat) {
-  std::string text(source);
-  if (open.empty() || text.find(open) == std::string::npos) return text;
-  size_t i = 0;
+bool SplitExpressionParts(std::string_view text, std::string_view open, std::string_view close,
+                          std::vector<ExpressionPart>& parts) {
+  parts.clear();
+  if (open.empty() || text.find(open) == std::string_view::npos) return false;
+  // Replaced text is never scanned again, so the walk over the source finds
+  // the same expressions as replacing them one after the other.
+  size_t i = 0, literal = 0;
   while (i < text.size()) {
     while (i + 1 < text.size() && !StartsAt(text, i, open)) ++i;
     FoundExpression found = FindExpression(text, open, close, i);
     if (found.endPos == i) break;
-    std::string value = calcAndFormat(found.inner);
-    text.replace(i, found.endPos - i + 1, value);
-    i += value.size();
+    if (i > literal) parts.push_back({false, std::string(text.substr(literal, i - literal))});
+    parts.push_back({true, std::move(found.inner)});
+    i = found.endPos + 1;
+    literal = i;
   }
+  if (literal < text.size()) parts.push_back({false, std::string(text.substr(literal))});
+  return true;
+}
+
+std::string ExpandExpressions(std::string_view source, std::string_view open,
+                              std::string_view close,
+                              const std::function<std::string(const std::string&)>& calcAndFormat) {
+  std::vector<ExpressionPart> parts;
+  if (!SplitExpressionParts(source, open, close, parts)) return std::string(source);
+  std::string text;
+  for (const ExpressionPart& part : parts)
+    text += part.expression ? calcAndFormat(part.text) : part.text;
   return text;
 }
 

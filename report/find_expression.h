@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace report {
 
@@ -25,6 +26,17 @@ FoundExpression FindExpression(std::string_view text, std::string_view open, std
 // Splits ExpressionDelimiters at its first comma ("[,]" -> "[" and "]"); each
 // part is at most 255 characters.
 void SplitExpressionDelimiters(std::string_view delimiters, std::string& open, std::string& close);
+
+// A run of literal text, or the inner text of one expression.
+struct ExpressionPart {
+  bool expression = false;
+  std::string text;
+};
+
+// The parts ExpandExpressions replaces and keeps, in order. False (no parts)
+// when the opening delimiter does not occur: nothing is replaced then.
+bool SplitExpressionParts(std::string_view text, std::string_view open, std::string_view close,
+                          std::vector<ExpressionPart>& parts);
 
 // Replaces every expression in text by calcAndFormat(inner text). Replaced
 // text is never scanned again.

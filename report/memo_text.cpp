@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/text_util.h"
+#include "report/bound_text.h"
 #include "report/dataset.h"
 #include "report/find_expression.h"
 #include "report/font.h"
@@ -94,11 +95,13 @@ std::string ExpandBrackets(const std::string& text, const TqdrCalcFunction& calc
                            [&](const std::string& expr) { return calc(expr).ToString(); });
 }
 
-}  // namespace
-
-void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
-  memo.SetTagStr(ExpandBrackets(memo.TagStr(), calc));
-  memo.SetURL(ExpandBrackets(memo.URL(), calc));
+// GetData's steps around the two that evaluate: `expand` fills the text of
+// a memo that is not a data field, `condition` answers the highlight.
+template <class Expand, class Condition>
+void GetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc, TqdrReport* report,
+             Expand expand, Condition condition) {
+  if (!memo.TagStr().empty()) memo.SetTagStr(ExpandBrackets(memo.TagStr(), calc));
+  if (!memo.URL().empty()) memo.SetURL(ExpandBrackets(memo.URL(), calc));
   TqdrDataSet* ds = memo.DataSet();
   if (ds && !memo.DataField().empty()) {
     const std::string& field = memo.DataField();
@@ -113,19 +116,12 @@ void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
       memo.SetText(text);
     }
   } else if (memo.AllowExpressions()) {
-    std::string open, close;
-    SplitExpressionDelimiters(memo.ExpressionDelimiters(), open, close);
-    core::Variant value = memo.Value();
-    std::string text = ExpandExpressions(memo.Text(), open, close, [&](const std::string& expr) {
-      return CalcAndFormat(expr, *memo.DisplayFormat(), memo.HideZeros(), calc, value);
-    });
-    memo.SetValue(value);
-    memo.SetText(text);
+    expand();
   }
-  if (TqdrReport* report = memo.Report()) report->SetScriptValue(memo.Value());
+  if (report) report->SetScriptValue(memo.Value());
   TqdrHighlight& hl = *memo.Highlight();
   hl.SetActive(false);
-  if (!hl.Condition().empty()) hl.SetActive(calc(hl.Condition()).ToBool());
+  if (!hl.Condition().empty()) hl.SetActive(condition(hl.Condition()));
   if (memo.SuppressRepeated()) {
     const std::string text = memo.Text();
     if (!memo.LastPrinted().IsNull() && memo.LastPrinted().ToString() == text)
@@ -139,6 +135,59 @@ void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
     next->SetText(memo.HeldBack());
     next->SetAllowExpressions(false);
   }
+}
+
+// Step 3 over the memo's bound parts: each expression's value comes through
+// its name binding, formatted as CalcAndFormat does.
+void ExpandBound(TqdrCustomMemoView& memo, TqdrReport& report) {
+  TqdrMemoBinding& b = memo.Binding();
+  const TqdrStringList& lines = *memo.Memo();
+  if (!b.Matches(lines.Stamp(), memo.ExpressionDelimiters()))
+    b.Build(memo.Text(), memo.ExpressionDelimiters(), lines.Stamp());
+  if (!b.Expands()) return;
+  core::Variant value = memo.Value();
+  std::string& out = b.buffer;
+  out.clear();
+  for (TqdrMemoBinding::Part& part : b.Parts()) {
+    if (!part.expression) {
+      out += part.literal;
+      continue;
+    }
+    value = part.totalPages ? core::Variant("[TotalPages#]")
+                            : report.CalcBound(part.value, part.binding);
+    if (memo.HideZeros() && IsHiddenZero(value)) continue;
+    out += FormatData(value, part.format ? *part.format : *memo.DisplayFormat());
+  }
+  memo.SetValue(value);
+  memo.SetText(out);
+}
+
+}  // namespace
+
+void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
+  GetData(
+      memo, calc, memo.Report(),
+      [&] {
+        std::string open, close;
+        SplitExpressionDelimiters(memo.ExpressionDelimiters(), open, close);
+        core::Variant value = memo.Value();
+        std::string text =
+            ExpandExpressions(memo.Text(), open, close, [&](const std::string& expr) {
+              return CalcAndFormat(expr, *memo.DisplayFormat(), memo.HideZeros(), calc, value);
+            });
+        memo.SetValue(value);
+        memo.SetText(text);
+      },
+      [&](const std::string& condition) { return calc(condition).ToBool(); });
+}
+
+void MemoGetData(TqdrCustomMemoView& memo, TqdrReport& report) {
+  const TqdrCalcFunction calc = [&report](const std::string& expr) { return report.Calc(expr); };
+  GetData(
+      memo, calc, &report, [&] { ExpandBound(memo, report); },
+      [&](const std::string& condition) {
+        return report.CalcBound(condition, memo.Binding().ConditionBinding(condition)).ToBool();
+      });
 }
 
 int MemoCalcHeight(TqdrCustomMemoView& memo) {

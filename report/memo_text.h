@@ -12,11 +12,15 @@
 namespace report {
 
 class TqdrCustomMemoView;
+class TqdrReport;
 
 using TqdrCalcFunction = std::function<core::Variant(const std::string&)>;
 
 // GetData of a memo: errors raised by calc end it and propagate.
 void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc);
+// The same with the report's Calc, through names bound once per memo
+// (report/bound_text.h); what the band engine uses.
+void MemoGetData(TqdrCustomMemoView& memo, TqdrReport& report);
 // Text height at the memo's width plus gaps and frame, whole pixels.
 int MemoCalcHeight(TqdrCustomMemoView& memo);
 // Widest line plus gaps and frame, whole pixels.

@@ -5,6 +5,10 @@
 
 namespace report {
 
+// Bindings start at epoch 0, so nothing counts as bound before it is.
+std::atomic<uint64_t> nameEpoch{1};
+std::atomic<uint64_t> stampCounter{0};
+
 void TqdrPersistent::Assign(const TqdrPersistent*) {}
 void TqdrPersistent::WriteStoredData(TqdrPropWriter&, TqdrXMLSerializer&) const {}
 bool TqdrPersistent::ReadStoredEntry(const std::string&, TqdrPropReader&, TqdrXMLSerializer&) {
@@ -62,6 +66,12 @@ void TqdrStringList::Clear() {
 void TqdrStringList::SetLines(std::vector<std::string> lines) {
   lines_ = std::move(lines);
   Changed();
+}
+
+void TqdrStringList::RestoreLines(std::vector<std::string> lines, uint64_t stamp) {
+  lines_ = std::move(lines);
+  stamp_ = stamp;
+  if (OnChange) OnChange();
 }
 
 std::string TqdrStringList::Text() const {

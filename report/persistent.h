@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/reflection.h"
+#include "report/name_epoch.h"
 
 namespace report {
 
@@ -57,14 +58,21 @@ class TqdrStringList : public TqdrPersistent {
   int IndexOf(std::string_view line) const;  // case-insensitive, -1 when absent
   void Assign(const TqdrPersistent* source) override;
   bool operator==(const TqdrStringList& o) const { return lines_ == o.lines_; }
+  // Names the current lines: it changes with every change, and a list that
+  // gets lines back with RestoreLines gets their stamp back too.
+  uint64_t Stamp() const { return stamp_; }
+  // Puts back lines this list held under `stamp` (a memo's template after printing).
+  void RestoreLines(std::vector<std::string> lines, uint64_t stamp);
 
   std::function<void()> OnChange;
 
  private:
   void Changed() {
+    stamp_ = NextStamp();
     if (OnChange) OnChange();
   }
   std::vector<std::string> lines_;
+  uint64_t stamp_ = NextStamp();
 };
 
 }  // namespace report

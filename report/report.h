@@ -25,6 +25,7 @@ class TsqCustomVariable;
 namespace report {
 
 class TqdrExpressionCache;
+struct TqdrNameBinding;
 class TqdrPage;
 class TqdrStringList;
 class TqdrXMLSerializer;
@@ -228,6 +229,10 @@ class TqdrReport : public TqdrComponent {
   // and report values first, then the compiled expression. Errors are added to
   // the error list and raised.
   core::Variant Calc(const std::string& expr, sq::TsqScript* script = nullptr);
+  // Calc(expr) in the main script through a binding that keeps what `expr`
+  // resolved to: the same value and errors, without looking names up again
+  // while nothing they depend on has changed. A binding serves one text.
+  core::Variant CalcBound(const std::string& expr, TqdrNameBinding& binding);
   // The value lookup that needs no compiling; false when nothing resolves `name`.
   bool LookupValue(const std::string& name, core::Variant& value) const;
   // Registers the objects and host functions and compiles ScriptText; false
@@ -263,6 +268,11 @@ class TqdrReport : public TqdrComponent {
   void ProcessMessages();
   core::Variant CallMacro(const std::string& name, const core::Variant& args);
   core::Variant CalcArgument(const std::string& text);
+  void BindName(const std::string& expr, TqdrNameBinding& binding) const;
+  // The value of a binding of kind kOther: rules 3 to 6 of the lookup.
+  core::Variant CalcOther(const std::string& expr, TqdrNameBinding& binding);
+  // Adds an expression error (named by the current object) and raises it.
+  [[noreturn]] void RaiseCalcError(std::string error);
 
   std::string version_ = "3.23.9";
   bool dotMatrixReport_ = false;

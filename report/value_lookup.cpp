@@ -15,13 +15,15 @@ namespace {
 const char* const kSystemNames[] = {"Date",       "Time",        "Page", "Page#",
                                     "TotalPages", "TotalPages#", "Line", "Line#"};
 
-int SystemIndex(const std::string& name) {
+}  // namespace
+
+int SystemVariableIndex(const std::string& name) {
   for (int i = 0; i < 8; ++i)
     if (core::EqualsNoCase(name, kSystemNames[i])) return i;
   return -1;
 }
 
-core::Variant SystemValue(int index, const TqdrRunCounters& c) {
+core::Variant SystemVariableValue(int index, const TqdrRunCounters& c) {
   switch (index) {
     case 0:
       return core::Variant::MakeDate(c.startDate);
@@ -42,40 +44,44 @@ core::Variant SystemValue(int index, const TqdrRunCounters& c) {
   }
 }
 
-}  // namespace
+core::Variant ConvertNullField(const TqdrReport& report, TqdrDataSet& dataset,
+                               const std::string& field, core::Variant value) {
+  if (!value.IsNull() || !report.EngineOptions()->ConvertNulls()) return value;
+  switch (dataset.FieldType(field)) {
+    case TqdrFieldType::fftNumeric:
+      return core::Variant(int32_t{0});
+    case TqdrFieldType::fftString:
+      return core::Variant("");
+    case TqdrFieldType::fftBoolean:
+      return core::Variant(false);
+  }
+  return value;
+}
+
+bool IsFieldReference(const TqdrReport& report, const std::string& name, TqdrDataSet*& dataset,
+                      std::string& field) {
+  // A field reference is the whole text: Alias."Field" and nothing after the
+  // closing quote, so QDDBBRXX."a" + 1 is left to the compiler.
+  GetDatasetAndField(report, name, dataset, field);
+  return dataset && !field.empty() && name.back() == '"' && field.find('"') == std::string::npos;
+}
 
 bool IsSystemVariable(const std::string& name) {
-  return SystemIndex(name) >= 0;
+  return SystemVariableIndex(name) >= 0;
 }
 
 bool LookupValue(const TqdrReport& report, const TqdrRunCounters& counters,
                  const TqdrGetValueFunction& onGetValue, const std::string& name,
                  core::Variant& value) {
   value = core::Variant::MakeNull();
-  // A field reference is the whole text: Alias."Field" and nothing after the
-  // closing quote, so QDDBBRXX."a" + 1 is left to the compiler.
   TqdrDataSet* ds = nullptr;
   std::string field;
-  GetDatasetAndField(report, name, ds, field);
-  if (ds && !field.empty() && name.back() == '"' && field.find('"') == std::string::npos) {
-    value = ds->Value(field);
-    if (value.IsNull() && report.EngineOptions()->ConvertNulls()) {
-      switch (ds->FieldType(field)) {
-        case TqdrFieldType::fftNumeric:
-          value = core::Variant(int32_t{0});
-          break;
-        case TqdrFieldType::fftString:
-          value = core::Variant("");
-          break;
-        case TqdrFieldType::fftBoolean:
-          value = core::Variant(false);
-          break;
-      }
-    }
+  if (IsFieldReference(report, name, ds, field)) {
+    value = ConvertNullField(report, *ds, field, ds->Value(field));
     return true;
   }
-  if (int index = SystemIndex(name); index >= 0) {
-    value = SystemValue(index, counters);
+  if (int index = SystemVariableIndex(name); index >= 0) {
+    value = SystemVariableValue(index, counters);
     return true;
   }
   if (onGetValue) {

@@ -11,6 +11,7 @@
 
 namespace report {
 
+class TqdrDataSet;
 class TqdrReport;
 
 // Counters of the run that the system variables read (the band engine keeps them).
@@ -27,6 +28,16 @@ using TqdrGetValueFunction = std::function<void(const std::string& name, core::V
 
 // "Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line", "Line#".
 bool IsSystemVariable(const std::string& name);
+// Its place in that list (case-insensitive), -1 for another name.
+int SystemVariableIndex(const std::string& name);
+core::Variant SystemVariableValue(int index, const TqdrRunCounters& counters);
+// Rule 1: the text is Alias."Field" for a dataset of the report's Datasets.
+bool IsFieldReference(const TqdrReport& report, const std::string& name, TqdrDataSet*& dataset,
+                      std::string& field);
+// Rule 1's answer for a field: its value, a null replaced by the field type's
+// empty value when the report converts nulls.
+core::Variant ConvertNullField(const TqdrReport& report, TqdrDataSet& dataset,
+                               const std::string& field, core::Variant value);
 
 // The first rule that applies wins; false when none does.
 bool LookupValue(const TqdrReport& report, const TqdrRunCounters& counters,

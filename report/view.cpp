@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/text_util.h"
+#include "report/bound_text.h"
 #include "report/collections.h"
 #include "report/page.h"
 #include "report/publish.h"
@@ -181,16 +182,25 @@ TqdrCustomMemoView::TqdrCustomMemoView(TqdrComponent* owner)
 
 TqdrCustomMemoView::~TqdrCustomMemoView() = default;
 
+TqdrMemoBinding& TqdrCustomMemoView::Binding() {
+  if (!binding_) binding_ = std::make_unique<TqdrMemoBinding>();
+  return *binding_;
+}
+
 void TqdrCustomMemoView::BeforePrint() {
   TqdrStretcheable::BeforePrint();
   templateSaved_ = !(DataSet() && !DataField().empty());
-  if (templateSaved_) savedTemplate_ = memo_->Lines();
+  // Copied only when it changed since it was saved: most templates never do.
+  if (templateSaved_ && memo_->Stamp() != savedStamp_) {
+    savedTemplate_ = memo_->Lines();
+    savedStamp_ = memo_->Stamp();
+  }
 }
 
 void TqdrCustomMemoView::AfterPrint() {
   if (templateSaved_) {
-    memo_->SetLines(std::move(savedTemplate_));
-    savedTemplate_.clear();
+    // The template gets its stamp back, so its bound parts stay valid.
+    if (memo_->Stamp() != savedStamp_) memo_->RestoreLines(savedTemplate_, savedStamp_);
     templateSaved_ = false;
   }
   TqdrStretcheable::AfterPrint();

@@ -15,6 +15,7 @@
 namespace report {
 
 class TqdrBand;
+class TqdrMemoBinding;
 class TqdrReportPage;
 
 // Base of all printable objects. Holds every view-level property; each
@@ -224,6 +225,8 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   void SetLastPrinted(const core::Variant& v) { lastPrinted_ = v; }
   // The held-back lines joined by CR LF, as the layout reads them.
   std::string HeldBack() const;
+  // The template's parts and name bindings kept for printing (report/bound_text.h).
+  TqdrMemoBinding& Binding();
   TqdrHeldBackText& HeldBackText() { return heldBack_; }
 
  protected:
@@ -258,7 +261,9 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   core::Variant lastPrinted_ = core::Variant::MakeNull();
   TqdrHeldBackText heldBack_;
   std::vector<std::string> savedTemplate_;
+  uint64_t savedStamp_ = 0;  // the template's stamp when it was saved
   bool templateSaved_ = false;
+  std::unique_ptr<TqdrMemoBinding> binding_;
 };
 
 // The ordinary text object.

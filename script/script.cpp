@@ -114,6 +114,7 @@ void TsqScript::Add(std::string_view name, std::unique_ptr<core::TObject> item) 
     index_[core::UpperCase(name)].push_back(v);
   }
   items_.push_back(std::move(e));
+  ++itemsStamp_;
 }
 
 void TsqScript::AddReference(std::string_view name, core::TObject* item) {
@@ -123,6 +124,7 @@ void TsqScript::AddReference(std::string_view name, core::TObject* item) {
   e.addedBy = addedBy_;
   if (auto* v = dynamic_cast<TsqCustomVariable*>(item)) index_[core::UpperCase(name)].push_back(v);
   items_.push_back(std::move(e));
+  ++itemsStamp_;
 }
 
 std::unique_ptr<core::TObject> TsqScript::Remove(core::TObject* item) {
@@ -138,6 +140,7 @@ std::unique_ptr<core::TObject> TsqScript::Remove(core::TObject* item) {
 }
 
 void TsqScript::Reindex() {
+  ++itemsStamp_;
   index_.clear();
   for (const Entry& e : items_)
     if (auto* v = dynamic_cast<TsqCustomVariable*>(e.object))

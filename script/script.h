@@ -140,6 +140,9 @@ class TsqScript : public core::TObject {
   const std::string& ItemName(int i) const { return items_[static_cast<size_t>(i)].name; }
   TsqCustomVariable* FindLocal(std::string_view name) const;
   TsqCustomVariable* Find(std::string_view name) const;
+  // Changes whenever an item is added or removed, so that a name found once
+  // can be kept while it stays the same.
+  uint64_t ItemsStamp() const { return itemsStamp_; }
   TsqClassVariable* FindClass(std::string_view name) const;
 
   void AddType(std::string_view name, TsqTypeKind kind);
@@ -219,6 +222,7 @@ class TsqScript : public core::TObject {
   std::vector<Entry> items_;
   // Upper-cased name -> items in the order added (the last wins).
   std::unordered_map<std::string, std::vector<TsqCustomVariable*>> index_;
+  uint64_t itemsStamp_ = 0;
   std::vector<std::unique_ptr<TsqRTTIModule>> modules_;
   std::unique_ptr<TsqStatementList> statement_;
   std::unique_ptr<TsqCode> code_;
