@@ -151,9 +151,11 @@ void TqdrEngine::CallEvent(const std::string& handler, TqdrComponent* sender, bo
   if (handler.empty() || (!preparing_ && !force)) return;
   sq::TsqScript* script = report_.Script();
   if (!script) return;
+  sq::TsqProcVariable* proc = handlers_.Find(*script, handler);
+  if (!proc) return;
   core::Variant args = core::Variant::MakeArray({{0, 0}});
   args.MutableArray().items[0] = core::Variant(static_cast<core::TObject*>(sender));
-  script->CallFunctionVar(handler, args);
+  script->CallProcedureVar(*proc, args);
 }
 
 void TqdrEngine::StopReport() {
@@ -183,6 +185,7 @@ bool TqdrEngine::BuildPages() {
     preparing_ = false;
     report_.SetEngineRunning(false);
   };
+  handlers_.Clear();
   try {
     ok = Initialize();
     if (ok) {
@@ -377,7 +380,8 @@ bool TqdrEngine::RunDialogs() {
   if (!report_.OnRunDialogs().empty()) {
     core::Variant args = core::Variant::MakeArray({{0, 0}});
     args.MutableArray().items[0] = core::Variant(true);
-    report_.Script()->CallFunctionVar(report_.OnRunDialogs(), args);
+    if (sq::TsqProcVariable* proc = handlers_.Find(*report_.Script(), report_.OnRunDialogs()))
+      report_.Script()->CallProcedureVar(*proc, args);
     return args.RawArray().items[0].ToBool();
   }
   for (TqdrComponent* c : report_.Objects()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/event_handlers.h"
 #include "engine/preview_pages.h"
 #include "report/persistent.h"
 #include "report/report.h"
@@ -214,6 +215,7 @@ class TqdrEngine : public TqdrCustomEngine, public report::TqdrEngineLink, publi
   report::TqdrReportPage* page_ = nullptr;
 
   bool preparing_ = false;
+  TqdrEventHandlers handlers_;
   int currentLine_ = 0, currentLineThrough_ = 0;
   double bodyTop_ = 0, columnOriginX_ = 0;
   bool keeping_ = false;

@@ -405,29 +405,37 @@ core::Variant TsqScript::Evaluate(std::string_view expression) {
 core::Variant TsqScript::CallFunction(std::string_view name, const core::Variant& args) {
   auto* proc = dynamic_cast<TsqProcVariable*>(FindLocal(name));
   if (!proc) return core::Variant::MakeNull();
-  if (args.IsArray()) {
-    const auto& items = args.RawArray().items;
-    // Staged: the values the new frame starts with, even while the
-    // procedure is running already.
-    for (size_t i = 0; i < items.size() && static_cast<int>(i) < proc->ParamCount(); ++i)
-      proc->Params(static_cast<int>(i))->Staged() = items[i];
-  }
-  proc->SetNeedResult(true);
-  try {
-    return proc->Value();
-  } catch (const std::bad_alloc&) {
-    core::ThrowOutOfMemory();
-  }
+  return CallProcedure(*proc, args);
 }
 
 core::Variant TsqScript::CallFunctionVar(std::string_view name, core::Variant& args) {
   auto* proc = dynamic_cast<TsqProcVariable*>(FindLocal(name));
   if (!proc) return core::Variant::MakeNull();
-  core::Variant result = CallFunction(name, args);
+  return CallProcedureVar(*proc, args);
+}
+
+core::Variant TsqScript::CallProcedure(TsqProcVariable& proc, const core::Variant& args) {
+  if (args.IsArray()) {
+    const auto& items = args.RawArray().items;
+    // Staged: the values the new frame starts with, even while the
+    // procedure is running already.
+    for (size_t i = 0; i < items.size() && static_cast<int>(i) < proc.ParamCount(); ++i)
+      proc.Params(static_cast<int>(i))->Staged() = items[i];
+  }
+  proc.SetNeedResult(true);
+  try {
+    return proc.Value();
+  } catch (const std::bad_alloc&) {
+    core::ThrowOutOfMemory();
+  }
+}
+
+core::Variant TsqScript::CallProcedureVar(TsqProcVariable& proc, core::Variant& args) {
+  core::Variant result = CallProcedure(proc, args);
   if (args.IsArray()) {
     auto& items = args.MutableArray().items;
-    for (size_t i = 0; i < items.size() && static_cast<int>(i) < proc->ParamCount(); ++i)
-      items[i] = proc->Params(static_cast<int>(i))->Staged();
+    for (size_t i = 0; i < items.size() && static_cast<int>(i) < proc.ParamCount(); ++i)
+      items[i] = proc.Params(static_cast<int>(i))->Staged();
   }
   return result;
 }

@@ -173,6 +173,10 @@ class TsqScript : public core::TObject {
   core::Variant Evaluate(std::string_view expression);
   core::Variant CallFunction(std::string_view name, const core::Variant& args);
   core::Variant CallFunctionVar(std::string_view name, core::Variant& args);
+  // The same for a procedure found before (a report event's handler).
+  core::Variant CallProcedure(TsqProcVariable& proc, const core::Variant& args);
+  // Arguments passed by reference get the values the procedure left in them.
+  core::Variant CallProcedureVar(TsqProcVariable& proc, core::Variant& args);
   void RunLine(const std::string& unitName, const std::string& position) {
     if (TsqRunLineHook::AnyInUse()) CallRunLine(unitName, position);
   }

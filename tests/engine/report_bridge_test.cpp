@@ -73,6 +73,33 @@ TEST_F(ReportBridgeTest, ReportPageAndObjectEventsCallTheirProcedures) {
   EXPECT_EQ("Report1;Page1;Memo1;Memo1;Page1;Report1;", report_.Calc("Log").ToString());
 }
 
+// Handlers are found once, and found again when the program assigns another
+// one while the report runs (scripts do not see event properties); a name
+// without a procedure calls nothing.
+TEST_F(ReportBridgeTest, HandlersAssignedWhileTheReportRunsAreCalled) {
+  report_.ScriptText()->SetLines({"var Log: String;", "procedure First(Sender: TqdrBand);",
+                                  "begin Log := Log + 'a' + IntToStr(<Line>) end;",
+                                  "procedure Second(Sender: TqdrBand);",
+                                  "begin Log := Log + 'b' + IntToStr(<Line>) end;", "begin end."});
+  const char* next[] = {"Second", "Nowhere", "First"};
+  int shown = 0;
+  engine_.OnAfterPrint = [&](report::TqdrComponent* sender) {
+    if (sender == band_ && shown < 3) band_->SetOnBeforePrint(next[shown++]);
+  };
+  band_->SetRowCount(4);
+  band_->SetOnBeforePrint("First");
+  ASSERT_TRUE(Run()) << report_.ErrorsText();
+  EXPECT_EQ("a1b2a4", report_.Calc("Log").ToString());
+  EXPECT_TRUE(report_.Errors().empty()) << report_.ErrorsText();
+  // A script compiled anew: its procedures are found, not the old ones.
+  report_.ScriptText()->SetLines({"var Log: String;", "procedure First(Sender: TqdrBand);",
+                                  "begin Log := Log + 'new' end;", "begin end."});
+  shown = 3;
+  band_->SetOnBeforePrint("First");
+  ASSERT_TRUE(Run()) << report_.ErrorsText();
+  EXPECT_EQ("newnewnewnew", report_.Calc("Log").ToString());
+}
+
 TEST_F(ReportBridgeTest, ExpressionsNameReportObjectsAndTheirMembers) {
   AddMemo("Memo2", "[Memo1.Name] [MasterData1.Height] [Report.Variables['Who']]");
   report_.Variables()->SetVariables("Who", core::Variant("clerk"));
