@@ -162,8 +162,7 @@ void TqdrEngine::FillBand(TqdrBand& band) {
       if (OnBeforePrint) OnBeforePrint(view);
       CallEvent(view->OnBeforePrint(), view);
       if (!view->Visible()) continue;
-      if (auto* memo = view->AsMemo())
-        report::MemoGetData(*memo, report_);
+      if (auto* memo = view->AsMemo()) report::MemoGetData(*memo, report_);
       CallEvent(view->OnAfterData(), view);
     }
   }

@@ -20,8 +20,8 @@ class TqdrMemoBinding {
   struct Part {
     std::string literal;  // a run of text (expression == false)
     bool expression = false;
-    std::string value;  // the expression without its " #" format suffix
-    bool totalPages = false;  // [TOTALPAGES#]: filled in when the page count is known
+    std::string value;                   // the expression without its " #" format suffix
+    bool totalPages = false;             // [TOTALPAGES#]: filled in when the page count is known
     std::unique_ptr<TqdrFormat> format;  // the suffix's format; null: the memo's
     TqdrNameBinding binding;
   };

@@ -85,8 +85,7 @@ sq::TsqProcVariable* TqdrExpressionCache::Compile(const std::string& expr, std::
   return function;
 }
 
-sq::TsqProcVariable* TqdrExpressionCache::Function(const std::string& expr,
-                                                  std::string& errorMsg) {
+sq::TsqProcVariable* TqdrExpressionCache::Function(const std::string& expr, std::string& errorMsg) {
   std::string key = Key(expr);
   if (auto it = functions_.find(key); it != functions_.end()) return it->second;
   sq::TsqProcVariable* function = Compile(expr, errorMsg);
