@@ -145,7 +145,9 @@ void SetProperty(const std::vector<TqdrComponent*>& objects, std::string_view pa
 void MoveBy(const std::vector<TqdrComponent*>& objects, double dx, double dy) {
   for (TqdrComponent* c : TopMost(objects)) {
     if (!Movable(c)) continue;
-    if (c->AsView()) c->SetLeft(c->Left() + dx);
+    // A vertical band moves across the page, a horizontal one down it.
+    const bool across = c->AsView() || (c->AsBand() && c->AsBand()->Vertical());
+    if (across) c->SetLeft(c->Left() + dx);
     c->SetTop(c->Top() + dy);
   }
 }

@@ -228,8 +228,11 @@ QPointF TqdrDesignWorkspace::MoveDelta() const {
   for (TqdrComponent* c : sel) box = box.isNull() ? PageRect(c) : box.united(PageRect(c));
   const QRectF first = PageRect(sel[0]);
   const double rawX = currentPage_.x() - pressPage_.x(), rawY = currentPage_.y() - pressPage_.y();
-  double dx = Snap(first.left() + rawX) - first.left();
-  double dy = Snap(first.top() + rawY) - first.top();
+  // An axis the pointer has not left (by half a grid step) keeps its
+  // position: a sideways drag does not pull an object off its row.
+  const double half = snap_ ? GridStep(units_) / 2 : 0;
+  double dx = std::abs(rawX) < half ? 0 : Snap(first.left() + rawX) - first.left();
+  double dy = std::abs(rawY) < half ? 0 : Snap(first.top() + rawY) - first.top();
   // A guide near an edge of the moved box wins over the grid.
   const double within = kGuideSnap / zoom_;
   bool snapped = false;
@@ -249,7 +252,11 @@ QPointF TqdrDesignWorkspace::MoveDelta() const {
       break;
     }
   }
-  if (sel[0]->AsBand()) dx = 0;
+  // Bands move along their run only: a vertical band across the page.
+  if (sel[0]->AsBand() && sel[0]->AsBand()->Vertical())
+    dy = 0;
+  else if (sel[0]->AsBand())
+    dx = 0;
   return {dx, dy};
 }
 
@@ -324,18 +331,71 @@ void TqdrDesignWorkspace::PaintBands(QPainter& p, report::TqdrReportPage* page) 
   label.setPointSizeF(7.5);
   p.setFont(label);
   for (TqdrBand* b : BandsOf(page)) {
-    const QRectF r = DeviceRect(b);
-    p.fillRect(r, QColor(244, 244, 250));
+    const QRectF r = BandStripRect(b);
+    p.fillRect(r, b->Vertical() ? QColor(236, 246, 236, 150) : QColor(244, 244, 250));
     p.setPen(QPen(QColor(150, 150, 180), 1, Qt::DotLine));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    const QString text = QString::fromStdString(BandLabel(*b));
-    const QRectF tab(r.left(), r.top(), p.fontMetrics().horizontalAdvance(text) + 8,
-                     p.fontMetrics().height() + 2);
-    p.fillRect(tab, QColor(210, 214, 236, 200));
-    p.setPen(QColor(40, 40, 90));
-    p.drawText(tab, Qt::AlignCenter, text);
+    if (b->Vertical()) {
+      p.drawLine(r.topLeft(), r.bottomLeft());
+      p.drawLine(r.topRight(), r.bottomRight());
+    } else {
+      p.drawLine(r.topLeft(), r.topRight());
+      p.drawLine(r.bottomLeft(), r.bottomRight());
+    }
   }
+}
+
+void TqdrDesignWorkspace::PaintBandLabels(QPainter& p, report::TqdrReportPage* page) const {
+  p.setFont(LabelFont());
+  for (TqdrBand* b : BandsOf(page)) {
+    const QRectF tab = BandLabelRect(b);
+    p.fillRect(tab, QColor(210, 214, 236, 220));
+    p.setPen(QColor(40, 40, 90));
+    p.drawText(tab, Qt::AlignCenter, QString::fromStdString(BandLabel(*b)));
+  }
+}
+
+QFont TqdrDesignWorkspace::LabelFont() const {
+  QFont label = font();
+  label.setPointSizeF(7.5);
+  return label;
+}
+
+TqdrBand* TqdrDesignWorkspace::LabelAt(QPointF device) const {
+  report::TqdrReportPage* page = Page();
+  if (!page) return nullptr;
+  for (TqdrBand* b : BandsOf(page))
+    if (BandLabelRect(b).contains(device)) return b;
+  return nullptr;
+}
+
+QRectF TqdrDesignWorkspace::BandStripRect(const TqdrBand* band) const {
+  if (!band->Vertical()) return DeviceRect(band);
+  const QRectF area = PrintableRect();
+  const QPointF a = ToDevice(band->Left(), area.top());
+  return {a.x(), a.y(), band->Width() * zoom_, area.height() * zoom_};
+}
+
+QRectF TqdrDesignWorkspace::BandLabelRect(const TqdrBand* band) const {
+  const QFontMetricsF fm(LabelFont());
+  const QRectF strip = BandStripRect(band);
+  const QString text = QString::fromStdString(BandLabel(*band));
+  const QSizeF size(std::min(fm.horizontalAdvance(text) + 8, std::max(8.0, strip.width())),
+                    fm.height() + 2);
+  const QRectF corners[] = {
+      {strip.topLeft(), size},
+      {QPointF(strip.right() - size.width(), strip.top()), size},
+      {QPointF(strip.right() - size.width(), strip.bottom() - size.height()), size},
+      {QPointF(strip.left(), strip.bottom() - size.height()), size}};
+  // Objects of a vertical band sit in the horizontal bands it crosses.
+  std::vector<QRectF> taken;
+  if (report::TqdrReportPage* page = Page())
+    for (TqdrComponent* c : page->AllObjects())
+      if (c->AsView() && DeviceRect(c).intersects(strip)) taken.push_back(DeviceRect(c));
+  for (const QRectF& corner : corners)
+    if (std::none_of(taken.begin(), taken.end(),
+                     [&](const QRectF& r) { return r.intersects(corner); }))
+      return corner;
+  return corners[0];
 }
 
 void TqdrDesignWorkspace::PaintGuides(QPainter& p, report::TqdrReportPage* page) const {
@@ -449,6 +509,7 @@ void TqdrDesignWorkspace::paintEvent(QPaintEvent*) {
       p.drawRect(DeviceRect(v));
     }
   }
+  PaintBandLabels(p, page);
   PaintGuides(p, page);
   PaintSelection(p);
 }
@@ -477,7 +538,10 @@ void TqdrDesignWorkspace::mousePressEvent(QMouseEvent* event) {
   std::vector<TqdrComponent*> sel = doc_.Selection();
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   TqdrComponent* hit = ObjectAt(pt);
-  const bool onBandLabel = hit && hit->AsBand() && pt.y() - hit->Top() < 14 / zoom_;
+  // A label wins over what lies under it; a band is taken by its label.
+  if (TqdrBand* labelled = LabelAt(event->position())) hit = labelled;
+  const bool onBandLabel =
+      hit && hit->AsBand() && BandLabelRect(hit->AsBand()).contains(event->position());
   if (hit && (hit->AsView() || onBandLabel)) {
     if (shift) {
       if (Selected(sel, hit))
@@ -601,6 +665,7 @@ void TqdrDesignWorkspace::FinishRubber() {
 
 void TqdrDesignWorkspace::mouseDoubleClickEvent(QMouseEvent* event) {
   TqdrComponent* hit = ObjectAt(ToPage(event->position()));
+  if (TqdrBand* labelled = LabelAt(event->position())) hit = labelled;
   if (hit && hit->AsMemo() && OnEditText) {
     drag_ = Drag::None;
     OnEditText(hit->AsView());

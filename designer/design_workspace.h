@@ -45,6 +45,13 @@ class TqdrDesignWorkspace : public QWidget {
 
   // Widget position of a point in page coordinates (inside the margins) and back.
   QPointF ToDevice(double x, double y) const;
+  // Device rectangles of a band's strip (a vertical band's runs down the
+  // printable area at its left and width) and of its label: the first of
+  // the strip's top-left, top-right, bottom-right and bottom-left corners
+  // that no object of the band covers (top-left when all are).
+  QRectF BandStripRect(const report::TqdrBand* band) const;
+  QRectF BandLabelRect(const report::TqdrBand* band) const;
+
   QPointF ToPage(QPointF device) const;
   // Widget position of the page's top-left paper corner.
   QPoint PaperOrigin() const { return {kBorder, kBorder}; }
@@ -112,6 +119,10 @@ class TqdrDesignWorkspace : public QWidget {
   void FinishRubber();
   void FinishGuide();
   void PaintBands(QPainter& p, report::TqdrReportPage* page) const;
+  // Labels go over the objects, in a corner the objects leave free.
+  void PaintBandLabels(QPainter& p, report::TqdrReportPage* page) const;
+  QFont LabelFont() const;
+  report::TqdrBand* LabelAt(QPointF device) const;
   void PaintGrid(QPainter& p, report::TqdrReportPage* page) const;
   void PaintGuides(QPainter& p, report::TqdrReportPage* page) const;
   void PaintSelection(QPainter& p) const;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -850,11 +851,18 @@ void TqdrDesignerForm::EditBand(report::TqdrBand* band) {
   for (report::TqdrBand* b : BandsOf(page))
     hasFooter = hasFooter || std::string(b->ClassName()) == "TqdrGroupFooter";
   const std::string name = band->Name();
-  TqdrBandEditor editor(*band, dataSets, fields, hasFooter, this);
+  TqdrBandEditor editor(*band, dataSets, fields, hasFooter, this,
+                        PixelsPerUnit(workspace_->Units()));
   if (!AskBand(editor)) return;
   doc_->Change(Text("dsChange") + " " + name, [&] {
     report::TqdrComponent* b = doc_->Report().FindObject(name);
     if (!b) return;
+    const bool vertical = editor.Vertical()->isChecked();
+    SetProperty({b}, "Vertical", core::Variant(vertical));
+    if (vertical) {
+      SetProperty({b}, "Left", core::Variant(editor.Left()->value() * editor.PixelsPerUnit()));
+      SetProperty({b}, "Width", core::Variant(editor.Width()->value() * editor.PixelsPerUnit()));
+    }
     if (editor.DataSet()) {
       SetProperty({b}, "DataSetName", core::Variant(editor.DataSet()->currentText().toStdString()));
       SetProperty({b}, "RowCount", core::Variant(int32_t{editor.RowCount()->value()}));

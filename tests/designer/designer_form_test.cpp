@@ -296,7 +296,7 @@ TEST(DesignerForm, EdgesSnapToGuidesAndSelectedObjectsResizeTogether) {
   d.Drag(d.Workspace(), from,
          from + QPoint(static_cast<int>(std::lround(guideX - 3 - r.left())), 0));
   EXPECT_NEAR(d.PageRect("Memo3").left(), guideX, 1e-6);
-  EXPECT_NEAR(d.PageRect("Memo3").top(), std::round(r.top() / grid) * grid, 1e-6) << "the grid";
+  EXPECT_NEAR(d.PageRect("Memo3").top(), r.top(), 1e-6) << "a sideways move keeps the top";
   // Its bottom handle dragged to 4 pixels below the horizontal guide.
   r = d.PageRect("Memo3");
   d.Drag(d.Workspace(), d.Device({r.center().x(), r.bottom()}),
