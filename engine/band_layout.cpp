@@ -72,7 +72,7 @@ double DotMatrixExtra(const TqdrComponent* c) {
 
 bool HasParentSubreports(const TqdrBand& band) {
   for (TqdrComponent* c : band.Objects()) {
-    auto* sub = dynamic_cast<report::TqdrSubreport*>(c);
+    auto* sub = c->AsSubreport();
     if (sub && sub->Visible() && sub->PrintOnParent()) return true;
   }
   return false;
@@ -262,7 +262,7 @@ void TqdrBandLayout::SplitBand(TqdrBand& band) {
   std::vector<TqdrView*> pending;
   for (TqdrComponent* c : list.All()) {
     auto* v = c->AsView();
-    if (!v || dynamic_cast<report::TqdrSubreport*>(v)) continue;
+    if (!v || v->AsSubreport()) continue;
     pending.push_back(v);
     if (auto* s = v->AsStretcheable()) {
       s->PrepareSplit();

@@ -26,7 +26,7 @@ namespace {
 std::vector<TqdrSubreport*> Subreports(const TqdrBand& band, bool onParent) {
   std::vector<TqdrSubreport*> out;
   for (TqdrComponent* c : band.Objects())
-    if (auto* s = dynamic_cast<TqdrSubreport*>(c);
+    if (auto* s = c->AsSubreport();
         s && s->Visible() && s->PrintOnParent() == onParent && s->Page())
       out.push_back(s);
   return out;

@@ -22,6 +22,7 @@ class TqdrCustomMemoView;
 class TqdrDataSet;
 class TqdrReportComponent;
 class TqdrStretcheable;
+class TqdrSubreport;
 class TqdrView;
 class TqdrPage;
 class TqdrReport;
@@ -111,6 +112,7 @@ class TqdrComponent : public TqdrPersistent {
   virtual TqdrBand* AsBand() const { return nullptr; }
   virtual TqdrPage* AsPage() const { return nullptr; }
   virtual TqdrReport* AsReport() const { return nullptr; }
+  virtual TqdrSubreport* AsSubreport() const { return nullptr; }
   // Dialog pages, their controls and non-visual components (datasets).
   virtual bool IsDialogObject() const { return false; }
 

@@ -156,7 +156,12 @@ void ExpandBound(TqdrCustomMemoView& memo, TqdrReport& report) {
     value = part.totalPages ? core::Variant("[TotalPages#]")
                             : report.CalcBound(part.value, part.binding);
     if (memo.HideZeros() && IsHiddenZero(value)) continue;
-    out += FormatData(value, part.format ? *part.format : *memo.DisplayFormat());
+    const TqdrFormat& format = part.format ? *part.format : *memo.DisplayFormat();
+    // A text in the text format is itself: appended without a copy.
+    if (format.Kind() == TqdrFormatKind::fkText && value.IsString())
+      out += value.RawString();
+    else
+      out += FormatData(value, format);
   }
   memo.SetValue(value);
   memo.SetText(out);

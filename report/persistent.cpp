@@ -68,8 +68,9 @@ void TqdrStringList::SetLines(std::vector<std::string> lines) {
   Changed();
 }
 
-void TqdrStringList::RestoreLines(std::vector<std::string> lines, uint64_t stamp) {
-  lines_ = std::move(lines);
+void TqdrStringList::RestoreLines(const std::vector<std::string>& lines, uint64_t stamp) {
+  lines_.resize(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) lines_[i].assign(lines[i]);
   stamp_ = stamp;
   if (OnChange) OnChange();
 }
@@ -107,7 +108,30 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 }
 
 void TqdrStringList::SetText(std::string_view text) {
-  SetLines(SplitTextLines(text));
+  // Split into the strings held already: a memo filled per record reuses
+  // their buffers instead of allocating new lines each time.
+  size_t n = 0;
+  auto add = [&](std::string_view line) {
+    if (n < lines_.size())
+      lines_[n].assign(line);
+    else
+      lines_.emplace_back(line);
+    ++n;
+  };
+  size_t i = 0, start = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    add(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = ++i;
+  }
+  if (start < text.size()) add(text.substr(start));
+  lines_.resize(n);
+  Changed();
 }
 
 int TqdrStringList::IndexOf(std::string_view line) const {

@@ -62,7 +62,7 @@ class TqdrStringList : public TqdrPersistent {
   // gets lines back with RestoreLines gets their stamp back too.
   uint64_t Stamp() const { return stamp_; }
   // Puts back lines this list held under `stamp` (a memo's template after printing).
-  void RestoreLines(std::vector<std::string> lines, uint64_t stamp);
+  void RestoreLines(const std::vector<std::string>& lines, uint64_t stamp);
 
   std::function<void()> OnChange;
 

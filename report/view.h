@@ -358,6 +358,7 @@ class TqdrSubreport : public TqdrView {
  public:
   // All four frame lines, "Tahoma" 8, silver.
   explicit TqdrSubreport(TqdrComponent* owner = nullptr);
+  TqdrSubreport* AsSubreport() const override { return const_cast<TqdrSubreport*>(this); }
   void Draw(QPainter& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
   ~TqdrSubreport() override;
   // The printed page (hides TqdrComponent::Page, the nearest enclosing page).
