@@ -2,6 +2,7 @@
 #include "report/bound_text.h"
 
 #include "core/text_util.h"
+#include "report/dataset.h"
 #include "report/find_expression.h"
 #include "report/memo_format.h"
 
@@ -37,6 +38,16 @@ TqdrNameBinding& TqdrMemoBinding::ConditionBinding(const std::string& condition)
     conditionBinding_ = TqdrNameBinding();
   }
   return conditionBinding_;
+}
+
+int TqdrMemoBinding::DataFieldSlot(TqdrDataSet& dataset, const std::string& field) {
+  if (&dataset != fieldDataset_ || dataset.FieldsStamp() != fieldStamp_ || field != field_) {
+    fieldDataset_ = &dataset;
+    field_ = field;
+    fieldStamp_ = dataset.FieldsStamp();
+    fieldSlot_ = dataset.FieldSlot(field);
+  }
+  return fieldSlot_;
 }
 
 }  // namespace report

@@ -37,6 +37,9 @@ class TqdrMemoBinding {
 
   // The binding of the highlight condition `condition` (bound anew when it changed).
   TqdrNameBinding& ConditionBinding(const std::string& condition);
+  // The slot of the memo's data field in `dataset`, found again when the
+  // dataset, the field's name or the dataset's fields change.
+  int DataFieldSlot(TqdrDataSet& dataset, const std::string& field);
 
   // Reused for the expanded text, so that no buffer is allocated per record.
   std::string buffer;
@@ -48,6 +51,10 @@ class TqdrMemoBinding {
   bool built_ = false, expands_ = false;
   std::string condition_;
   TqdrNameBinding conditionBinding_;
+  TqdrDataSet* fieldDataset_ = nullptr;
+  std::string field_;
+  int fieldSlot_ = -1;
+  uint64_t fieldStamp_ = 0;
 };
 
 }  // namespace report

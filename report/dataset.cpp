@@ -99,6 +99,14 @@ core::Variant TqdrDataSet::SlotValue(int, const std::string& field) {
   return Value(field);
 }
 
+std::string TqdrDataSet::SlotDisplayText(int, const std::string& field) {
+  return DisplayText(field);
+}
+
+bool TqdrDataSet::SlotIsBlob(int, const std::string& field) {
+  return IsBlobField(field);
+}
+
 void TqdrDataSet::Open() {
   if (OnOpen) OnOpen(this);
 }

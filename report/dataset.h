@@ -67,6 +67,8 @@ class TqdrDataSet : public TqdrDialogComponent {
   // -1 means no slot: SlotValue then reads by name, as Value does.
   virtual int FieldSlot(const std::string& field);
   virtual core::Variant SlotValue(int slot, const std::string& field);
+  virtual std::string SlotDisplayText(int slot, const std::string& field);
+  virtual bool SlotIsBlob(int slot, const std::string& field);
   uint64_t FieldsStamp() const { return fieldsStamp_; }
 
   int RecNo() const { return recNo_; }

@@ -248,8 +248,16 @@ int TqdrDBDataset::FieldSlot(const std::string& field) {
 
 core::Variant TqdrDBDataset::SlotValue(int slot, const std::string& field) {
   // A closed source or a missing field takes the named path and its error.
-  if (slot < 0 || !opened_ || !dataSet_ || !dataSet_->Active()) return Value(field);
-  return ReadField(slot);
+  return SlotReady(slot) ? ReadField(slot) : Value(field);
+}
+
+std::string TqdrDBDataset::SlotDisplayText(int slot, const std::string& field) {
+  return SlotReady(slot) ? dataSet_->FieldDisplayText(slot) : DisplayText(field);
+}
+
+bool TqdrDBDataset::SlotIsBlob(int slot, const std::string& field) {
+  return SlotReady(slot) ? dataSet_->FieldKind(slot) == TqdrSourceFieldKind::Blob
+                         : IsBlobField(field);
 }
 
 int TqdrDBDataset::DisplayWidth(const std::string& field) {

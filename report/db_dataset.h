@@ -36,6 +36,8 @@ class TqdrDBDataset : public TqdrCustomDBDataSet {
   // The slot is the source's field index, valid until the field cache is rebuilt.
   int FieldSlot(const std::string& field) override;
   core::Variant SlotValue(int slot, const std::string& field) override;
+  std::string SlotDisplayText(int slot, const std::string& field) override;
+  bool SlotIsBlob(int slot, const std::string& field) override;
   int DisplayWidth(const std::string& field) override;
   TqdrFieldType FieldType(const std::string& field) override;
   bool IsBlobField(const std::string& field) override;
@@ -64,6 +66,8 @@ class TqdrDBDataset : public TqdrCustomDBDataSet {
   void AddFieldError(const std::string& field);
   // The open source's field at `index` (large integers as 32-bit, as the field types say).
   core::Variant ReadField(int index) const;
+  // A slot that reads the open source directly (else the named path runs).
+  bool SlotReady(int slot) const { return slot >= 0 && opened_ && dataSet_ && dataSet_->Active(); }
 
   TqdrDataSource* dataSet_ = nullptr;
   std::map<std::string, int, NoCaseLess> fieldCache_;  // -1: no such source field

@@ -97,24 +97,29 @@ std::string ExpandBrackets(const std::string& text, const TqdrCalcFunction& calc
 
 // GetData's steps around the two that evaluate: `expand` fills the text of
 // a memo that is not a data field, `condition` answers the highlight.
+// Step 2, a data field, read through `slot` (-1: by name).
+void FillDataField(TqdrCustomMemoView& memo, TqdrDataSet& ds, int slot) {
+  const std::string& field = memo.DataField();
+  if (ds.SlotIsBlob(slot, field)) {
+    ds.AssignBlobTo(field, memo.Memo());
+    return;
+  }
+  memo.SetValue(ds.SlotValue(slot, field));
+  std::string text = memo.DisplayFormat()->Kind() != TqdrFormatKind::fkText
+                         ? FormatData(memo.Value(), *memo.DisplayFormat())
+                         : ds.SlotDisplayText(slot, field);
+  if (memo.HideZeros() && IsHiddenZero(memo.Value())) text.clear();
+  memo.SetText(text);
+}
+
 template <class Expand, class Condition>
 void GetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc, TqdrReport* report,
-             Expand expand, Condition condition) {
+             bool bound, Expand expand, Condition condition) {
   if (!memo.TagStr().empty()) memo.SetTagStr(ExpandBrackets(memo.TagStr(), calc));
   if (!memo.URL().empty()) memo.SetURL(ExpandBrackets(memo.URL(), calc));
   TqdrDataSet* ds = memo.DataSet();
   if (ds && !memo.DataField().empty()) {
-    const std::string& field = memo.DataField();
-    if (ds->IsBlobField(field)) {
-      ds->AssignBlobTo(field, memo.Memo());
-    } else {
-      memo.SetValue(ds->Value(field));
-      std::string text = memo.DisplayFormat()->Kind() != TqdrFormatKind::fkText
-                             ? FormatData(memo.Value(), *memo.DisplayFormat())
-                             : ds->DisplayText(field);
-      if (memo.HideZeros() && IsHiddenZero(memo.Value())) text.clear();
-      memo.SetText(text);
-    }
+    FillDataField(memo, *ds, bound ? memo.Binding().DataFieldSlot(*ds, memo.DataField()) : -1);
   } else if (memo.AllowExpressions()) {
     expand();
   }
@@ -171,7 +176,7 @@ void ExpandBound(TqdrCustomMemoView& memo, TqdrReport& report) {
 
 void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
   GetData(
-      memo, calc, memo.Report(),
+      memo, calc, memo.Report(), false,
       [&] {
         std::string open, close;
         SplitExpressionDelimiters(memo.ExpressionDelimiters(), open, close);
@@ -189,7 +194,7 @@ void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
 void MemoGetData(TqdrCustomMemoView& memo, TqdrReport& report) {
   const TqdrCalcFunction calc = [&report](const std::string& expr) { return report.Calc(expr); };
   GetData(
-      memo, calc, &report, [&] { ExpandBound(memo, report); },
+      memo, calc, &report, true, [&] { ExpandBound(memo, report); },
       [&](const std::string& condition) {
         return report.CalcBound(condition, memo.Binding().ConditionBinding(condition)).ToBool();
       });

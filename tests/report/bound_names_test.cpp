@@ -268,5 +268,42 @@ TEST_F(BoundNamesTest, FieldsAreReadWithoutCompiling) {
   EXPECT_TRUE(report_.Errors().empty()) << report_.ErrorsText();
 }
 
+// A data field memo reads its field through a slot that follows the dataset:
+// another record, the columns in another order, another field, a column gone.
+TEST_F(BoundNamesTest, DataFieldsFollowTheirDataset) {
+  ASSERT_TRUE(report_.PrepareScript());
+  ds_.Initialize();
+  ds_.First();
+  for (TqdrMemoView* memo : memos_) {
+    memo->SetDataSet(&ds_);
+    memo->SetDataField("NAME");
+  }
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const char* printed;
+  };
+  const Step steps[] = {
+      {"first record", [] {}, "张三"},
+      {"next record", [this] { ds_.Next(); }, "李四"},
+      {"columns in another order", [this] { Reopen("SELECT AGE, ID, NAME FROM P ORDER BY ID"); },
+       "张三"},
+      {"another field",
+       [this] {
+         for (TqdrMemoView* memo : memos_) memo->SetDataField("AGE");
+       },
+       "41"},
+      {"the column gone", [this] { Reopen("SELECT NAME FROM P ORDER BY ID"); },
+       "字段不存在: QDDBBRXX.\"AGE\""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    auto [bound, plain] = Print();
+    EXPECT_EQ(step.printed, bound);
+    EXPECT_EQ(plain, bound);
+  }
+}
+
 }  // namespace
 }  // namespace report
