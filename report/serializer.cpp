@@ -488,25 +488,38 @@ TqdrComponent* TqdrXMLSerializer::CopyComponent(TqdrComponent* owner,
 void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* src) {
   const core::ClassInfo* info = src->ClassType();
   if (!info || info != dst->ClassType()) return;
-  // The same properties WriteProperties stores, set the way ApplyAttribute
-  // sets them from their text.
+  // The same properties WriteProperties stores (ordinals at their declared
+  // default and empty strings are left out: reading leaves those as created),
+  // set the way ApplyAttribute sets them from their text.
   for (const core::PropInfo* p : info->Properties()) {
     if (!p->IsStored(src)) continue;
     try {
       switch (p->kind) {
         case core::PropKind::Boolean:
-          if (p->set) p->Set(dst, core::Variant(static_cast<int32_t>(p->Get(src).ToBool())));
-          break;
         case core::PropKind::Enumeration:
-          if (p->set) p->Set(dst, core::Variant(static_cast<int32_t>(p->Get(src).ToInt64())));
-          break;
         case core::PropKind::Integer:
-        case core::PropKind::Set:
+        case core::PropKind::Set: {
+          if (!p->set) break;
+          const core::Variant value = p->Get(src);
+          const int64_t v =
+              p->kind == core::PropKind::Boolean ? (value.ToBool() ? 1 : 0) : value.ToInt64();
+          if (p->hasDefault && v == p->defaultValue) break;
+          if (p->kind == core::PropKind::Boolean || p->kind == core::PropKind::Enumeration)
+            p->Set(dst, core::Variant(static_cast<int32_t>(v)));
+          else
+            p->Set(dst, core::Variant(v));
+          break;
+        }
         case core::PropKind::Float:
-        case core::PropKind::String:
-        case core::PropKind::Event:
           if (p->set) p->Set(dst, p->Get(src));
           break;
+        case core::PropKind::String:
+        case core::PropKind::Event: {
+          if (!p->set) break;
+          core::Variant value = p->Get(src);
+          if (!value.ToString().empty()) p->Set(dst, value);
+          break;
+        }
         case core::PropKind::Variant:
           if (p->set) p->Set(dst, core::Variant(p->Get(src).ToString()));
           break;
