@@ -117,11 +117,21 @@ std::string PdfTextString(const std::string& utf8) {
 }
 
 std::string Deflate(const std::string& data, int level) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-  if (!c) throw core::Error("Out of memory");
+  // One compressor per thread and level: making one allocates and touches
+  // about a megabyte of tables, which per page was most of the run's page faults.
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor;
+  thread_local int compressorLevel = -1;
+  if (!compressor || compressorLevel != level) {
+    compressor.reset(libdeflate_alloc_compressor(level));
+    compressorLevel = level;
+    if (!compressor) throw core::Error("Out of memory");
+  }
+  libdeflate_compressor* c = compressor.get();
   std::string out(libdeflate_zlib_compress_bound(c, data.size()), '\0');
   const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
-  libdeflate_free_compressor(c);
   out.resize(n);
   return out;
 }
@@ -209,17 +219,12 @@ int TqdrPdfDocument::AddImage(uint64_t key, int objectId) {
 void TqdrPdfDocument::Run(PageJob& job) {
   if (stopping_) return;
   try {
-    if (job.draw) {
-      job.draw(job.content, job.uses);
-      job.draw = nullptr;  // frees the page it drew
-    }
+    if (job.draw) job.draw(job.content, job.uses);
     job.content = Deflate(job.content, 6);
   } catch (const std::exception& e) {
     job.error = e.what();
-    job.draw = nullptr;
   } catch (...) {
     job.error = "Cannot draw a page of " + fileName_;
-    job.draw = nullptr;
   }
 }
 
@@ -272,6 +277,10 @@ void TqdrPdfDocument::WriteReadyPages(bool all) {
       job = std::move(inFlight_.front());
       inFlight_.pop_front();
     }
+    // The page drawn is freed here, where it was built: a page freed on a
+    // worker costs the allocator locks and page faults (measured: ten times
+    // the faults of the whole run).
+    job->draw = nullptr;
     if (!job->error.empty()) throw core::Error(job->error);
     WritePage(*job);
   }
