@@ -180,14 +180,20 @@ class TsqCodeCompiler {
     Emit(TsqOp::Move, dst, v);
   }
 
-  uint16_t Value(TsqExpressionNode* n) {
-    if (IsExpressionOperand(n)) return Const(n->Value());
-    if (auto* d = dynamic_cast<TsqDesignatorNode*>(n)) {
-      if (auto* vd = dynamic_cast<TsqVariableDesignator*>(d->Designator())) {
-        uint16_t op;
-        if (ReadOperand(vd->Variable(), op)) return op;
-      }
+  // A literal or a variable read in place.
+  bool Operand(TsqExpressionNode* n, uint16_t& op) {
+    if (IsExpressionOperand(n)) {
+      op = Const(n->Value());
+      return true;
     }
+    auto* d = dynamic_cast<TsqDesignatorNode*>(n);
+    auto* vd = d ? dynamic_cast<TsqVariableDesignator*>(d->Designator()) : nullptr;
+    return vd && ReadOperand(vd->Variable(), op);
+  }
+
+  uint16_t Value(TsqExpressionNode* n) {
+    uint16_t op;
+    if (Operand(n, op)) return op;
     const uint16_t t = Temp();
     Into(n, t);
     return t;
@@ -251,10 +257,8 @@ class TsqCodeCompiler {
     if (!op) {
       if (auto* d = dynamic_cast<TsqDesignatorNode*>(n))
         if (auto* c = dynamic_cast<TsqCallDesignator*>(d->Designator()); c && Call(*c, dst)) return;
-      if (IsExpressionOperand(n) || dynamic_cast<TsqDesignatorNode*>(n)) {
-        const uint32_t saved = top_;
-        const uint16_t v = Value(n);
-        top_ = saved;
+      uint16_t v;
+      if (Operand(n, v)) {
         Emit(TsqOp::Move, dst, v);
         return;
       }

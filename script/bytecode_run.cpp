@@ -21,18 +21,23 @@ namespace {
 using core::Variant;
 using core::VarType;
 
-// In-place stores: a move of an inline value, no call.
+// In-place stores. Copying from a local whose kind the compiler sees lets
+// it drop the source's heap test: one test of the target remains.
 inline void SetInt(Variant& v, int32_t i) {
-  v = Variant(i);
+  const Variant t(i);
+  v = t;
 }
 inline void SetInt64(Variant& v, int64_t i) {
-  v = Variant(i);
+  const Variant t(i);
+  v = t;
 }
 inline void SetBool(Variant& v, bool b) {
-  v = Variant(b);
+  const Variant t(b);
+  v = t;
 }
 inline void SetDouble(Variant& v, double d) {
-  v = Variant(d);
+  const Variant t(d);
+  v = t;
 }
 
 inline bool BothInt(const Variant& l, const Variant& r) {
@@ -348,10 +353,13 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
       case TsqOp::Call: {
         Variant* args = base + in.a;
         Variant* result = in.b == kNoSlot ? nullptr : &R(in.b);
-        if (const TsqCode* callee = in.proc->Code()) {
-          in.proc->RunCompiled(args, in.c, *callee, stack, result);
+        TsqProcVariable* proc = in.proc;
+        const TsqCode* callee = proc->ReadyCode();
+        if (!callee || proc->SlottedItems() != proc->LocalScript().Count()) callee = proc->Code();
+        if (callee) {
+          proc->RunCompiled(args, in.c, *callee, stack, result);
         } else {
-          Variant r = in.proc->Call(args, in.c);
+          Variant r = proc->Call(args, in.c);
           if (result) *result = std::move(r);
         }
         SQ_CHECK_FLAGS();

@@ -42,9 +42,11 @@ class TsqFrameStack {
     for (size_t i = 0; i < argc; ++i) frame[i] = std::move(args[i]);
     return frame;
   }
-  // Empties the frame (releasing its texts and arrays) and returns to `m`.
+  // Releases the frame's texts and arrays and returns to `m`. Numbers may
+  // stay: every slot is assigned before it is read.
   void Pop(Mark m, core::Variant* frame, size_t n) {
-    for (size_t i = 0; i < n; ++i) frame[i].Clear();
+    for (size_t i = 0; i < n; ++i)
+      if (frame[i].IsString() || frame[i].IsArray()) frame[i].Clear();
     chunk_ = m.chunk;
     top_ = m.top;
   }

@@ -52,6 +52,10 @@ class TsqProcVariable : public TsqCustomVariable {
   // The body compiled to bytecode, or null while the tree runs it (compiled
   // on first use, again after the slots changed).
   const TsqCode* Code();
+  // The compiled body without compiling, and whether its slots still match
+  // the local items (the fast path of a call from compiled code).
+  const TsqCode* ReadyCode() const { return code_.get(); }
+  int SlottedItems() const { return slottedItems_; }
   // A call from compiled code: the `argc` arguments sit in `args`, the top
   // of the caller's frame, where the new frame starts. The result moves to
   // `*result` (when given); var parameters come back in `args`.

@@ -201,6 +201,9 @@ class TsqScript : public core::TObject {
     return word != 0;
   }
   bool Running() const { return running_; }
+  // Whether the main program runs as bytecode (compiling it if need be);
+  // false while statements it cannot express keep it on the tree.
+  bool RunsCompiled() { return MainCode() != nullptr; }
 
  private:
   void CallRunLine(const std::string& unitName, const std::string& position);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "language_fixture.h"
+#include "script/proc_variable.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ const FrameCase kFrameCases[] = {
      "begin Log(G); Log(G) end.",
      "kept Division by zero kept Division by zero"},
     {"ErrorsUnwindJS", kJS,
-     "function F(n, s) { var t = s + IntToStr(n); if (n == 0) return 1 % n; return F(n - 1, t); }\r\n"
+     "function F(n, s) { var t = s + IntToStr(n); if (n == 0) return 1 % n; return F(n - 1, t); "
+     "}\r\n"
      "function G() { var keep = \"kept\"; try { F(4, \"x\"); } except { return keep + \" \" + "
      "ExceptionMessage; } }\r\n"
      "Log(G()); Log(G());",
@@ -117,6 +119,62 @@ const FrameCase kFrameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, CompiledFrames, ::testing::ValuesIn(kFrameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Programs with property paths, built-in calls, arrays, strings, sets and
+// every statement kind compile to bytecode as a whole, main program and
+// routines alike; only the statements left to the tree run there.
+struct CoverageCase {
+  const char* name;
+  const char* language;
+  const char* text;
+  const char* log;
+};
+
+class CompiledCoverage : public sqtest::LanguageFixture,
+                         public ::testing::WithParamInterface<CoverageCase> {
+ protected:
+  void SetUp() override { SetUpLanguage(GetParam().language); }
+};
+
+TEST_P(CompiledCoverage, MainProgramAndRoutinesRunAsBytecode) {
+  EXPECT_EQ(Run(GetParam().text), GetParam().log);
+  EXPECT_TRUE(script_.RunsCompiled());
+  for (int i = 0; i < script_.Count(); ++i)
+    if (auto* proc = dynamic_cast<sq::TsqProcVariable*>(script_.Items(i)))
+      EXPECT_NE(proc->Code(), nullptr) << proc->Name();
+}
+
+const CoverageCase kCoverageCases[] = {
+    {"VV", kVV,
+     "var s: String; a: array[3] of Integer; i, n: Integer; sl: TStringList;\r\n"
+     "function Twice(x: Variant): Variant; begin Result := x + x end;\r\n"
+     "begin sl := TStringList.Create; sl.Add('q'); s := 'ab'; n := 0;\r\n"
+     "  for i := 1 to 3 do begin a[i - 1] := i * i; n := n + a[i - 1] end;\r\n"
+     "  while n > 10 do n := n - 3; repeat n := n + 1 until n >= 12;\r\n"
+     "  if (n in [12, 13]) and not (s = '') then Log(Twice(s) + IntToStr(n) + sl[0]);\r\n"
+     "  case n of 12: Log(Length(s)) end; sl.Free end.",
+     "abab12q 2"},
+    {"Dpp", kDpp,
+     "String s; int a[3]; int i, n;\r\n"
+     "Variant Twice(Variant x) { return x + x; }\r\n"
+     "{ s = \"ab\"; n = 0; for (i = 1; i <= 3; i++) { a[i - 1] = i * i; n += a[i - 1]; }\r\n"
+     "  while (n > 10) n = n - 3; if (n == 8) Log(Twice(s) + IntToStr(n)); }",
+     "abab8"},
+    {"VU", kVU,
+     "DIM s, i, n\r\nFUNCTION Twice(x)\r\n  RETURN x + x\r\nEND FUNCTION\r\n"
+     "s = \"ab\" : n = 0\r\nFOR i = 1 TO 3\r\n  n = n + i * i\r\nNEXT\r\n"
+     "WHILE n > 10\r\n  n = n - 3\r\nWEND\r\nLog(Twice(s) + IntToStr(n))",
+     "abab8"},
+    {"JS", kJS,
+     "var s = \"ab\", n = 0, i, sl = new TStringList;\r\n"
+     "function Twice(x) { return x + x; }\r\n"
+     "sl.Add(\"q\"); for (i = 1; i <= 3; i++) n += i * i;\r\n"
+     "while (n > 10) n = n - 3; Log(Twice(s) + IntToStr(n) + sl[0]); sl.Free();",
+     "abab8q"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, CompiledCoverage, ::testing::ValuesIn(kCoverageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The line hook: once per executed statement, in order, with loops reporting
