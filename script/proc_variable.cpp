@@ -65,6 +65,7 @@ void TsqProcVariable::AssignSlots() {
   }
   if (isFunction_) resultSlot_ = ResultVariable()->FrameSlot().index;
   // Compiled code names the old slots.
+  if (executing_ && code_) retiredCode_.push_back(std::move(code_));
   code_.reset();
   codeTried_ = false;
 }

@@ -73,6 +73,8 @@ class TsqProcVariable : public TsqCustomVariable {
   int slottedItems_ = -1;  // local items when the slots were assigned
   uint32_t resultSlot_ = 0;
   std::unique_ptr<TsqCode> code_;
+  // Code replaced while a call ran it: that call's loop still reads it.
+  std::vector<std::unique_ptr<TsqCode>> retiredCode_;
   bool codeTried_ = false;
   // The running call's frame, or null.
   core::Variant* base_ = nullptr;

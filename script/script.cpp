@@ -346,7 +346,10 @@ void TsqScript::Execute() {
   tracksRunningScope_ = true;
   struct Reset {
     TsqScript* s;
-    ~Reset() { s->flags_.exit = s->flags_.terminated = s->running_ = false; }
+    ~Reset() {
+      s->flags_.exit = s->flags_.terminated = s->running_ = false;
+      s->retiredCode_.clear();
+    }
   } reset{this};
   try {
     if (const TsqCode* code = MainCode()) {
@@ -376,6 +379,7 @@ const TsqCode* TsqScript::MainCode() {
 }
 
 void TsqScript::DropCode() {
+  if (running_ && code_) retiredCode_.push_back(std::move(code_));
   code_.reset();
   codeStatements_ = -1;
 }

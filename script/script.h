@@ -233,6 +233,8 @@ class TsqScript : public core::TObject {
   std::vector<std::unique_ptr<TsqRTTIModule>> modules_;
   std::unique_ptr<TsqStatementList> statement_;
   std::unique_ptr<TsqCode> code_;
+  // Code dropped while the program ran: the running loop still reads it.
+  std::vector<std::unique_ptr<TsqCode>> retiredCode_;
   int codeStatements_ = -1;  // statements when the code was compiled
   std::map<std::string, std::string> executableLines_;
   // The same lines as numbers: each added line is checked in constant time
