@@ -340,8 +340,9 @@ TEST(MemoEditor, DisplayFormatAndHighlight) {
       f->Kind()->setCurrentIndex(s.kind);
       EXPECT_GT(f->FormatText()->count(), 0) << "usual formats listed";
       // The last one is typed: not every format is on the list.
-      if (&s != &steps[std::size(steps) - 1])
+      if (&s != &steps[std::size(steps) - 1]) {
         EXPECT_NE(f->FormatText()->findText(QString::fromUtf8(s.format)), -1) << s.format;
+      }
       f->FormatText()->setEditText(QString::fromUtf8(s.format));
       f->DecimalSeparator()->setText(s.separator);
       f->HideZerosBox()->setChecked(s.hideZeros);

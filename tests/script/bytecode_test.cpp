@@ -141,8 +141,9 @@ TEST_P(CompiledCoverage, MainProgramAndRoutinesRunAsBytecode) {
   EXPECT_EQ(Run(GetParam().text), GetParam().log);
   EXPECT_TRUE(script_.RunsCompiled());
   for (int i = 0; i < script_.Count(); ++i)
-    if (auto* proc = dynamic_cast<sq::TsqProcVariable*>(script_.Items(i)))
+    if (auto* proc = dynamic_cast<sq::TsqProcVariable*>(script_.Items(i))) {
       EXPECT_NE(proc->Code(), nullptr) << proc->Name();
+    }
 }
 
 const CoverageCase kCoverageCases[] = {
