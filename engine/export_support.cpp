@@ -42,17 +42,6 @@ bool IsBlankBackground(const report::TqdrView& view) {
          view.Frame()->Typ() == 0;
 }
 
-std::vector<std::string> DrawnLines(const report::TqdrCustomMemoView& memo, int totalPages) {
-  std::vector<std::string> lines = memo.Memo()->Lines();
-  for (std::string& line : lines) {
-    const size_t at = core::UpperCase(line).find("[TOTALPAGES#]");
-    if (at == std::string::npos) continue;
-    line.replace(at, 13, std::to_string(totalPages));
-    break;
-  }
-  return lines;
-}
-
 int32_t RgbOf(int32_t color) {
   if (color == report::clTransparent) return -1;
   return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);

@@ -32,9 +32,6 @@ bool IsPageBackground(const report::TqdrView& view);
 // A page background without picture, colour or frame: it draws nothing.
 bool IsBlankBackground(const report::TqdrView& view);
 
-// The memo's lines as drawn: "[TOTALPAGES#]" holds the page count.
-std::vector<std::string> DrawnLines(const report::TqdrCustomMemoView& memo, int totalPages);
-
 // 0xRRGGBB of a colour number; -1 for clTransparent.
 int32_t RgbOf(int32_t color);
 

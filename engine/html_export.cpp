@@ -14,6 +14,7 @@
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/html_tags.h"
+#include "report/memo_text.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/view.h"
@@ -243,7 +244,7 @@ void TqdrHtmlExport::WriteMemo(report::TqdrCustomMemoView& memo) {
   defaults.style = static_cast<uint8_t>(font.Style() & 0xF);
   std::u32string chars;
   std::vector<report::TqdrHTMLTag> states;
-  for (const std::string& line : DrawnLines(memo, totalPages_)) {
+  for (const std::string& line : report::MemoDrawnLines(memo, totalPages_)) {
     page_ += "<p>";
     if (!memo.AllowHTMLTags()) {
       AppendEscaped(page_, line);

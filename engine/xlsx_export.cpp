@@ -20,6 +20,7 @@
 #include "engine/preview_pages.h"
 #include "report/font.h"
 #include "report/frame.h"
+#include "report/memo_text.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/view.h"
@@ -447,7 +448,7 @@ void TqdrXlsxExport::ExportObject(report::TqdrComponent* object) {
   it.bottom = oy + r.Bottom;
   auto* memo = view->AsMemo();
   if (memo && memo->Rotation() == 0) {
-    const std::vector<std::string> lines = DrawnLines(*memo, totalPages_);
+    const std::vector<std::string> lines = report::MemoDrawnLines(*memo, totalPages_);
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i) text += "\n";

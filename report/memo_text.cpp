@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,17 @@ void ExpandBound(TqdrCustomMemoView& memo, TqdrReport& report) {
   memo.SetText(out);
 }
 
+// Where "[TOTALPAGES#]" starts in `line`, in any case; no copy of the line,
+// since every drawn memo asks.
+size_t FindTotalPages(std::string_view line) {
+  constexpr std::string_view kToken = "[TOTALPAGES#]";
+  for (size_t at = line.find('['); at != std::string_view::npos; at = line.find('[', at + 1)) {
+    if (line.size() - at < kToken.size()) break;
+    if (core::EqualsNoCase(line.substr(at, kToken.size()), kToken)) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
@@ -248,17 +260,13 @@ double MemoTakeFittingPart(TqdrCustomMemoView& memo) {
 void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, double offsetX,
                               double offsetY) {
   SharedLayout& s = Shared();
-  std::vector<std::string> lines = Memo()->Lines();
-  if (!IsDesigning()) {
-    for (std::string& line : lines) {
-      const size_t at = core::UpperCase(line).find("[TOTALPAGES#]");
-      if (at == std::string::npos) continue;
-      line.replace(at, 13, std::to_string(TotalPages()));
-      break;
-    }
-  } else if (DataSet() && !DataField().empty()) {
+  std::vector<std::string> lines;
+  if (!IsDesigning())
+    lines = MemoDrawnLines(*this, TotalPages());
+  else if (DataSet() && !DataField().empty())
     lines = {"[" + DataSet()->UserName() + ".\"" + DataField() + "\"]"};
-  }
+  else
+    lines = Memo()->Lines();
   if (AutoWidth() && !IsDesigning()) {
     // A right-aligned memo keeps its right edge, a centred one its centre.
     const double before = Width(), after = MemoCalcWidth(*this);
@@ -354,6 +362,17 @@ std::string TqdrCustomMemoView::HeldBack() const {
     out += EncodeUtf8(DecodeUtf8(lines[p].empty() ? " " : lines[p]));
   }
   return out;
+}
+
+std::vector<std::string> MemoDrawnLines(const TqdrCustomMemoView& memo, int totalPages) {
+  std::vector<std::string> lines = memo.Memo()->Lines();
+  for (std::string& line : lines) {
+    const size_t at = FindTotalPages(line);
+    if (at == std::string::npos) continue;
+    line.replace(at, 13, std::to_string(totalPages));
+    break;
+  }
+  return lines;
 }
 
 }  // namespace report

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/variant.h"
 
@@ -30,5 +31,8 @@ void MemoPrepareSplit(TqdrCustomMemoView& memo);
 // returns the free height below them (0.0001 when they fill it exactly; the
 // memo's Height when not one line fits).
 double MemoTakeFittingPart(TqdrCustomMemoView& memo);
+// The memo's lines as drawn: the first "[TOTALPAGES#]", in any case, holds
+// the page count.
+std::vector<std::string> MemoDrawnLines(const TqdrCustomMemoView& memo, int totalPages);
 
 }  // namespace report

@@ -19,6 +19,7 @@
 #include "engine/xlsx_export.h"
 #include "report/font.h"
 #include "report/frame.h"
+#include "report/memo_text.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/view.h"
@@ -296,7 +297,7 @@ class SurveyExportTest : public ::testing::Test {
         auto* m = dynamic_cast<TqdrCustomMemoView*>(c);
         if (!m || m->Rotation() != 0) return;
         std::string text;
-        for (const std::string& line : engine::DrawnLines(*m, 3))
+        for (const std::string& line : report::MemoDrawnLines(*m, 3))
           text += (text.empty() ? "" : "\n") + line;
         const TqdrRect r = m->GetAbsoluteBounds();
         pages.back().push_back({text, r.Top, r.Left});

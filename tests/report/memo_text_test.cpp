@@ -53,6 +53,27 @@ TEST_F(MemoTextFixture, ExpandsAndKeepsTheValue) {
   EXPECT_DOUBLE_EQ(memo_.Value().ToDouble(), 1234.5);
 }
 
+TEST_F(MemoTextFixture, DrawnLinesHoldThePageCountOnce) {
+  struct Case {
+    const char* text;
+    const char* drawn;
+  };
+  const Case cases[] = {
+      {"第[TOTALPAGES#]页", "第12页"},
+      {"[x] of [totalpages#]", "[x] of 12"},
+      {"[[TotalPages#]]", "[12]"},
+      {"[TOTALPAGES#", "[TOTALPAGES#"},
+      {"a[\n[TOTALPAGES#] [TOTALPAGES#]\n[TOTALPAGES#]", "a[\n12 [TOTALPAGES#]\n[TOTALPAGES#]"},
+  };
+  for (const Case& c : cases) {
+    memo_.SetText(c.text);
+    std::string drawn;
+    for (const std::string& line : MemoDrawnLines(memo_, 12))
+      drawn += (drawn.empty() ? "" : "\n") + line;
+    EXPECT_EQ(drawn, c.drawn) << c.text;
+  }
+}
+
 TEST_F(MemoTextFixture, WithoutAllowExpressionsTheTextStays) {
   memo_.SetAllowExpressions(false);
   memo_.SetText("Total: [1+2]");
