@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "core/error.h"
 #include "core/reflection.h"
 #include "core/text_util.h"
 #include "designer/band_editor.h"
@@ -288,7 +289,7 @@ void TqdrDesignerForm::Guard(const std::function<void()>& run) {
   try {
     run();
   } catch (const std::exception& e) {
-    ShowError(e.what());
+    ShowError(core::MessageOf(e));
   }
 }
 
@@ -532,7 +533,7 @@ std::string TqdrDesignerForm::CheckText(const std::string& text, const std::stri
     if (BeforePreview) BeforePreview(*copy);
     return CheckMemoText(*copy, text, delimiters);
   } catch (const std::exception& e) {
-    return e.what();
+    return core::MessageOf(e);
   }
 }
 
@@ -716,7 +717,7 @@ bool TqdrDesignerForm::SaveTo(const std::string& fileName) {
   try {
     doc_->Save(fileName);
   } catch (const std::exception& e) {
-    ShowError(e.what());
+    ShowError(core::MessageOf(e));
     return false;
   }
   accepted_ = true;
@@ -771,7 +772,7 @@ bool TqdrDesignerForm::OpenFile(const std::string& fileName) {
   try {
     doc_->Open(fileName);
   } catch (const std::exception& e) {
-    ShowError(e.what());
+    ShowError(core::MessageOf(e));
     return false;
   }
   code_->setPlainText(

@@ -222,7 +222,7 @@ void TqdrPdfDocument::Run(PageJob& job) {
     if (job.draw) job.draw(job.content, job.uses);
     job.content = Deflate(job.content, 6);
   } catch (const std::exception& e) {
-    job.error = e.what();
+    job.error = core::MessageOf(e);
   } catch (...) {
     job.error = "Cannot draw a page of " + fileName_;
   }

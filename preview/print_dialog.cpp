@@ -25,6 +25,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/error.h"
 #include "engine/preview_pages.h"
 #include "engine/printers.h"
 #include "engine/resource_text.h"
@@ -228,7 +229,7 @@ void TqdrPrintDialog::PrinterChosen(int index) {
     try {
       printers.SelectPrinter(index);
     } catch (const std::exception& e) {
-      report::MessageBoxes().ErrorBox(e.what(), report::Resources().Lookup("mbError"));
+      report::MessageBoxes().ErrorBox(core::MessageOf(e), report::Resources().Lookup("mbError"));
     }
   }
   const TqdrCustomPrinter* p = printers.CurrentPrinter();

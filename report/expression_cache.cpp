@@ -102,7 +102,7 @@ core::Variant TqdrExpressionCache::Call(sq::TsqProcVariable* function, sq::TsqSc
     function->SetNeedResult(true);
     value = function->Value();
   } catch (const std::exception& e) {
-    errorMsg = e.what();
+    errorMsg = core::MessageOf(e);
   }
   return value;
 }

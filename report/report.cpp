@@ -98,7 +98,7 @@ void ReadCollection(core::TCollection& coll, TqdrPropReader& r, TqdrXMLSerialize
             try {
               p->Set(item, value);
             } catch (const std::exception& e) {
-              serializer.AddError(e.what());
+              serializer.AddError(core::MessageOf(e));
             }
           }
         }

@@ -367,7 +367,7 @@ void TqdrXMLSerializer::ReadProperties(core::TObject* obj, std::string_view text
     try {
       ApplyAttribute(obj, name, text.substr(q + 1, q2 - q - 1));
     } catch (const std::exception& e) {
-      AddError(e.what());
+      AddError(core::MessageOf(e));
     }
     pos = q2 + 1;
   }
@@ -389,7 +389,7 @@ void TqdrXMLSerializer::ResolveReferences() {
     try {
       f.prop->Set(f.obj, core::Variant(static_cast<core::TObject*>(found)));
     } catch (const std::exception& e) {
-      AddError(e.what());
+      AddError(core::MessageOf(e));
     }
   }
 }
@@ -474,7 +474,7 @@ TqdrComponent* TqdrXMLSerializer::CopyComponent(TqdrComponent* owner,
   try {
     c->SetName(prototype->Name());  // an attribute of its own, not a property
   } catch (const std::exception& e) {
-    AddError(e.what());
+    AddError(core::MessageOf(e));
   }
   CopyProperties(c, prototype);
   if (!references.empty()) ReadProperties(c, references);
@@ -542,7 +542,7 @@ void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* 
           break;  // part of the stored data
       }
     } catch (const std::exception& e) {
-      AddError(e.what());
+      AddError(core::MessageOf(e));
     }
   }
   // Class records, not dynamic_cast: this runs for every object of every built page.
