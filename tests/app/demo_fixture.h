@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <string>
 
 #include "app/data_module.h"
@@ -32,7 +34,18 @@ class DemoDatabaseTest : public testing::Test {
         "\n[SOFTWARE\\Nordvane\\VELK300]\nHospitalID=350100001\n"));
     app::DataModule().DBHis.Close();
   }
-  void TearDown() override { app::DataModule().DBHis.Close(); }
+  void TearDown() override {
+    app::DataModule().DBHis.Close();
+    if (app::Globals().TerminateRequested) ClearPendingQuit();
+  }
+
+  // A terminate asked for outside an event loop leaves the thread's quit flag
+  // set, so the next test's modal window would return at once; an application
+  // loop run to its end clears it.
+  static void ClearPendingQuit() {
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+  }
 
   // Runs a statement on the demo file through a second connection.
   void Exec(const std::string& sql) {
