@@ -509,6 +509,9 @@ void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* pare
       if (e->prototype)
         obj = serializer.CopyComponent(parent, e->prototype.get(), e->references, rec->Text);
       if (obj) obj->SetName(e->source->Name());
+      // Labels are the same on every page: laid out by one copy, drawn by all.
+      if (report::TqdrCustomMemoView* memo = obj ? obj->AsMemo() : nullptr)
+        e->prototype->AsMemo()->ShareLaidOutLinesWith(*memo);
     } else {
       const core::ClassInfo* info = core::FindClass(rec->Name);
       // Only printable objects may appear on a page: no reports or pages inside pages.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/memo_format.h"
+#include "report/memo_lines.h"
 #include "report/persistent.h"
 #include "report/qt_text_measure.h"
 #include "report/report.h"
@@ -41,13 +44,20 @@ SharedLayout& Shared() {
   return *shared;
 }
 
+// The page count of a layout that leaves "[TOTALPAGES#]" as it is (heights, widths).
+constexpr int kTextAsItStands = std::numeric_limits<int>::min();
+
 uint8_t StyleBits(uint32_t fontStyle) {
   return static_cast<uint8_t>(fontStyle & 15);  // bold, italic, underline, strike-out
 }
 
+const TqdrFont& LayoutFont(const TqdrCustomMemoView& memo) {
+  return memo.Highlight()->Active() ? *memo.Highlight()->Font() : *memo.Font();
+}
+
 // Sets font, options, gaps and bounds; width/height at scale 1 in pixels.
 void Prepare(SharedLayout& s, const TqdrCustomMemoView& memo, double width, double height) {
-  const TqdrFont* font = memo.Highlight()->Active() ? memo.Highlight()->Font() : memo.Font();
+  const TqdrFont* font = &LayoutFont(memo);
   s.measure.SetFont(QString::fromStdString(font->Name()), font->Size(), StyleBits(font->Style()));
   TqdrHTMLTag defaults;
   defaults.size = font->Size();
@@ -63,14 +73,22 @@ TqdrTextRect TextRectAtScale1(const TqdrCustomMemoView& memo) {
   return MemoTextRect(memo, BeginDraw(memo, 1, 1, 0, 0));
 }
 
-// Bounds for measuring the height: the text rectangle, or unbounded with AutoWidth.
-void PrepareForHeight(SharedLayout& s, const TqdrCustomMemoView& memo) {
+// Bounds of the layout that measures the height: the text rectangle, or
+// unbounded with AutoWidth.
+void HeightBounds(const TqdrCustomMemoView& memo, double& width, double& height) {
   if (memo.AutoWidth()) {
-    Prepare(s, memo, 10000, 10000);
-  } else {
-    TqdrTextRect r = TextRectAtScale1(memo);
-    Prepare(s, memo, r.right - r.left, r.bottom - r.top);
+    width = height = 10000;
+    return;
   }
+  const TqdrTextRect r = TextRectAtScale1(memo);
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+}
+
+void PrepareForHeight(SharedLayout& s, const TqdrCustomMemoView& memo) {
+  double width, height;
+  HeightBounds(memo, width, height);
+  Prepare(s, memo, width, height);
 }
 
 double VerticalExtra(const TqdrCustomMemoView& memo) {
@@ -184,7 +202,80 @@ size_t FindTotalPages(std::string_view line) {
   return std::string_view::npos;
 }
 
+// Whether `kept` is what laying out the memo's text now gives: every input
+// of the layout compared, the text by its stamp (or, from another copy of
+// the prototype, by content). No allocation: this runs for every drawn memo.
+bool Fits(const TqdrMemoLines& kept, const TqdrCustomMemoView& memo, double width, double height,
+          int totalPages) {
+  const TqdrMemoLayoutKey& k = kept.key;
+  const TqdrFont& font = LayoutFont(memo);
+  if (k.width != width || k.height != height || k.fontSize != font.Size() ||
+      k.fontStyle != StyleBits(font.Style()) || k.fontColor != font.Color() ||
+      k.wordWrap != memo.WordWrap() || k.allowTags != memo.AllowHTMLTags() ||
+      k.rotation != memo.Rotation() || k.lineSpacing != memo.LineSpacing() ||
+      k.charSpacing != memo.CharSpacing() || k.paragraphGap != memo.ParagraphGap() ||
+      k.fontName != font.Name())
+    return false;
+  const TqdrStringList& text = *memo.Memo();
+  if (k.textStamp != text.Stamp() && kept.source != text.Lines()) return false;
+  return !kept.hasTotalPages || k.totalPages == totalPages;
+}
+
+// The memo's text laid out in bounds width x height (scale 1, pixels), with
+// the page count in "[TOTALPAGES#]" unless it is kTextAsItStands: the kept lines
+// when they fit, else those another copy of the prototype laid out, else a
+// fresh layout, which is kept and offered to the other copies.
+const TqdrMemoLines& LaidOut(TqdrCustomMemoView& memo, double width, double height,
+                             int totalPages) {
+  if (const auto& kept = memo.LaidOutLines(); kept && Fits(*kept, memo, width, height, totalPages))
+    return *kept;
+  TqdrMemoLinesSlot* slot = memo.SharedLines();
+  if (slot) {
+    if (auto shared = slot->Load(); shared && Fits(*shared, memo, width, height, totalPages)) {
+      memo.KeepLaidOutLines(std::move(shared));
+      return *memo.LaidOutLines();
+    }
+  }
+  SharedLayout& s = Shared();
+  Prepare(s, memo, width, height);
+  auto made = std::make_shared<TqdrMemoLines>();
+  const TqdrFont& font = LayoutFont(memo);
+  TqdrMemoLayoutKey& k = made->key;
+  k.textStamp = memo.Memo()->Stamp();
+  k.totalPages = totalPages;
+  k.fontName = font.Name();
+  k.fontSize = font.Size();
+  k.fontStyle = StyleBits(font.Style());
+  k.fontColor = font.Color();
+  k.wordWrap = memo.WordWrap();
+  k.allowTags = memo.AllowHTMLTags();
+  k.rotation = memo.Rotation();
+  k.lineSpacing = memo.LineSpacing();
+  k.charSpacing = memo.CharSpacing();
+  k.paragraphGap = memo.ParagraphGap();
+  k.width = width;
+  k.height = height;
+  made->source = memo.Memo()->Lines();
+  for (const std::string& line : made->source)
+    if (FindTotalPages(line) != std::string_view::npos) made->hasTotalPages = true;
+  if (made->hasTotalPages && totalPages != kTextAsItStands)
+    s.layout.SetLayoutText(MemoDrawnLines(memo, totalPages));
+  else
+    s.layout.SetLayoutText(made->source);
+  made->lines = s.layout.TakeLines();
+  made->lineHeightPixels = s.layout.LineHeightPixels();
+  std::shared_ptr<const TqdrMemoLines> kept = std::move(made);
+  if (slot) slot->Store(kept);
+  memo.KeepLaidOutLines(std::move(kept));
+  return *memo.LaidOutLines();
+}
+
 }  // namespace
+
+void TqdrCustomMemoView::ShareLaidOutLinesWith(TqdrCustomMemoView& copy) {
+  if (!sharedLines_) sharedLines_ = std::make_shared<TqdrMemoLinesSlot>();
+  copy.sharedLines_ = sharedLines_;
+}
 
 void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {
   GetData(
@@ -213,17 +304,17 @@ void MemoGetData(TqdrCustomMemoView& memo, TqdrReport& report) {
 }
 
 int MemoCalcHeight(TqdrCustomMemoView& memo) {
-  SharedLayout& s = Shared();
-  PrepareForHeight(s, memo);
-  s.layout.SetLayoutText(memo.Memo()->Lines());
-  return static_cast<int>(std::lround(s.layout.CalcHeight() + VerticalExtra(memo)));
+  double width, height;
+  HeightBounds(memo, width, height);
+  const TqdrMemoLines& laid = LaidOut(memo, width, height, kTextAsItStands);
+  return static_cast<int>(std::lround(
+      LinesHeight(laid.lines, laid.lineHeightPixels, memo.LineSpacing()) + VerticalExtra(memo)));
 }
 
 int MemoCalcWidth(TqdrCustomMemoView& memo) {
-  SharedLayout& s = Shared();
-  Prepare(s, memo, 10000, 10000);
-  s.layout.SetLayoutText(memo.Memo()->Lines());
-  return static_cast<int>(std::lround(s.layout.CalcWidth() + HorizontalExtra(memo)));
+  const TqdrMemoLines& laid = LaidOut(memo, 10000, 10000, kTextAsItStands);
+  return static_cast<int>(
+      std::lround(LinesWidth(laid.lines, memo.ParagraphGap()) + HorizontalExtra(memo)));
 }
 
 void MemoPrepareSplit(TqdrCustomMemoView& memo) {
@@ -259,14 +350,6 @@ double MemoTakeFittingPart(TqdrCustomMemoView& memo) {
 
 void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, double offsetX,
                               double offsetY) {
-  SharedLayout& s = Shared();
-  std::vector<std::string> lines;
-  if (!IsDesigning())
-    lines = MemoDrawnLines(*this, TotalPages());
-  else if (DataSet() && !DataField().empty())
-    lines = {"[" + DataSet()->UserName() + ".\"" + DataField() + "\"]"};
-  else
-    lines = Memo()->Lines();
   if (AutoWidth() && !IsDesigning()) {
     // A right-aligned memo keeps its right edge, a centred one its centre.
     const double before = Width(), after = MemoCalcWidth(*this);
@@ -281,14 +364,28 @@ void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, do
   const TqdrDrawRect r = BeginDraw(*this, scaleX, scaleY, offsetX, offsetY);
   const TqdrTextRect text = MemoTextRect(*this, r);
   {
-      const TqdrTextRect at1 = TextRectAtScale1(*this);
-    Prepare(s, *this, at1.right - at1.left, at1.bottom - at1.top);
-    s.layout.SetLayoutText(lines);
+    const TqdrTextRect at1 = TextRectAtScale1(*this);
+    const double width = at1.right - at1.left, height = at1.bottom - at1.top;
+    // The designer shows the text as it stands (or the field's reference);
+    // what it draws is laid out on the spot and not kept.
+    std::optional<TqdrMemoLines> designed;
+    if (IsDesigning()) {
+      SharedLayout& s = Shared();
+      Prepare(s, *this, width, height);
+      if (DataSet() && !DataField().empty())
+        s.layout.SetLayoutText({"[" + DataSet()->UserName() + ".\"" + DataField() + "\"]"});
+      else
+        s.layout.SetLayoutText(Memo()->Lines());
+      designed.emplace();
+      designed->lines = s.layout.TakeLines();
+      designed->lineHeightPixels = s.layout.LineHeightPixels();
+    }
+    const TqdrMemoLines& laid = designed ? *designed : LaidOut(*this, width, height, TotalPages());
     DrawBackground(canvas, *this, r);
     DrawFrame(canvas, *this, r);
     const TqdrFrame& f = *Frame();
     if (Underlines() && Rotation() == 0 && f.Color() != clTransparent) {
-      const double step = (s.layout.LineHeightPixels() + LineSpacing()) * scaleY;
+      const double step = (laid.lineHeightPixels + LineSpacing()) * scaleY;
       canvas.save();
       canvas.setPen(QPen(ToQColor(f.Color()), std::max(1, r.frameWidth)));
       for (double y = r.y + step; step > 0 && y < r.y1; y += step)
@@ -303,12 +400,11 @@ void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, do
     params.scaleX = scaleX;
     params.scaleY = scaleY;
     params.lineSpacing = LineSpacing();
-    params.charSpacing = CharSpacing();
     params.paragraphGap = ParagraphGap();
     params.hAlign = HAlign();
     params.vAlign = VAlign();
     params.rotation = Rotation();
-    DrawLayoutText(canvas, s.layout, s.measure, text, params);
+    DrawLayoutText(canvas, laid.lines, laid.lineHeightPixels, text, params);
   }
   SetColor(ownColor);
 }

@@ -57,6 +57,8 @@ void TqdrTextLayout::AddLine(const std::u32string& chars, const std::vector<Tqdr
                      states.begin() + static_cast<ptrdiff_t>(to));
   line.flags = flags;
   line.width = cum[to] - cum[from];
+  line.advances.assign(advances_.begin() + static_cast<ptrdiff_t>(from),
+                       advances_.begin() + static_cast<ptrdiff_t>(to));
   line.paragraph = sources_.size() - 1;
   line.sourceStart = from < sourcePos_.size() ? sourcePos_[from] : sources_.back().size();
   lines_.push_back(std::move(line));
@@ -72,8 +74,12 @@ void TqdrTextLayout::WrapLine(const std::u32string& source) {
 
   const double spacing = charSpacing_ * kReferenceRatio;
   cum_.assign(chars.size() + 1, 0.0);
-  for (size_t i = 0; i < chars.size(); ++i)
-    cum_[i + 1] = cum_[i] + measure_->Advance(chars[i], states[i]) + spacing;
+  advances_.resize(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const double advance = measure_->Advance(chars[i], states[i]);
+    cum_[i + 1] = cum_[i] + advance + spacing;
+    advances_[i] = advance + spacing;
+  }
 
   const double layoutWidth = WrapWidth() * kReferenceRatio;
   const double firstWidth = (WrapWidth() - paragraphGap_) * kReferenceRatio;
@@ -142,19 +148,34 @@ std::vector<std::string> TqdrTextLayout::SourceLinesBefore(size_t line) const {
   return out;
 }
 
-double TqdrTextLayout::CalcHeight() const {
-  if (lines_.empty()) return 0;
-  return static_cast<double>(lines_.size()) * (LineHeightPixels() + lineSpacing_);
+std::vector<TqdrLayoutLine> TqdrTextLayout::TakeLines() {
+  std::vector<TqdrLayoutLine> lines = std::move(lines_);
+  lines_.clear();
+  return lines;
 }
 
-double TqdrTextLayout::CalcWidth() const {
+double LinesHeight(const std::vector<TqdrLayoutLine>& lines, double lineHeightPixels,
+                   double lineSpacing) {
+  if (lines.empty()) return 0;
+  return static_cast<double>(lines.size()) * (lineHeightPixels + lineSpacing);
+}
+
+double LinesWidth(const std::vector<TqdrLayoutLine>& lines, double paragraphGap) {
   double widest = 0;
-  for (const TqdrLayoutLine& line : lines_) {
+  for (const TqdrLayoutLine& line : lines) {
     double w = line.width;
-    if (line.flags & TqdrLayoutLine::FirstOfParagraph) w += paragraphGap_ * kReferenceRatio;
+    if (line.flags & TqdrLayoutLine::FirstOfParagraph) w += paragraphGap * kReferenceRatio;
     widest = std::max(widest, w);
   }
   return widest / kReferenceRatio;
+}
+
+double TqdrTextLayout::CalcHeight() const {
+  return LinesHeight(lines_, LineHeightPixels(), lineSpacing_);
+}
+
+double TqdrTextLayout::CalcWidth() const {
+  return LinesWidth(lines_, paragraphGap_);
 }
 
 }  // namespace report

@@ -31,10 +31,19 @@ struct TqdrLayoutLine {
   std::vector<TqdrHTMLTag> states;  // one per character of text
   int flags = 0;
   double width = 0;        // reference units, character spacing included
+  // Advance of each character plus the character spacing, reference units:
+  // what drawing adds up, so it measures nothing again.
+  std::vector<double> advances;
   size_t paragraph = 0;    // index of the source line
   size_t sourceStart = 0;  // code point index of the first character in the source line
   std::string Utf8() const { return EncodeUtf8(text); }
 };
+
+// Lines x (line height + line spacing), in pixels; 0 for no lines.
+double LinesHeight(const std::vector<TqdrLayoutLine>& lines, double lineHeightPixels,
+                   double lineSpacing);
+// The widest line in pixels, first lines of paragraphs with their gap.
+double LinesWidth(const std::vector<TqdrLayoutLine>& lines, double paragraphGap);
 
 class TqdrTextLayout {
  public:
@@ -58,6 +67,8 @@ class TqdrTextLayout {
   double WrapWidth() const;
 
   const std::vector<TqdrLayoutLine>& Lines() const { return lines_; }
+  // The wrapped lines moved out, for keeping; the layout is empty afterwards.
+  std::vector<TqdrLayoutLine> TakeLines();
   // The source lines joined by line breaks, tags removed.
   const std::string& PlainText() const { return plainText_; }
   // The source line of wrapped line `line` from that line on (tags kept,
@@ -88,6 +99,7 @@ class TqdrTextLayout {
   std::string plainText_;
   std::vector<TqdrLayoutLine> lines_;
   std::vector<double> cum_;
+  std::vector<double> advances_;  // reused: per character of the current source line
   std::vector<std::u32string> sources_;
   std::vector<uint32_t> sourcePos_;  // reused: cumulative widths of the current source line
 };

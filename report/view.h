@@ -16,6 +16,8 @@ namespace report {
 
 class TqdrBand;
 class TqdrMemoBinding;
+struct TqdrMemoLines;
+class TqdrMemoLinesSlot;
 class TqdrReportPage;
 
 // Base of all printable objects. Holds every view-level property; each
@@ -228,6 +230,15 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   // The template's parts and name bindings kept for printing (report/bound_text.h).
   TqdrMemoBinding& Binding();
   TqdrHeldBackText& HeldBackText() { return heldBack_; }
+  // The lines of the text's last layout with what it was made from
+  // (report/memo_lines.h); report/memo_text.cpp decides whether they fit.
+  const std::shared_ptr<const TqdrMemoLines>& LaidOutLines() const { return laidOut_; }
+  void KeepLaidOutLines(std::shared_ptr<const TqdrMemoLines> lines) { laidOut_ = std::move(lines); }
+  // Copies of one prototype offer each other their layouts: `copy` then
+  // draws with the lines another copy laid out when its state is the same.
+  // Writes this memo (the prototype) the first time.
+  void ShareLaidOutLinesWith(TqdrCustomMemoView& copy);
+  TqdrMemoLinesSlot* SharedLines() const { return sharedLines_.get(); }
 
  protected:
   void Notification(TqdrComponent* removed) override;
@@ -264,6 +275,8 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   uint64_t savedStamp_ = 0;  // the template's stamp when it was saved
   bool templateSaved_ = false;
   std::unique_ptr<TqdrMemoBinding> binding_;
+  std::shared_ptr<const TqdrMemoLines> laidOut_;
+  std::shared_ptr<TqdrMemoLinesSlot> sharedLines_;
 };
 
 // The ordinary text object.

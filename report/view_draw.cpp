@@ -299,8 +299,9 @@ namespace {
 // direction; the canvas turns so that its origin sits at the corner where the
 // rotated block starts (90: bottom left, 180: bottom right, 270: top right;
 // other angles turn about the centre).
-void DrawRotatedText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMeasure& measure,
-                     const TqdrTextRect& rect, const TqdrTextDrawParams& params, int degrees) {
+void DrawRotatedText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
+                     double lineHeightPixels, const TqdrTextRect& rect,
+                     const TqdrTextDrawParams& params, int degrees) {
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   const bool turned = (degrees >= 90 && degrees < 180) || degrees >= 270;
   const int lineLength = turned ? h : w, across = turned ? w : h;
@@ -323,20 +324,20 @@ void DrawRotatedText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMe
   if (degrees % 90 != 0) painter.translate(-lineLength / 2.0, -across / 2.0);
   TqdrTextDrawParams flat = params;
   flat.rotation = 0;
-  DrawLayoutText(painter, layout, measure, TqdrTextRect{0, 0, lineLength, across}, flat);
+  DrawLayoutText(painter, lines, lineHeightPixels, TqdrTextRect{0, 0, lineLength, across}, flat);
   painter.restore();
 }
 
 }  // namespace
 
-void DrawLayoutText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMeasure& measure,
-                    const TqdrTextRect& rect, const TqdrTextDrawParams& params) {
-  const auto& lines = layout.Lines();
+void DrawLayoutText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
+                    double lineHeightPixels, const TqdrTextRect& rect,
+                    const TqdrTextDrawParams& params) {
   if (lines.empty()) return;
   if (const int degrees = ((params.rotation % 360) + 360) % 360; degrees != 0)
-    return DrawRotatedText(painter, layout, measure, rect, params, degrees);
+    return DrawRotatedText(painter, lines, lineHeightPixels, rect, params, degrees);
   const double toDeviceX = params.scaleX / kReferenceRatio;
-  const double lineStep = (layout.LineHeightPixels() + params.lineSpacing) * params.scaleY;
+  const double lineStep = (lineHeightPixels + params.lineSpacing) * params.scaleY;
   const double blockHeight = lineStep * static_cast<double>(lines.size());
   const double rectWidth = rect.right - rect.left;
   painter.save();
@@ -350,7 +351,6 @@ void DrawLayoutText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMea
   if (params.vAlign == TqdrVAlign::vaBottom) top = rect.bottom - blockHeight;
   if (params.vAlign == TqdrVAlign::vaCenter)
     top = rect.top + (rect.bottom - rect.top - blockHeight) / 2;
-  const double spacing = params.charSpacing * kReferenceRatio;
 
   for (size_t li = 0; li < lines.size(); ++li) {
     const TqdrLayoutLine& line = lines[li];
@@ -402,7 +402,7 @@ void DrawLayoutText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMea
         run.Start(size, st);
       }
       run.Add(c, Rnd(x + refPos * toDeviceX + justify));
-      refPos += measure.Advance(c, st) + spacing;
+      refPos += line.advances[i];
       if ((c == ' ' || c == 0xA0) && blanks > 0 && (extraPerBlank > 0 || extraRemainder > 0)) {
         justify += extraPerBlank + (blankIndex < extraRemainder ? 1 : 0);
         ++blankIndex;

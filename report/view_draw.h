@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 #include "report/text_layout.h"
 #include "report/types.h"
@@ -16,7 +17,6 @@ namespace report {
 
 class TqdrView;
 class TqdrCustomMemoView;
-class TqdrQtTextMeasure;
 
 QColor ToQColor(int32_t color);
 // The hatch of a brush style; Qt::NoBrush for solid and clear.
@@ -49,13 +49,19 @@ struct TqdrTextDrawParams {
   QString family;
   int sizePoints = 9;
   double scaleX = 1, scaleY = 1;
-  double lineSpacing = 0, charSpacing = 0, paragraphGap = 0;
+  double lineSpacing = 0, paragraphGap = 0;  // character spacing is in the advances
   TqdrHAlign hAlign = TqdrHAlign::haLeft;
   TqdrVAlign vAlign = TqdrVAlign::vaTop;
   bool clipped = true;
   int rotation = 0;  // degrees counterclockwise, as the layout was made for
 };
-void DrawLayoutText(QPainter& painter, const TqdrTextLayout& layout, TqdrTextMeasure& measure,
-                    const TqdrTextRect& rect, const TqdrTextDrawParams& params);
+// `lines` come from a layout (kept or fresh) whose line height is lineHeightPixels.
+void DrawLayoutText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
+                    double lineHeightPixels, const TqdrTextRect& rect,
+                    const TqdrTextDrawParams& params);
+inline void DrawLayoutText(QPainter& painter, const TqdrTextLayout& layout,
+                           const TqdrTextRect& rect, const TqdrTextDrawParams& params) {
+  DrawLayoutText(painter, layout.Lines(), layout.LineHeightPixels(), rect, params);
+}
 
 }  // namespace report

@@ -207,7 +207,7 @@ QImage DrawText(const std::vector<std::string>& text, double width, double scale
   params.sizePoints = 9;
   params.scaleX = params.scaleY = scale;
   params.hAlign = align;
-  DrawLayoutText(p, layout, measure, rect, params);
+  DrawLayoutText(p, layout, rect, params);
   return img;
 }
 
@@ -294,7 +294,7 @@ TEST(DrawLayoutTextTest, PdfDeviceKeepsTheText) {
     params.family = kMing;
     params.sizePoints = 9;
     params.scaleX = params.scaleY = scale;
-    DrawLayoutText(p, layout, measure, rect, params);
+    DrawLayoutText(p, layout, rect, params);
   }
   QProcess text;
   text.start("pdftotext", {"-layout", file, "-"});
