@@ -212,8 +212,7 @@ bool Fits(const TqdrMemoLines& kept, const TqdrCustomMemoView& memo, double widt
   if (k.width != width || k.height != height || k.fontSize != font.Size() ||
       k.fontStyle != StyleBits(font.Style()) || k.fontColor != font.Color() ||
       k.wordWrap != memo.WordWrap() || k.allowTags != memo.AllowHTMLTags() ||
-      k.rotation != memo.Rotation() || k.lineSpacing != memo.LineSpacing() ||
-      k.charSpacing != memo.CharSpacing() || k.paragraphGap != memo.ParagraphGap() ||
+      k.rotation != memo.Rotation() || k.charSpacing != memo.CharSpacing() || k.paragraphGap != memo.ParagraphGap() ||
       k.fontName != font.Name())
     return false;
   const TqdrStringList& text = *memo.Memo();
@@ -250,7 +249,6 @@ const TqdrMemoLines& LaidOut(TqdrCustomMemoView& memo, double width, double heig
   k.wordWrap = memo.WordWrap();
   k.allowTags = memo.AllowHTMLTags();
   k.rotation = memo.Rotation();
-  k.lineSpacing = memo.LineSpacing();
   k.charSpacing = memo.CharSpacing();
   k.paragraphGap = memo.ParagraphGap();
   k.width = width;
