@@ -28,7 +28,7 @@ struct TqdrMemoLayoutKey {
   bool allowTags = false;
   int rotation = 0;
   double charSpacing = 0, paragraphGap = 0;  // line spacing moves lines only when drawn
-  double width = 0, height = 0;  // the bounds at scale 1, pixels
+  double width = 0, height = 0;              // the bounds at scale 1, pixels
 };
 
 struct TqdrMemoLines {

@@ -212,8 +212,8 @@ bool Fits(const TqdrMemoLines& kept, const TqdrCustomMemoView& memo, double widt
   if (k.width != width || k.height != height || k.fontSize != font.Size() ||
       k.fontStyle != StyleBits(font.Style()) || k.fontColor != font.Color() ||
       k.wordWrap != memo.WordWrap() || k.allowTags != memo.AllowHTMLTags() ||
-      k.rotation != memo.Rotation() || k.charSpacing != memo.CharSpacing() || k.paragraphGap != memo.ParagraphGap() ||
-      k.fontName != font.Name())
+      k.rotation != memo.Rotation() || k.charSpacing != memo.CharSpacing() ||
+      k.paragraphGap != memo.ParagraphGap() || k.fontName != font.Name())
     return false;
   const TqdrStringList& text = *memo.Memo();
   if (k.textStamp != text.Stamp() && kept.source != text.Lines()) return false;

@@ -76,8 +76,9 @@ struct MemoOnBand {
     memo->Font()->SetSize(9);
     // Chinese breaks between any two characters: a few pixels of width less
     // move the breaks.
-    memo->SetText("患者姓名张三性别女年龄三十五岁出院科室内科病房 ward\r\n第 [TOTALPAGES#] 页\r\n"
-                  "third line");
+    memo->SetText(
+        "患者姓名张三性别女年龄三十五岁出院科室内科病房 ward\r\n第 [TOTALPAGES#] 页\r\n"
+        "third line");
     memo->SetTotalPages(3);
   }
   report::TqdrMasterData band;
