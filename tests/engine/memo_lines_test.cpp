@@ -90,7 +90,7 @@ TEST(MemoLinesTest, ChangesAfterTheFirstLayoutDrawLikeAFreshLayout) {
   struct Case {
     const char* name;
     std::function<void(TqdrMemoView&)> change;
-    std::function<void(TqdrMemoView&)> setup;  // before the first layout
+    std::function<void(TqdrMemoView&)> setup = nullptr;  // before the first layout
   };
   const Case cases[] = {
       // What a script's OnBeforePrint does.
