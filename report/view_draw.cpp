@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "report/draw_sink.h"
@@ -97,9 +98,20 @@ struct DeviceFace {
   QFont font;
   QRawFont raw;
   double ascent = 0;
+  // Glyph of each character met, 0 when the face lacks it: looked up once
+  // instead of converting every run to a QString and asking the face.
+  std::unordered_map<char32_t, uint32_t> glyphs;
+  uint32_t GlyphOf(char32_t c) {
+    auto it = glyphs.find(c);
+    if (it != glyphs.end()) return it->second;
+    const QVector<quint32> found = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+    const uint32_t glyph = found.size() == 1 ? found[0] : 0;
+    glyphs.emplace(c, glyph);
+    return glyph;
+  }
 };
 
-const DeviceFace& FaceFor(const QString& family, int sizePoints, uint8_t style, double scale) {
+DeviceFace& FaceFor(const QString& family, int sizePoints, uint8_t style, double scale) {
   // One cache per thread (pages are drawn on workers too); kept until the
   // program ends, like the memo layouts, so no font outlives the fonts' database.
   thread_local auto* cache = new std::map<std::tuple<QString, int, int>, DeviceFace>;
@@ -117,13 +129,22 @@ const DeviceFace& FaceFor(const QString& family, int sizePoints, uint8_t style, 
 }
 
 // A stretch of characters with the same tag state, each at its device x.
+// One per drawn text: its buffers, the device face and the painter's sink
+// serve every run of every line.
 class TextRun {
  public:
+  TextRun(QPainter& painter, const QString& family, double scale)
+      : painter_(painter),
+        family_(family),
+        scale_(scale),
+        sink_(dynamic_cast<TqdrDrawSink*>(painter.device())) {}
   bool Continues(int size, const TqdrHTMLTag& st) const {
     return !chars_.empty() && size == size_ && st.style == state_.style &&
            st.color == state_.color && st.offsetFactor == state_.offsetFactor;
   }
   void Start(int size, const TqdrHTMLTag& st) {
+    if (!face_ || size != size_ || st.style != state_.style)
+      face_ = &FaceFor(family_, size, st.style, scale_);
     size_ = size;
     state_ = st;
   }
@@ -131,58 +152,63 @@ class TextRun {
     chars_.push_back(c);
     xs_.push_back(x);
   }
-  void Flush(QPainter& painter, const QString& family, double scale, int lineTop) {
+  void Flush(int lineTop) {
     if (chars_.empty()) return;
-    const DeviceFace& face = FaceFor(family, size_, state_.style, scale);
+    DeviceFace& face = *face_;
     const QFont& font = face.font;
     double baseline = lineTop + face.ascent;
     if (state_.offsetFactor) baseline += state_.offsetFactor * font.pixelSize() * 0.5;
-    painter.setPen(ToQColor(state_.color));
+    painter_.setPen(ToQColor(state_.color));
     const QRawFont& raw = face.raw;
-    QVector<quint32> glyphs;
     bool drawable = raw.isValid();
-    if (drawable) {
-      glyphs = raw.glyphIndexesForString(QString::fromUcs4(chars_.data(), static_cast<qsizetype>(chars_.size())));
-      drawable = glyphs.size() == static_cast<qsizetype>(chars_.size()) &&
-                 std::find(glyphs.begin(), glyphs.end(), 0u) == glyphs.end();
+    glyphs_.clear();
+    for (size_t i = 0; i < chars_.size() && drawable; ++i) {
+      glyphs_.push_back(face.GlyphOf(chars_[i]));
+      drawable = glyphs_.back() != 0;
     }
     if (drawable) {
-      if (auto* sink = dynamic_cast<TqdrDrawSink*>(painter.device())) {
-        std::vector<QPointF> at;
-        at.reserve(xs_.size());
-        for (int x : xs_) at.emplace_back(x - xs_.front(), 0);
-        sink->DrawGlyphs(painter, QPointF(xs_.front(), baseline), raw, glyphs.constData(),
-                         at.data(), chars_.data(), static_cast<int>(chars_.size()),
-                         font.underline(), font.strikeOut());
+      if (sink_) {
+        at_.clear();
+        for (int x : xs_) at_.emplace_back(x - xs_.front(), 0);
+        sink_->DrawGlyphs(painter_, QPointF(xs_.front(), baseline), raw, glyphs_.data(),
+                          at_.data(), chars_.data(), static_cast<int>(chars_.size()),
+                          font.underline(), font.strikeOut());
         chars_.clear();
         xs_.clear();
         return;
       }
       QVector<QPointF> positions;
-      positions.reserve(glyphs.size());
+      positions.reserve(static_cast<qsizetype>(xs_.size()));
       for (int x : xs_) positions.push_back(QPointF(x - xs_.front(), 0));
       QGlyphRun glyphRun;
       glyphRun.setRawFont(raw);
-      glyphRun.setGlyphIndexes(glyphs);
+      glyphRun.setGlyphIndexes(QVector<quint32>(glyphs_.begin(), glyphs_.end()));
       glyphRun.setPositions(positions);
       glyphRun.setUnderline(font.underline());
       glyphRun.setStrikeOut(font.strikeOut());
-      painter.drawGlyphRun(QPointF(xs_.front(), baseline), glyphRun);
+      painter_.drawGlyphRun(QPointF(xs_.front(), baseline), glyphRun);
     } else {
       // Characters the face lacks (or outside the basic plane) take Qt's font fallback.
-      painter.setFont(font);
+      painter_.setFont(font);
       for (size_t i = 0; i < chars_.size(); ++i)
-        painter.drawText(QPointF(xs_[i], baseline), QString::fromUcs4(&chars_[i], 1));
+        painter_.drawText(QPointF(xs_[i], baseline), QString::fromUcs4(&chars_[i], 1));
     }
     chars_.clear();
     xs_.clear();
   }
 
  private:
+  QPainter& painter_;
+  const QString& family_;
+  double scale_;
+  TqdrDrawSink* sink_;
+  DeviceFace* face_ = nullptr;
   int size_ = 0;
   TqdrHTMLTag state_;
   std::vector<char32_t> chars_;
   std::vector<int> xs_;
+  std::vector<uint32_t> glyphs_;
+  std::vector<QPointF> at_;
 };
 
 }  // namespace
@@ -352,6 +378,7 @@ void DrawLayoutText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
   if (params.vAlign == TqdrVAlign::vaCenter)
     top = rect.top + (rect.bottom - rect.top - blockHeight) / 2;
 
+  TextRun run(painter, params.family, params.scaleY);
   for (size_t li = 0; li < lines.size(); ++li) {
     const TqdrLayoutLine& line = lines[li];
     // Line tops from the reference layout: rounding each one spreads the
@@ -392,13 +419,12 @@ void DrawLayoutText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
     int blankIndex = 0;
     // Characters of one tag state go out as one glyph run at their own
     // positions: one font, metrics and draw call per run instead of per character.
-    TextRun run;
     for (size_t i = 0; i < line.text.size(); ++i) {
       const TqdrHTMLTag& st = line.states[i];
       const char32_t c = line.text[i];
       const int size = st.size > 0 ? st.size : params.sizePoints;
       if (!run.Continues(size, st)) {
-        run.Flush(painter, params.family, params.scaleY, lineTop);
+        run.Flush(lineTop);
         run.Start(size, st);
       }
       run.Add(c, Rnd(x + refPos * toDeviceX + justify));
@@ -408,7 +434,7 @@ void DrawLayoutText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
         ++blankIndex;
       }
     }
-    run.Flush(painter, params.family, params.scaleY, lineTop);
+    run.Flush(lineTop);
   }
   painter.restore();
 }
