@@ -10,6 +10,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -99,15 +100,25 @@ struct DeviceFace {
   QRawFont raw;
   double ascent = 0;
   // Glyph of each character met, 0 when the face lacks it: looked up once
-  // instead of converting every run to a QString and asking the face.
-  std::unordered_map<char32_t, uint32_t> glyphs;
+  // instead of converting every run to a QString and asking the face. The
+  // basic plane (all of Chinese) is a table indexed by the character.
+  static constexpr uint32_t kUnknown = UINT32_MAX;
+  std::vector<uint32_t> basic;
+  std::unordered_map<char32_t, uint32_t> beyond;
   uint32_t GlyphOf(char32_t c) {
-    auto it = glyphs.find(c);
-    if (it != glyphs.end()) return it->second;
+    if (c < 0x10000) {
+      if (basic.empty()) basic.assign(0x10000, kUnknown);
+      uint32_t& glyph = basic[c];
+      if (glyph == kUnknown) glyph = LookUp(c);
+      return glyph;
+    }
+    auto it = beyond.find(c);
+    if (it == beyond.end()) it = beyond.emplace(c, LookUp(c)).first;
+    return it->second;
+  }
+  uint32_t LookUp(char32_t c) const {
     const QVector<quint32> found = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-    const uint32_t glyph = found.size() == 1 ? found[0] : 0;
-    glyphs.emplace(c, glyph);
-    return glyph;
+    return found.size() == 1 && found[0] != kUnknown ? found[0] : 0;
   }
 };
 
