@@ -2,6 +2,7 @@
 // the source copies of template objects.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +21,10 @@ class TqdrDictionary {
     report::TqdrComponent* source = nullptr;
     std::string serialized;  // class name + attributes, the base of rebuilt objects
     // `serialized` read once, the object every rebuilt one is copied from
-    // (made on first use; reset with `serialized`).
+    // (made on first use; reset with `serialized`). `prototypeRead` tells
+    // builds on other threads that it is made (possibly null: unreadable).
     std::shared_ptr<report::TqdrComponent> prototype;
+    std::atomic<bool> prototypeRead = false;
     std::string references;  // the prototype's reference attributes, resolved per copy
   };
 

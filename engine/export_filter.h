@@ -3,6 +3,7 @@
 // it is given and never asks for one (a window asks, then runs the export).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,14 +19,30 @@ namespace engine {
 
 class TqdrPreviewPages;
 
-// A whole page for filters that draw pages on worker threads: the page built
-// for the filter alone, the picture view standing for its background, and the
-// views to export, in order (the same objects ExportObject would get).
+// A whole page for filters that draw pages on worker threads. Build() makes,
+// on the thread that calls it, the page for the filter alone, the picture
+// view standing for its background and the views to export, in order (the
+// same objects ExportObject would get); they are freed on that thread too.
 struct TqdrExportPage {
+  int index = 0;
+  // The page's paper and margins, read-only until the export ends.
+  const report::TqdrPage* paper = nullptr;
+  std::function<void(TqdrExportPage&)> build;  // null when built already
   std::shared_ptr<report::TqdrPage> page;
   std::shared_ptr<report::TqdrView> background;  // null for pages without paper
   std::vector<report::TqdrView*> views;
-  int index = 0;
+
+  void Build() {
+    if (!build) return;
+    const std::function<void(TqdrExportPage&)> make = std::move(build);
+    build = nullptr;
+    make(*this);
+  }
+  void Free() {
+    views.clear();
+    background.reset();
+    page.reset();
+  }
 };
 
 class TqdrExportFilter {

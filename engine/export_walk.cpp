@@ -40,10 +40,9 @@ bool InBand(const report::TqdrComponent* c) {
 
 // The views of a page the filter gets, in order; highlighted memos take the
 // highlight's font.
-std::vector<report::TqdrView*> ExportedViews(const TqdrExportFilter& filter, report::TqdrPage& page,
-                                             int index, int count) {
+std::vector<report::TqdrView*> ExportedViews(bool suppress, report::TqdrPage& page, int index,
+                                             int count) {
   std::vector<report::TqdrView*> views;
-  const bool suppress = filter.SuppressPageHeaderFooter();
   for (report::TqdrComponent* c : page.AllObjects()) {
     report::TqdrView* view = c->AsView();
     if (!view) continue;
@@ -59,16 +58,29 @@ std::vector<report::TqdrView*> ExportedViews(const TqdrExportFilter& filter, rep
 
 void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count) {
   if (filter.TakesWholePages()) {
-    // The page goes to another thread: built for the filter alone, not cached.
-    std::shared_ptr<report::TqdrPage> page = OwnPage(index);
-    if (!page) return;
+    // The page goes to another thread: built for the filter alone, not
+    // cached, and on that thread when its paper is known without it.
+    if (index < 0 || index >= count) return;
     if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
     TqdrExportPage whole;
     whole.index = index;
-    if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page.get()))
-      whole.background = PageBackground(rp, index);
-    whole.views = ExportedViews(filter, *page, index, count);
-    whole.page = std::move(page);
+    const bool suppress = filter.SuppressPageHeaderFooter();
+    auto build = [this, index, count, suppress](TqdrExportPage& p) {
+      std::shared_ptr<report::TqdrPage> page = p.page;
+      if (!page) page = OwnPage(index);
+      if (!page) return;
+      if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page.get()))
+        p.background = PageBackground(rp, index);
+      p.views = ExportedViews(suppress, *page, index, count);
+      p.page = std::move(page);
+    };
+    whole.paper = PaperOf(index);
+    if (!whole.paper) {
+      whole.page = OwnPage(index);
+      if (!whole.page) return;
+      whole.paper = whole.page.get();
+    }
+    whole.build = std::move(build);
     filter.ExportWholePage(std::move(whole));
     return;
   }
@@ -80,7 +92,8 @@ void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count
     std::unique_ptr<report::TqdrPictureView> bg = PageBackground(rp, index);
     filter.ExportObject(bg.get());
   }
-  for (report::TqdrView* view : ExportedViews(filter, *page, index, count))
+  for (report::TqdrView* view :
+       ExportedViews(filter.SuppressPageHeaderFooter(), *page, index, count))
     filter.ExportObject(view);
   filter.FinishPage(page, index);
   ReleaseCachedPages();

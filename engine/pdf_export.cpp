@@ -87,8 +87,8 @@ bool TqdrPdfExport::Start(report::TqdrReport* report) {
   return true;
 }
 
-TqdrPdfExport::Placement TqdrPdfExport::PlacePage(report::TqdrPage* page, int index) const {
-  auto* rp = dynamic_cast<report::TqdrReportPage*>(page);
+TqdrPdfExport::Placement TqdrPdfExport::PlacePage(const report::TqdrPage* page, int index) const {
+  const auto* rp = dynamic_cast<const report::TqdrReportPage*>(page);
   double width = 210, height = 297;
   double left = 0, top = 0;
   if (rp) {
@@ -140,7 +140,7 @@ void TqdrPdfExport::ExportObject(report::TqdrComponent* object) {
 
 void TqdrPdfExport::ExportWholePage(TqdrExportPage page) {
   if (!device_ || painter_) return;  // a file is open, drawn by whole pages only
-  const Placement at = PlacePage(page.page.get(), page.index);
+  const Placement at = PlacePage(page.paper, page.index);
   if (started_++) device_->NewPage();
   device_->SetPageSize(at.widthPt, at.heightPt);
   written_[page.index] = static_cast<int>(written_.size());
@@ -149,10 +149,13 @@ void TqdrPdfExport::ExportWholePage(TqdrExportPage page) {
   auto shared = std::make_shared<TqdrExportPage>(std::move(page));
   device_->DrawPageOnWorker(
       [shared, at, scale, total](QPainter& painter) {
+        // Built, drawn and freed here: the writing thread only writes.
+        shared->Build();
         if (shared->background)
           DrawExported(painter, shared->background.get(), scale, at.offsetX, at.offsetY, total);
         for (report::TqdrView* view : shared->views)
           DrawExported(painter, view, scale, at.offsetX, at.offsetY, total);
+        shared->Free();
       },
       QTransform());
 }

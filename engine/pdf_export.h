@@ -49,7 +49,7 @@ class TqdrPdfExport : public TqdrExportFilter {
   struct Placement {
     double widthPt, heightPt, offsetX, offsetY;
   };
-  Placement PlacePage(report::TqdrPage* page, int index) const;
+  Placement PlacePage(const report::TqdrPage* page, int index) const;
   void Abandon();
 
   std::string pageNumbers_;

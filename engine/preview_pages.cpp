@@ -180,16 +180,22 @@ void TqdrPreviewPages::ClearCache() {
 }
 
 void TqdrPreviewPages::ReleaseCachedPages() {
-  const bool swap = report_ && report_->EngineOptions()->UseFileCache() && !Preparing();
-  for (const auto& entry : cache_)
-    if (core::TqdrXMLItem* item = PageItem(entry.index);
-        swap && item && item->Unloadable() && item->Loaded())
-      doc_->UnloadItem(item);
+  if (report_ && report_->EngineOptions()->UseFileCache() && !Preparing()) {
+    std::lock_guard<std::mutex> lock(shared_);
+    for (const auto& entry : cache_) PutBackLocked(PageItem(entry.index));
+  }
   ClearCache();
 }
 
 void TqdrPreviewPages::EnsureLoaded(core::TqdrXMLItem* item) {
-  if (item && !item->Loaded()) doc_->LoadItem(item);
+  if (!item) return;
+  std::lock_guard<std::mutex> lock(shared_);
+  if (!item->Loaded()) doc_->LoadItem(item);
+}
+
+void TqdrPreviewPages::PutBackLocked(core::TqdrXMLItem* item) {
+  if (item && item->Unloadable() && item->Loaded() && !reading_.count(item))
+    doc_->UnloadItem(item);
 }
 
 void TqdrPreviewPages::ClearAll() {
@@ -233,6 +239,7 @@ void TqdrPreviewPages::StoreSerialized(TqdrDictionary::Entry& e) {
   e.serialized = HasCompactForm(e.source) ? serializer.WriteComponentText(e.source)
                                           : std::string(e.source->ClassName());
   e.prototype.reset();
+  e.prototypeRead = false;
 }
 
 void TqdrPreviewPages::RegisterCopy(TqdrComponent* tmpl, TqdrComponent* copy) {
@@ -496,18 +503,29 @@ double TqdrPreviewPages::PageContentBottom() const {
 // ---------------------------------------------------------------------------
 // Building pages
 
-void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* parent) {
-  report::TqdrXMLSerializer serializer(report_);
+const TqdrComponent* TqdrPreviewPages::PrototypeOf(TqdrDictionary::Entry& e,
+                                                   report::TqdrXMLSerializer& serializer) {
+  // The entry's text is read once; every object built from it is a copy of
+  // that prototype with the record's differences applied.
+  if (!e.prototypeRead.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(shared_);
+    if (!e.prototypeRead.load(std::memory_order_relaxed)) {
+      e.prototype.reset(serializer.ReadPrototype(e.serialized, e.references));
+      e.prototypeRead.store(true, std::memory_order_release);
+    }
+  }
+  return e.prototype.get();
+}
+
+void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* parent,
+                                    report::TqdrXMLSerializer& serializer) {
   for (int i = 0; i < item->Count(); ++i) {
     core::TqdrXMLItem* rec = item->Items(i);
     TqdrDictionary::Entry* e = dictionary_.Find(rec->Name);
     TqdrComponent* obj = nullptr;
     if (e && e->source) {
-      // The entry's text is read once; every object built from it is a copy
-      // of that prototype with the record's differences applied.
-      if (!e->prototype) e->prototype.reset(serializer.ReadPrototype(e->serialized, e->references));
-      if (e->prototype)
-        obj = serializer.CopyComponent(parent, e->prototype.get(), e->references, rec->Text);
+      if (const TqdrComponent* prototype = PrototypeOf(*e, serializer))
+        obj = serializer.CopyComponent(parent, prototype, e->references, rec->Text);
       if (obj) obj->SetName(e->source->Name());
       // Labels are the same on every page: laid out by one copy, drawn by all.
       if (report::TqdrCustomMemoView* memo = obj ? obj->AsMemo() : nullptr)
@@ -518,22 +536,55 @@ void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* pare
       if (info && info->InheritsFrom(report::TqdrReportComponent::StaticClass()))
         obj = serializer.ReadComponentText(parent, rec->Name + " " + rec->Text);
     }
-    if (obj) BuildObjects(rec, obj);
+    if (obj) BuildObjects(rec, obj, serializer);
   }
 }
 
-std::unique_ptr<TqdrPage> TqdrPreviewPages::BuildPage(int index) {
+std::unique_ptr<TqdrPage> TqdrPreviewPages::BuildPage(int index, bool putBack) {
   core::TqdrXMLItem* item = PageItem(index);
   if (!item) return nullptr;
-  EnsureLoaded(item);
+  {
+    // The record stays loaded while it is read: no one puts it back meanwhile.
+    std::lock_guard<std::mutex> lock(shared_);
+    Reading& r = reading_[item];
+    if (!item->Loaded()) {
+      try {
+        doc_->LoadItem(item);
+      } catch (...) {
+        if (r.builds == 0) reading_.erase(item);
+        throw;
+      }
+      r.loadedByBuild = true;
+    }
+    ++r.builds;
+  }
+  struct Done {
+    TqdrPreviewPages& store;
+    core::TqdrXMLItem* item;
+    bool putBack;
+    ~Done() {
+      std::lock_guard<std::mutex> lock(store.shared_);
+      auto it = store.reading_.find(item);
+      if (--it->second.builds > 0) return;
+      const bool loadedByBuild = it->second.loadedByBuild;
+      store.reading_.erase(it);
+      if (putBack && loadedByBuild) {
+        try {
+          store.PutBackLocked(item);
+        } catch (...) {  // the record stays in memory: nothing lost
+        }
+      }
+    }
+  } done{*this, item, putBack};
+
   std::unique_ptr<TqdrPage> page;
+  report::TqdrXMLSerializer serializer(report_);
   const int source = PageRecordSource(item->Name);
   if (source == -2) {
     const core::ClassInfo* info = core::FindClass(item->Name);
     if (!info || !info->CanCreate() || !info->InheritsFrom(TqdrPage::StaticClass()))
       info = TqdrReportPage::StaticClass();
     page.reset(static_cast<TqdrPage*>(info->Create(nullptr)));
-    report::TqdrXMLSerializer serializer(report_);
     std::istringstream none;
     serializer.ReadRootComponent(page.get(), none, item);
   } else {
@@ -547,7 +598,7 @@ std::unique_ptr<TqdrPage> TqdrPreviewPages::BuildPage(int index) {
     } else {
       page = std::make_unique<TqdrReportPage>();
     }
-    BuildObjects(item, page.get());
+    BuildObjects(item, page.get(), serializer);
   }
   page->AlignChildren();
   return page;
@@ -570,21 +621,26 @@ TqdrPage* TqdrPreviewPages::PageAt(int index) {
   if (static_cast<int>(cache_.size()) > kCacheSize) {
     const int dropped = cache_.back().index;
     cache_.pop_back();
-    if (report_ && report_->EngineOptions()->UseFileCache())
-      if (core::TqdrXMLItem* item = PageItem(dropped); item && item->Unloadable() && item->Loaded())
-        doc_->UnloadItem(item);
+    if (report_ && report_->EngineOptions()->UseFileCache()) {
+      std::lock_guard<std::mutex> lock(shared_);
+      PutBackLocked(PageItem(dropped));
+    }
   }
   return cache_.front().page.get();
 }
 
 std::unique_ptr<TqdrPage> TqdrPreviewPages::OwnPage(int index) {
   if (index < 0 || index >= PageCount()) return nullptr;
-  core::TqdrXMLItem* item = PageItem(index);
-  const bool wasLoaded = item && item->Loaded();
-  std::unique_ptr<TqdrPage> page = BuildPage(index);
   const bool swap = report_ && report_->EngineOptions()->UseFileCache() && !Preparing();
-  if (swap && item && !wasLoaded && item->Unloadable() && item->Loaded()) doc_->UnloadItem(item);
-  return page;
+  return BuildPage(index, swap);
+}
+
+const TqdrPage* TqdrPreviewPages::PaperOf(int index) const {
+  core::TqdrXMLItem* item = PageItem(index);
+  const int source = item ? PageRecordSource(item->Name) : -2;
+  return source >= 0 && source < static_cast<int>(sourcePages_.size())
+             ? sourcePages_[source].get()
+             : nullptr;
 }
 
 void TqdrPreviewPages::PageSizeAt(int index, int& width, int& height) {

@@ -22,6 +22,7 @@
 #include <iosfwd>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,7 @@ class TqdrPage;
 class TqdrReport;
 class TqdrReportPage;
 class TqdrView;
+class TqdrXMLSerializer;
 }  // namespace report
 
 namespace engine {
@@ -91,8 +93,12 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   report::TqdrPage* PageAt(int index) override;
   // Page `index` built for the caller alone, for drawing on another thread:
   // not cached, its record back on disk afterwards with the file cache. Null
-  // when out of range.
+  // when out of range. Several threads may build pages at once, beside the
+  // main thread's PageAt, as long as no page is added or changed meanwhile.
   std::unique_ptr<report::TqdrPage> OwnPage(int index);
+  // The source page whose paper and margins page `index` has, without
+  // building the page; null for a page stored in full or out of range.
+  const report::TqdrPage* PaperOf(int index) const;
   // (0, 0) for an index out of range.
   void PageSizeAt(int index, int& width, int& height);
   int CurrentPage() const override { return currentPage_; }
@@ -184,6 +190,12 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
     int index;
     std::unique_ptr<report::TqdrPage> page;
   };
+  // A page record that builds read: how many, and whether a build brought it
+  // back from the temporary file (then it goes back when the last one ends).
+  struct Reading {
+    int builds = 0;
+    bool loadedByBuild = false;
+  };
 
   core::TqdrXMLItem* Pages();
   core::TqdrXMLItem* PageItem(int index) const;
@@ -196,13 +208,19 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   void ReleaseCachedPages();
   void ExportPage(TqdrExportFilter& filter, int index, int count);
   void EnsureLoaded(core::TqdrXMLItem* item);
+  // Puts a record back on disk unless a build reads it; `shared_` held.
+  void PutBackLocked(core::TqdrXMLItem* item);
   void RegisterCopy(report::TqdrComponent* tmpl, report::TqdrComponent* copy);
   report::TqdrComponent* CopyTree(report::TqdrComponent* src, report::TqdrComponent* parent);
   void StoreSerialized(TqdrDictionary::Entry& e);
   void AddObject(report::TqdrComponent* obj, core::TqdrXMLItem* parent);
   std::string RecordText(report::TqdrComponent* obj, report::TqdrComponent* source) const;
-  std::unique_ptr<report::TqdrPage> BuildPage(int index);
-  void BuildObjects(core::TqdrXMLItem* item, report::TqdrComponent* parent);
+  // `putBack`: a record the build brought back from disk goes back after it.
+  std::unique_ptr<report::TqdrPage> BuildPage(int index, bool putBack = false);
+  void BuildObjects(core::TqdrXMLItem* item, report::TqdrComponent* parent,
+                    report::TqdrXMLSerializer& serializer);
+  const report::TqdrComponent* PrototypeOf(TqdrDictionary::Entry& e,
+                                           report::TqdrXMLSerializer& serializer);
   void WriteFullPage(report::TqdrPage* page, core::TqdrXMLItem* item);
   int SourceIndexOf(report::TqdrPage* templatePage) const;
   void RefreshSaveElements();
@@ -228,6 +246,10 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   int markedPage_ = -1;
   int markedObjectCount_ = 0;
   int64_t memSize_ = 0;
+  // Pages built on several threads share the temporary file of swapped
+  // records and the prototypes made on first use: both change under this lock.
+  std::mutex shared_;
+  std::unordered_map<const core::TqdrXMLItem*, Reading> reading_;
 };
 
 }  // namespace engine

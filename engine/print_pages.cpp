@@ -28,9 +28,10 @@ struct PaperState {
   report::TPrinterOrientation orientation = report::TPrinterOrientation::poPortrait;
   report::TqdrDuplexMode duplex = report::TqdrDuplexMode::dmNone;
   bool operator==(const PaperState&) const = default;
+  static PaperState Of(const report::TqdrReportPage& page, int index);
 };
 
-PaperState PaperOf(const report::TqdrReportPage& page, int index) {
+PaperState PaperState::Of(const report::TqdrReportPage& page, int index) {
   PaperState s;
   s.paper = page.PaperSize();
   s.width = std::lround(page.PaperWidth());
@@ -84,14 +85,21 @@ void TqdrPreviewPages::PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSet
         aborted = true;
         return passCount;
       }
-      // Pages drawn on workers are built for them alone; the others come from the cache.
+      // Pages drawn on workers are built for them alone, on the worker itself
+      // when nothing here needs the page object: its paper is the source
+      // page's and no host event asks for it. The others come from the cache.
       const bool onWorkers = repeat == 1 && printer.DrawsOnWorkers();
+      const bool hostSeesPage = report_ && report_->OnPrintPage;
+      const auto* source = dynamic_cast<const report::TqdrReportPage*>(
+          onWorkers && !hostSeesPage ? PaperOf(index) : nullptr);
       std::shared_ptr<report::TqdrPage> owned;
-      if (onWorkers) owned = OwnPage(index);
-      auto* page = dynamic_cast<report::TqdrReportPage*>(onWorkers ? owned.get() : PageAt(index));
+      if (onWorkers && !source) owned = OwnPage(index);
+      auto* built = dynamic_cast<report::TqdrReportPage*>(
+          source ? nullptr : onWorkers ? owned.get() : PageAt(index));
+      const report::TqdrReportPage* page = source ? source : built;
       if (!page) continue;
-      if (report_ && report_->OnPrintPage) report_->OnPrintPage(report_, page, copyNo);
-      const PaperState paper = PaperOf(*page, index);
+      if (hostSeesPage) report_->OnPrintPage(report_, built, copyNo);
+      const PaperState paper = PaperState::Of(*page, index);
       if (printed == 0 || !(paper == last))
         printer.SetPrintParams(paper.paper, paper.orientation, printerCopies,
                                static_cast<int>(paper.duplex) + 1, paper.bin, page->PaperWidth(),
@@ -103,11 +111,18 @@ void TqdrPreviewPages::PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSet
           const double sx = printer.DpiX() / 96.0, sy = printer.DpiY() / 96.0;
           const double ox = -printer.LeftMargin() * printer.DpiX() / 25.4;
           const double oy = -printer.TopMargin() * printer.DpiY() / 25.4;
-          const bool drawn = onWorkers && printer.DrawPageOnWorker([owned, index, count, sx, sy, ox,
-                                                                    oy](QPainter& painter) {
-            DrawPage(owned.get(), index, count, painter, sx, sy, ox, oy, true);
+          const bool drawn = onWorkers && printer.DrawPageOnWorker([this, owned, index, count, sx,
+                                                                    sy, ox, oy](QPainter& painter) {
+            std::shared_ptr<report::TqdrPage> page = owned;
+            if (!page) page = OwnPage(index);
+            DrawPage(page.get(), index, count, painter, sx, sy, ox, oy, true);
           });
-          if (!drawn) DrawPage(page, index, count, *canvas, sx, sy, ox, oy, true);
+          if (!drawn) {
+            std::unique_ptr<report::TqdrPage> late;  // was left to a worker
+            report::TqdrPage* target = built;
+            if (!target) target = (late = OwnPage(index)).get();
+            DrawPage(target, index, count, *canvas, sx, sy, ox, oy, true);
+          }
         }
         printer.EndPage();
       }

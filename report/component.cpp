@@ -49,6 +49,15 @@ TqdrComponent::TqdrComponent(TqdrComponent* owner) : font_(std::make_unique<Tqdr
   if (owner) SetParent(owner);
 }
 
+namespace {
+// Objects of pages built on worker threads observe the report's datasets:
+// every change of a free-notification link takes this lock.
+std::mutex& LinkLock() {
+  static std::mutex* lock = new std::mutex;  // used by objects freed at exit
+  return *lock;
+}
+}  // namespace
+
 TqdrComponent::~TqdrComponent() {
   destroying_ = true;
   if (parent_) {
@@ -57,28 +66,35 @@ TqdrComponent::~TqdrComponent() {
     parent_ = nullptr;
   }
   TqdrComponent::Clear();
-  for (TqdrComponent* target : observed_) {
-    auto& list = target->observers_;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  // Only this object's own thread links it, so most go without the lock.
+  std::vector<TqdrComponent*> observers;
+  if (!observed_.empty() || !observers_.empty()) {
+    std::lock_guard<std::mutex> lock(LinkLock());
+    for (TqdrComponent* target : observed_) {
+      auto& list = target->observers_;
+      list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    observed_.clear();
+    observers = std::move(observers_);
+    for (TqdrComponent* o : observers) {
+      auto& list = o->observed_;
+      list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
   }
-  observed_.clear();
-  std::vector<TqdrComponent*> observers = std::move(observers_);
-  for (TqdrComponent* o : observers) {
-    auto& list = o->observed_;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    o->Notification(this);
-  }
+  for (TqdrComponent* o : observers) o->Notification(this);
   font_->OnChange = nullptr;
 }
 
 void TqdrComponent::FreeNotification(TqdrComponent* observer) {
   if (!observer || observer == this) return;
+  std::lock_guard<std::mutex> lock(LinkLock());
   if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
   observers_.push_back(observer);
   observer->observed_.push_back(this);
 }
 
 void TqdrComponent::RemoveFreeNotification(TqdrComponent* observer) {
+  std::lock_guard<std::mutex> lock(LinkLock());
   auto it = std::find(observers_.begin(), observers_.end(), observer);
   if (it == observers_.end()) return;
   observers_.erase(it);
@@ -290,9 +306,21 @@ std::string TqdrComponent::GetDescription() const {
 }
 
 void TqdrComponent::AlignChildren() {
+  // Views aligned to a side take their place from the others in order of
+  // their left edges; without any (most bands of built pages) there is no order to make.
+  auto sideAligned = [](const TqdrView* v) {
+    const TqdrAlign a = v->Align();
+    return a == TqdrAlign::baLeft || a == TqdrAlign::baRight || a == TqdrAlign::baWidth;
+  };
+  bool anySideAligned = false;
+  for (TqdrComponent* c : objects_)
+    if (const TqdrView* v = c->AsView(); v && sideAligned(v)) {
+      anySideAligned = true;
+      break;
+    }
   std::vector<std::pair<std::string, TqdrView*>> list;
   for (TqdrComponent* c : objects_) {
-    auto* v = dynamic_cast<TqdrView*>(c);
+    TqdrView* v = anySideAligned ? c->AsView() : nullptr;
     if (!v) continue;
     char key[64];
     if (v->Left() >= 0)
@@ -342,7 +370,7 @@ void TqdrComponent::AlignChildren() {
       v->SetWidth(x - v->Left());
   }
   for (TqdrComponent* c : objects_) {
-    auto* v = dynamic_cast<TqdrView*>(c);
+    TqdrView* v = c->AsView();
     if (!v) continue;
     switch (v->Align()) {
       case TqdrAlign::baCenter:

@@ -259,12 +259,15 @@ class InOrderFilePrinter : public engine::TqdrPrinter {
   bool DrawsOnWorkers() const override { return false; }
 };
 
-// Pages drawn on the workers are written in order, with the fonts' glyphs
-// merged in page order: the file is byte for byte the one drawing every page
-// in order gives, through the export and through the print loop. Enough pages,
-// each with characters of its own, that several are in flight at once.
+// Pages built and drawn on the workers are written in order, with the fonts'
+// glyphs merged in page order: the file is byte for byte the one drawing
+// every page in order gives, through the export and through the print loop.
+// Enough pages, each with characters of its own, that several are in flight
+// at once; one page stored in full and a host event that sees each printed
+// page make the main thread build pages too.
 TEST_F(PdfWriterTest, PagesDrawnOnWorkersMatchDrawingInOrder) {
   store.OpenStore();
+  store.RegisterSourcePage(page);
   for (int i = 0; i < 40; ++i) {
     store.StartOutputPage(page);
     const char32_t own[] = {static_cast<char32_t>(0x4E00 + 37 * i), U'\0'};
@@ -272,6 +275,7 @@ TEST_F(PdfWriterTest, PagesDrawnOnWorkersMatchDrawingInOrder) {
     store.AppendBand(band);
   }
   store.CloseStore();
+  store.ReplacePage(5, store.PageAt(5));
   ASSERT_EQ(store.PageCount(), 43);
   InOrderPdfExport inOrder;
   const std::string ordered = dir.filePath("ordered.pdf").toStdString();
@@ -295,6 +299,11 @@ TEST_F(PdfWriterTest, PagesDrawnOnWorkersMatchDrawingInOrder) {
   const std::string printed = print(*filePrinter, "printed.pdf");
   EXPECT_GT(printed.size(), 1000u);
   EXPECT_EQ(printed, printedInOrder);
+
+  int seen = 0;
+  rep.OnPrintPage = [&](TqdrReport*, TqdrPage* p, int) { seen += p && p->Objects().size() == 1; };
+  EXPECT_EQ(print(*filePrinter, "printed-seen.pdf"), printedInOrder);
+  EXPECT_EQ(seen, 43) << "each page, built, with its band";
 }
 
 TEST_F(PdfWriterTest, FailuresLeaveNoFile) {
