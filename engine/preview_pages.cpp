@@ -194,8 +194,7 @@ void TqdrPreviewPages::EnsureLoaded(core::TqdrXMLItem* item) {
 }
 
 void TqdrPreviewPages::PutBackLocked(core::TqdrXMLItem* item) {
-  if (item && item->Unloadable() && item->Loaded() && !reading_.count(item))
-    doc_->UnloadItem(item);
+  if (item && item->Unloadable() && item->Loaded() && !reading_.count(item)) doc_->UnloadItem(item);
 }
 
 void TqdrPreviewPages::ClearAll() {
@@ -638,9 +637,8 @@ std::unique_ptr<TqdrPage> TqdrPreviewPages::OwnPage(int index) {
 const TqdrPage* TqdrPreviewPages::PaperOf(int index) const {
   core::TqdrXMLItem* item = PageItem(index);
   const int source = item ? PageRecordSource(item->Name) : -2;
-  return source >= 0 && source < static_cast<int>(sourcePages_.size())
-             ? sourcePages_[source].get()
-             : nullptr;
+  return source >= 0 && source < static_cast<int>(sourcePages_.size()) ? sourcePages_[source].get()
+                                                                       : nullptr;
 }
 
 void TqdrPreviewPages::PageSizeAt(int index, int& width, int& height) {

@@ -94,8 +94,9 @@ void TqdrPreviewPages::PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSet
           onWorkers && !hostSeesPage ? PaperOf(index) : nullptr);
       std::shared_ptr<report::TqdrPage> owned;
       if (onWorkers && !source) owned = OwnPage(index);
-      auto* built = dynamic_cast<report::TqdrReportPage*>(
-          source ? nullptr : onWorkers ? owned.get() : PageAt(index));
+      auto* built = dynamic_cast<report::TqdrReportPage*>(source      ? nullptr
+                                                          : onWorkers ? owned.get()
+                                                                      : PageAt(index));
       const report::TqdrReportPage* page = source ? source : built;
       if (!page) continue;
       if (hostSeesPage) report_->OnPrintPage(report_, built, copyNo);
