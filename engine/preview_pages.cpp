@@ -510,6 +510,9 @@ const TqdrComponent* TqdrPreviewPages::PrototypeOf(TqdrDictionary::Entry& e,
     std::lock_guard<std::mutex> lock(shared_);
     if (!e.prototypeRead.load(std::memory_order_relaxed)) {
       e.prototype.reset(serializer.ReadPrototype(e.serialized, e.references));
+      // The slot of lines its copies share is made now: builds only read it.
+      if (report::TqdrCustomMemoView* memo = e.prototype ? e.prototype->AsMemo() : nullptr)
+        memo->ShareLaidOutLinesWith(*memo);
       e.prototypeRead.store(true, std::memory_order_release);
     }
   }
@@ -523,12 +526,12 @@ void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* pare
     TqdrDictionary::Entry* e = dictionary_.Find(rec->Name);
     TqdrComponent* obj = nullptr;
     if (e && e->source) {
-      if (const TqdrComponent* prototype = PrototypeOf(*e, serializer))
-        obj = serializer.CopyComponent(parent, prototype, e->references, rec->Text);
+      const TqdrComponent* prototype = PrototypeOf(*e, serializer);
+      if (prototype) obj = serializer.CopyComponent(parent, prototype, e->references, rec->Text);
       if (obj) obj->SetName(e->source->Name());
       // Labels are the same on every page: laid out by one copy, drawn by all.
       if (report::TqdrCustomMemoView* memo = obj ? obj->AsMemo() : nullptr)
-        e->prototype->AsMemo()->ShareLaidOutLinesWith(*memo);
+        prototype->AsMemo()->ShareLaidOutLinesWith(*memo);
     } else {
       const core::ClassInfo* info = core::FindClass(rec->Name);
       // Only printable objects may appear on a page: no reports or pages inside pages.
