@@ -6,6 +6,7 @@
 // beside the instructions; a hook is called from it only while one is set.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -104,7 +105,20 @@ class TsqCode {
   std::deque<core::Variant> constants;
   TsqScript* script = nullptr;  // whose run flags the code obeys
   uint32_t frameSize = 0;       // slots: parameters, locals and temporaries
+  uint32_t epoch = 0;           // CodeEpoch() when compiled
 };
+
+// Changes whenever a main frame moves variables in or out: code compiled
+// before may point at where a value used to be, and is compiled again.
+namespace detail {
+extern std::atomic<uint32_t> codeEpoch;
+}
+inline uint32_t CodeEpoch() {
+  return detail::codeEpoch.load(std::memory_order_relaxed);
+}
+inline void NewCodeEpoch() {
+  detail::codeEpoch.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Compiles a statement list; null when it holds what the bytecode cannot
 // express (then the tree runs it). `proc` is the routine whose frame slots

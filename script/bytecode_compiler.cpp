@@ -8,12 +8,17 @@
 #include "script/bytecode.h"
 #include "script/designator.h"
 #include "script/expression.h"
+#include "script/main_frame.h"
 #include "script/proc_variable.h"
 #include "script/script.h"
 #include "script/statements.h"
 #include "script/variables.h"
 
 namespace sq {
+
+namespace detail {
+std::atomic<uint32_t> codeEpoch{0};
+}
 
 namespace {
 
@@ -34,8 +39,9 @@ class TsqCodeCompiler {
   TsqCodeCompiler(TsqScript& script, TsqProcVariable* proc) {
     code_ = std::make_unique<TsqCode>();
     code_->script = &script;
-    ownBase_ = proc ? proc->FrameBase() : nullptr;
-    slots_ = proc ? static_cast<uint32_t>(proc->FrameSlots()) : 0;
+    const TsqMainFrame& main = script.MainFrame();
+    ownBase_ = proc ? proc->FrameBase() : main.Base();
+    slots_ = static_cast<uint32_t>(proc ? proc->FrameSlots() : main.Count());
     top_ = maxTop_ = slots_;
   }
 
@@ -48,6 +54,7 @@ class TsqCodeCompiler {
     }
     code_->lines.resize(code_->code.size(), nullptr);
     code_->frameSize = maxTop_;
+    code_->epoch = CodeEpoch();
     return std::move(code_);
   }
 
@@ -105,12 +112,14 @@ class TsqCodeCompiler {
     if (t == typeid(TsqVariable) || t == typeid(TsqStringVariable)) {
       auto* var = static_cast<TsqVariable*>(v);
       const TsqFrameSlot& slot = var->FrameSlot();
-      if (!slot.base) {
-        op = Ref(&var->MutableStored());
+      if (slot.base == ownBase_) {
+        op = static_cast<uint16_t>(slot.index);
         return true;
       }
-      if (slot.base == ownBase_ && ownBase_) {
-        op = static_cast<uint16_t>(slot.index);
+      // Outside any frame or in a main frame, the value stays in place until
+      // the next code epoch.
+      if (!slot.base || slot.global) {
+        op = Ref(&var->MutableStored());
         return true;
       }
       return false;  // a local of an enclosing routine

@@ -355,7 +355,9 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         Variant* result = in.b == kNoSlot ? nullptr : &R(in.b);
         TsqProcVariable* proc = in.proc;
         const TsqCode* callee = proc->ReadyCode();
-        if (!callee || proc->SlottedItems() != proc->LocalScript().Count()) callee = proc->Code();
+        if (!callee || callee->epoch != CodeEpoch() ||
+            proc->SlottedItems() != proc->LocalScript().Count())
+          callee = proc->Code();
         if (callee) {
           proc->RunCompiled(args, in.c, *callee, stack, result);
         } else {

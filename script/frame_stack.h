@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,13 +31,18 @@ class TsqFrameStack {
   }
   // A frame of `n` slots that starts on the `argc` argument slots at `args`
   // (the top of the caller's frame), so arguments are already in place; they
-  // move to a new chunk only when the frame does not fit in this one.
+  // move to a new frame when the frame does not fit in this chunk or the
+  // caller's frame is not on the stack (a main program's).
   core::Variant* PushAt(core::Variant* args, size_t argc, size_t n) {
-    Chunk& c = chunks_[chunk_];
-    const size_t at = static_cast<size_t>(args - c.slots.get());
-    if (at + n <= c.size) {
-      if (at + n > top_) top_ = at + n;
-      return args;
+    if (!chunks_.empty()) {
+      const Chunk& c = chunks_[chunk_];
+      const auto at =
+          reinterpret_cast<uintptr_t>(args) - reinterpret_cast<uintptr_t>(c.slots.get());
+      if (at <= c.size * sizeof(core::Variant) && at / sizeof(core::Variant) + n <= c.size) {
+        const size_t end = at / sizeof(core::Variant) + n;
+        if (end > top_) top_ = end;
+        return args;
+      }
     }
     core::Variant* frame = Push(n);
     for (size_t i = 0; i < argc; ++i) frame[i] = std::move(args[i]);

@@ -72,6 +72,12 @@ void TsqProcVariable::AssignSlots() {
 
 const TsqCode* TsqProcVariable::Code() {
   if (slottedItems_ != local_->Count()) AssignSlots();
+  if (code_ && code_->epoch != CodeEpoch()) {
+    // A main frame moved values the code reads in place.
+    if (executing_) retiredCode_.push_back(std::move(code_));
+    code_.reset();
+    codeTried_ = false;
+  }
   if (!codeTried_) {
     codeTried_ = true;
     code_ = CompileCode(local_->Statement(), *local_, this);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "core/error.h"
 #include "core/reflection.h"
@@ -341,6 +342,9 @@ bool TsqScript::Compile() {
 }
 
 void TsqScript::Execute() {
+  // A run started from inside a run leaves the main frame's temporaries to
+  // the outer one and takes the tree.
+  const bool nested = running_;
   flags_.exit = flags_.terminated = false;
   running_ = true;
   tracksRunningScope_ = true;
@@ -349,19 +353,16 @@ void TsqScript::Execute() {
     ~Reset() {
       s->flags_.exit = s->flags_.terminated = s->running_ = false;
       s->retiredCode_.clear();
+      s->mainFrame_.DropRetired();
     }
   } reset{this};
   try {
-    if (const TsqCode* code = MainCode()) {
-      TsqFrameStack& stack = FrameStack();
-      struct Frame {
-        TsqFrameStack& stack;
-        TsqFrameStack::Mark mark;
-        core::Variant* slots;
-        size_t size;
-        ~Frame() { stack.Pop(mark, slots, size); }
-      } frame{stack, stack.Top(), stack.Push(code->frameSize), code->frameSize};
-      RunCode(*code, frame.slots, stack);
+    if (const TsqCode* code = nested ? nullptr : MainCode()) {
+      struct Temporaries {
+        TsqMainFrame& frame;
+        ~Temporaries() { frame.ClearTemporaries(); }
+      } temporaries{mainFrame_};
+      RunCode(*code, mainFrame_.Slots(), FrameStack());
     } else {
       statement_->Execute();
     }
@@ -372,9 +373,23 @@ void TsqScript::Execute() {
 
 const TsqCode* TsqScript::MainCode() {
   if (codeStatements_ != statement_->Count()) {
+    DropCode();
     codeStatements_ = statement_->Count();
-    code_ = CompileCode(*statement_, *this, nullptr);
+  } else if (!code_ || code_->epoch == CodeEpoch()) {
+    return code_.get();
+  } else {
+    // Another frame moved values this code reads in place.
+    if (running_) retiredCode_.push_back(std::move(code_));
+    code_.reset();
   }
+  if (!mainFrame_.Assigned()) mainFrame_.Assign(FrameVariables());
+  code_ = CompileCode(*statement_, *this, nullptr);
+  if (!code_) {
+    mainFrame_.Release(running_);
+    return nullptr;
+  }
+  mainFrame_.Place(code_->frameSize);
+  code_->epoch = CodeEpoch();
   return code_.get();
 }
 
@@ -382,6 +397,21 @@ void TsqScript::DropCode() {
   if (running_ && code_) retiredCode_.push_back(std::move(code_));
   code_.reset();
   codeStatements_ = -1;
+  mainFrame_.Release(running_);
+}
+
+std::vector<TsqVariable*> TsqScript::FrameVariables() const {
+  std::vector<TsqVariable*> vars;
+  for (const Entry& e : items_) {
+    if (!e.owned) continue;
+    const std::type_info& t = typeid(*e.object);
+    if (t != typeid(TsqVariable) && t != typeid(TsqStringVariable)) continue;
+    auto* v = static_cast<TsqVariable*>(e.object);
+    // Constants are read in place; a variable slotted elsewhere stays there.
+    if (v->IsReadOnly() || v->FrameSlot().base) continue;
+    vars.push_back(v);
+  }
+  return vars;
 }
 
 void TsqScript::Terminate() {

@@ -19,6 +19,7 @@
 #include "core/variant.h"
 #include "script/helpers.h"
 #include "script/item_list.h"
+#include "script/main_frame.h"
 #include "script/type_kind.h"
 
 namespace core {
@@ -35,6 +36,7 @@ class TsqProcVariable;
 class TsqRTTIModule;
 class TsqScript;
 class TsqStatementList;
+class TsqVariable;
 
 using TsqGetUnitEvent =
     std::function<void(TsqScript& sender, const std::string& unitName, std::string& unitText)>;
@@ -204,12 +206,16 @@ class TsqScript : public core::TObject {
   // Whether the main program runs as bytecode (compiling it if need be);
   // false while statements it cannot express keep it on the tree.
   bool RunsCompiled() { return MainCode() != nullptr; }
+  // Where the compiled main program keeps the script's variables.
+  const TsqMainFrame& MainFrame() const { return mainFrame_; }
 
  private:
   void CallRunLine(const std::string& unitName, const std::string& position);
   // The main program compiled to bytecode, or null while the tree runs it.
   const TsqCode* MainCode();
   void DropCode();
+  // The script's own variables, in the order they take main-frame slots.
+  std::vector<TsqVariable*> FrameVariables() const;
   struct Entry {
     std::string name;
     core::TObject* object = nullptr;
@@ -236,6 +242,7 @@ class TsqScript : public core::TObject {
   // Code dropped while the program ran: the running loop still reads it.
   std::vector<std::unique_ptr<TsqCode>> retiredCode_;
   int codeStatements_ = -1;  // statements when the code was compiled
+  TsqMainFrame mainFrame_;
   std::map<std::string, std::string> executableLines_;
   // The same lines as numbers: each added line is checked in constant time
   // (scanning the text made compiling quadratic in the script's length).

@@ -11,9 +11,12 @@ namespace sq {
 
 // Where a local of a script procedure lives while the procedure runs: slot
 // `index` of the frame that `*base` points to (null when no call is active).
+// A variable of a main program sits in the script's main frame (`global`),
+// which stays in place between runs.
 struct TsqFrameSlot {
   core::Variant* const* base = nullptr;
   uint32_t index = 0;
+  bool global = false;
   core::Variant* Get() const { return base && *base ? *base + index : nullptr; }
 };
 

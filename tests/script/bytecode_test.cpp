@@ -245,4 +245,74 @@ const HookCase kHookCases[] = {
 INSTANTIATE_TEST_SUITE_P(Languages, LineHook, ::testing::ValuesIn(kHookCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The main program keeps its variables in frame slots; the host still reads
+// and sets them by name before, during and after a run, and routines reach
+// them, also when a routine was compiled before the main program.
+struct GlobalsCase {
+  const char* name;
+  const char* language;
+  const char* text;  // Bump adds h to g; the main adds 1..3 to g, calls Bump and Peek
+};
+
+class MainFrameGlobals : public sqtest::LanguageFixture,
+                         public ::testing::WithParamInterface<GlobalsCase> {
+ protected:
+  void SetUp() override {
+    SetUpLanguage(GetParam().language);
+    // Peek logs g as the host reads it while the program runs.
+    script_.AddMethod("procedure Peek", [this](core::TObject*, const core::ClassInfo*,
+                                               const std::string&, core::Variant&) {
+      log_.push_back("host " + script_.Find("g")->Value().ToString());
+      return core::Variant();
+    });
+  }
+  std::string RunAgain() {
+    log_.clear();
+    script_.Execute();
+    std::string out;
+    for (const auto& s : log_) out += (out.empty() ? "" : " ") + s;
+    return out;
+  }
+};
+
+TEST_P(MainFrameGlobals, HostAndRoutinesSeeTheSlots) {
+  script_.SetText(GetParam().text);
+  ASSERT_TRUE(script_.Compile()) << script_.ErrorMsg();
+  script_.SetVariable("g", core::Variant(int32_t{1000}));
+  script_.SetVariable("h", core::Variant(int32_t{10}));
+  // A routine run by the host before the main program was ever compiled.
+  script_.CallFunction("Bump", core::Variant::MakeArray({}));
+  EXPECT_EQ(script_.Find("g")->Value().ToString(), "1010");
+  EXPECT_EQ(RunAgain(), "host 1026 1026");
+  EXPECT_TRUE(script_.RunsCompiled());
+  EXPECT_EQ(script_.Find("g")->Value().ToString(), "1026");
+  script_.SetVariable("g", core::Variant(int32_t{0}));
+  script_.SetVariable("h", core::Variant(int32_t{1}));
+  EXPECT_EQ(RunAgain(), "host 7 7");
+  script_.CallFunction("Bump", core::Variant::MakeArray({}));
+  EXPECT_EQ(script_.Find("g")->Value().ToString(), "8");
+}
+
+const GlobalsCase kGlobalsCases[] = {
+    {"VV", kVV,
+     "var g, i: Integer; h: Variant;\r\n"
+     "procedure Bump; begin g := g + h end;\r\n"
+     "begin for i := 1 to 3 do g := g + i; Bump; Peek; Log(g) end."},
+    {"Dpp", kDpp,
+     "int g, i; Variant h;\r\n"
+     "void Bump() { g = g + h; }\r\n"
+     "{ for (i = 1; i <= 3; i++) g = g + i; Bump(); Peek(); Log(g); }"},
+    {"VU", kVU,
+     "DIM g AS Integer, i AS Integer, h\r\n"
+     "SUB Bump()\r\n  g = g + h\r\nEND SUB\r\n"
+     "FOR i = 1 TO 3\r\n  g = g + i\r\nNEXT\r\nBump()\r\nPeek()\r\nLog(g)"},
+    {"JS", kJS,
+     "var g, i, h;\r\n"
+     "function Bump() { g = g + h; }\r\n"
+     "for (i = 1; i <= 3; i++) g = g + i; Bump(); Peek(); Log(g);"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainFrameGlobals, ::testing::ValuesIn(kGlobalsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
