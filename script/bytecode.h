@@ -1,14 +1,14 @@
 // TsqCode: a routine (or a main program) compiled from its statement tree to
-// a register bytecode. Operands are frame slots (parameters, locals, Result
-// and temporaries on the one variant stack) or, with the top bit set,
-// entries of the code's reference table (constants and the variables of
-// scripts that have no frames). Statement starts are kept in a line table
-// beside the instructions; a hook is called from it only while one is set.
+// a register bytecode. Every operand is a frame slot: parameters or the main
+// program's variables, locals, Result, then the code's constants (copied in
+// when the frame starts), then temporaries. Variables outside the frame are
+// read and written through their fixed address (Load, Save). Statement
+// starts are kept in a line table beside the instructions; a hook is called
+// from it only while one is set.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -48,6 +48,12 @@ enum class TsqOp : uint8_t {
   MulIK,
   DivIntIK,
   ModIK,
+  // Variant arithmetic with the right operand an Integer immediate k.
+  AddK,
+  SubK,
+  MulK,
+  DivIntK,
+  ModK,
   // a := (b op c) as a Boolean.
   Lt,
   Le,
@@ -62,6 +68,13 @@ enum class TsqOp : uint8_t {
   JGe,
   JEq,
   JNe,
+  // The same against an Integer immediate k.
+  JLtK,
+  JLeK,
+  JGtK,
+  JGeK,
+  JEqK,
+  JNeK,
   Not,
   Neg,
   // a := a op b of a compound assignment (the right side already read).
@@ -69,6 +82,8 @@ enum class TsqOp : uint8_t {
   SubTo,
   MulTo,
   DivTo,
+  Load,       // a := *ref
+  Save,       // *ref := b
   Eval,       // a := item->Value()
   Store,      // item->SetValue(b)
   Exec,       // a statement the bytecode does not express; b, c: break and continue targets
@@ -89,11 +104,11 @@ struct TsqInstr {
     TsqCustomVariable* item;
     TsqStatement* stmt;
     TsqProcVariable* proc;
+    core::Variant* ref;
   };
   TsqInstr() : item(nullptr) {}
 };
 
-constexpr uint16_t kRefBit = 0x8000;
 constexpr uint16_t kNoSlot = 0xFFFF;
 
 class TsqCode {
@@ -101,10 +116,11 @@ class TsqCode {
   std::vector<TsqInstr> code;
   // Statement starting at each instruction, or null: the line table.
   std::vector<TsqStatement*> lines;
-  std::vector<core::Variant*> refs;
-  std::deque<core::Variant> constants;
+  // Copied into slots constBase.. of each frame before the code runs.
+  std::vector<core::Variant> constants;
+  uint32_t constBase = 0;
   TsqScript* script = nullptr;  // whose run flags the code obeys
-  uint32_t frameSize = 0;       // slots: parameters, locals and temporaries
+  uint32_t frameSize = 0;       // slots: parameters, locals, constants and temporaries
   uint32_t epoch = 0;           // CodeEpoch() when compiled
 };
 
@@ -125,6 +141,12 @@ inline void NewCodeEpoch() {
 // the variables name, or null for a main program.
 std::unique_ptr<TsqCode> CompileCode(TsqStatementList& body, TsqScript& script,
                                      TsqProcVariable* proc);
+
+// Puts the constants into a new frame.
+inline void PrimeFrame(const TsqCode& code, core::Variant* frame) {
+  core::Variant* to = frame + code.constBase;
+  for (const core::Variant& c : code.constants) *to++ = c;
+}
 
 // Runs compiled code on `frame` until it returns.
 void RunCode(const TsqCode& code, core::Variant* frame, TsqFrameStack& stack);

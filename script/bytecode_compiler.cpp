@@ -1,6 +1,6 @@
 // Compiling a statement tree to register bytecode. Variables of the routine
-// become its frame slots, variables of frameless scripts and literals become
-// references; whatever the instructions do not express (try, case, with,
+// (or of the main program) and literals become frame slots, variables kept
+// elsewhere are loaded and saved through their address; whatever the instructions do not express (try, case, with,
 // compound assignments, designator paths, set and object operators) is kept
 // as the tree node and called from one instruction.
 #include <typeinfo>
@@ -27,6 +27,7 @@ struct TooLarge {};
 
 constexpr size_t kMaxInstructions = 0xFFF0;
 constexpr uint32_t kMaxSlots = 0x7FF0;
+constexpr uint16_t kConstBit = 0x8000;
 
 bool IsExpressionOperand(const TsqExpressionNode* n) {
   return typeid(*n) == typeid(TsqOperandNode);
@@ -53,7 +54,11 @@ class TsqCodeCompiler {
       return nullptr;
     }
     code_->lines.resize(code_->code.size(), nullptr);
-    code_->frameSize = maxTop_;
+    const uint32_t consts = static_cast<uint32_t>(code_->constants.size());
+    if (maxTop_ + consts > kMaxSlots) return nullptr;
+    PlaceConstants();
+    code_->constBase = slots_;
+    code_->frameSize = maxTop_ + consts;
     code_->epoch = CodeEpoch();
     return std::move(code_);
   }
@@ -93,53 +98,172 @@ class TsqCodeCompiler {
     if (top_ > maxTop_) maxTop_ = top_;
     return t;
   }
-  uint16_t Ref(core::Variant* v) {
-    if (code_->refs.size() >= kMaxSlots) throw TooLarge{};
-    code_->refs.push_back(v);
-    return static_cast<uint16_t>(kRefBit | (code_->refs.size() - 1));
-  }
+  // Constants are numbered from kConstBit while compiling; PlaceConstants
+  // gives them the slots after the variables and moves the temporaries up.
   uint16_t Const(const core::Variant& v) {
+    if (code_->constants.size() >= kMaxSlots) throw TooLarge{};
     code_->constants.push_back(v);
-    return Ref(&code_->constants.back());
+    return static_cast<uint16_t>(kConstBit | (code_->constants.size() - 1));
   }
-  bool IsTemp(uint16_t x) const { return !(x & kRefBit) && x >= slots_; }
+  bool IsTemp(uint16_t x) const { return !(x & kConstBit) && x >= slots_; }
+
+  void PlaceConstants() {
+    const uint32_t consts = static_cast<uint32_t>(code_->constants.size());
+    auto slot = [this, consts](uint16_t& x) {
+      if (x == kNoSlot) return;
+      if (x & kConstBit)
+        x = static_cast<uint16_t>(slots_ + (x & ~kConstBit));
+      else if (x >= slots_)
+        x = static_cast<uint16_t>(x + consts);
+    };
+    for (TsqInstr& in : code_->code) {
+      switch (in.op) {
+        case TsqOp::Nop:
+        case TsqOp::Jmp:
+        case TsqOp::Exec:
+        case TsqOp::Ret:
+          break;
+        case TsqOp::JmpIf:
+        case TsqOp::JmpIfNot:
+        case TsqOp::JLtK:
+        case TsqOp::JLeK:
+        case TsqOp::JGtK:
+        case TsqOp::JGeK:
+        case TsqOp::JEqK:
+        case TsqOp::JNeK:
+        case TsqOp::Save:
+        case TsqOp::Store:
+          slot(in.b);
+          break;
+        case TsqOp::JLt:
+        case TsqOp::JLe:
+        case TsqOp::JGt:
+        case TsqOp::JGe:
+        case TsqOp::JEq:
+        case TsqOp::JNe:
+          slot(in.b);
+          slot(in.c);
+          break;
+        case TsqOp::Load:
+        case TsqOp::Eval:
+        case TsqOp::Incr:
+        case TsqOp::VbForTest:
+        case TsqOp::VbForStep:
+          slot(in.a);
+          break;
+        case TsqOp::Move:
+        case TsqOp::AddIK:
+        case TsqOp::SubIK:
+        case TsqOp::MulIK:
+        case TsqOp::DivIntIK:
+        case TsqOp::ModIK:
+        case TsqOp::AddK:
+        case TsqOp::SubK:
+        case TsqOp::MulK:
+        case TsqOp::DivIntK:
+        case TsqOp::ModK:
+        case TsqOp::Not:
+        case TsqOp::Neg:
+        case TsqOp::AddTo:
+        case TsqOp::SubTo:
+        case TsqOp::MulTo:
+        case TsqOp::DivTo:
+        case TsqOp::ForPrep:
+        case TsqOp::ForLoop:
+        case TsqOp::Call:  // c: the argument count
+          slot(in.a);
+          slot(in.b);
+          break;
+        case TsqOp::Add:
+        case TsqOp::Sub:
+        case TsqOp::Mul:
+        case TsqOp::DivFloat:
+        case TsqOp::DivInt:
+        case TsqOp::Mod:
+        case TsqOp::AddI:
+        case TsqOp::SubI:
+        case TsqOp::MulI:
+        case TsqOp::DivIntI:
+        case TsqOp::ModI:
+        case TsqOp::Lt:
+        case TsqOp::Le:
+        case TsqOp::Gt:
+        case TsqOp::Ge:
+        case TsqOp::Eq:
+        case TsqOp::Ne:
+          slot(in.a);
+          slot(in.b);
+          slot(in.c);
+          break;
+      }
+    }
+  }
 
   // --- variables ----------------------------------------------------------
 
-  // Where reading the variable finds its value, when that is fixed.
-  bool ReadOperand(TsqCustomVariable* v, uint16_t& op) {
+  // Where the variable's value is: a slot of this frame, or an address that
+  // holds until the next code epoch (variables outside any frame and those
+  // of a main frame). False: only the item itself knows (a local of an
+  // enclosing routine, a property).
+  bool Locate(TsqCustomVariable* v, uint16_t& slot, core::Variant*& addr) {
+    addr = nullptr;
     const std::type_info& t = typeid(*v);
     if (t == typeid(TsqVariable) || t == typeid(TsqStringVariable)) {
       auto* var = static_cast<TsqVariable*>(v);
-      const TsqFrameSlot& slot = var->FrameSlot();
-      if (slot.base == ownBase_) {
-        op = static_cast<uint16_t>(slot.index);
+      const TsqFrameSlot& frame = var->FrameSlot();
+      if (frame.base == ownBase_) {
+        slot = static_cast<uint16_t>(frame.index);
         return true;
       }
-      // Outside any frame or in a main frame, the value stays in place until
-      // the next code epoch.
-      if (!slot.base || slot.global) {
-        op = Ref(&var->MutableStored());
+      if (!frame.base || frame.global) {
+        addr = &var->MutableStored();
         return true;
       }
-      return false;  // a local of an enclosing routine
+      return false;
     }
     if (t == typeid(TsqParamItem)) {
-      const TsqFrameSlot& slot = static_cast<TsqParamItem*>(v)->FrameSlot();
-      if (slot.base && slot.base == ownBase_) {
-        op = static_cast<uint16_t>(slot.index);
+      const TsqFrameSlot& frame = static_cast<TsqParamItem*>(v)->FrameSlot();
+      if (frame.base && frame.base == ownBase_) {
+        slot = static_cast<uint16_t>(frame.index);
         return true;
       }
     }
     return false;
   }
+  // The operand holding the variable's value: its slot, or a temporary it
+  // is loaded into.
+  bool ReadOperand(TsqCustomVariable* v, uint16_t& op) {
+    core::Variant* addr;
+    if (!Locate(v, op, addr)) return false;
+    if (addr) {
+      op = Temp();
+      code_->code[Emit(TsqOp::Load, op)].ref = addr;
+    }
+    return true;
+  }
   // Where a plain store to the variable goes (String variables convert, so
   // they keep their own SetValue).
-  bool WriteOperand(TsqCustomVariable* v, uint16_t& op) {
+  bool WriteTarget(TsqCustomVariable* v, uint16_t& slot, core::Variant*& addr) {
     if (!v || v->IsReadOnly()) return false;
     const std::type_info& t = typeid(*v);
     if (t != typeid(TsqVariable) && t != typeid(TsqParamItem)) return false;
-    return ReadOperand(v, op);
+    return Locate(v, slot, addr);
+  }
+  void SaveTo(uint16_t slot, core::Variant* addr, uint16_t from) {
+    if (addr)
+      code_->code[Emit(TsqOp::Save, 0, from)].ref = addr;
+    else if (slot != from)
+      Emit(TsqOp::Move, slot, from);
+  }
+  // Stores `from` into the variable, through its item when it has no fixed
+  // place.
+  void StoreVariable(TsqCustomVariable* v, uint16_t from) {
+    uint16_t slot = 0;
+    core::Variant* addr = nullptr;
+    if (WriteTarget(v, slot, addr))
+      SaveTo(slot, addr, from);
+    else
+      code_->code[Emit(TsqOp::Store, 0, from)].item = v;
   }
   static TsqCustomVariable* LoneVariable(TsqCustomExpression* e) {
     if (auto* d = dynamic_cast<TsqVariableDesignator*>(e)) return d->Variable();
@@ -245,12 +369,13 @@ class TsqCodeCompiler {
     Emit(op, dst, l, r);
   }
 
-  // A typed Integer operation, with an immediate right operand when it is a
-  // literal.
+  // An operation with an immediate right operand when it is an Integer
+  // literal (`rr` otherwise).
   void IntBinary(TsqOp rr, TsqOp rk, TsqExpressionNode* n, uint16_t dst) {
     int32_t k = 0;
     // 0 and -1 take the checked path (division by zero, MinInt div -1).
-    const bool checked = rk == TsqOp::DivIntIK || rk == TsqOp::ModIK;
+    const bool checked = rk == TsqOp::DivIntIK || rk == TsqOp::ModIK || rk == TsqOp::DivIntK ||
+                         rk == TsqOp::ModK;
     if (IntConstant(n->Right(), k) && !(checked && (k == 0 || k == -1))) {
       const uint32_t saved = top_;
       const uint16_t l = Value(n->Left());
@@ -266,6 +391,15 @@ class TsqCodeCompiler {
     if (!op) {
       if (auto* d = dynamic_cast<TsqDesignatorNode*>(n))
         if (auto* c = dynamic_cast<TsqCallDesignator*>(d->Designator()); c && Call(*c, dst)) return;
+      if (auto* d = dynamic_cast<TsqDesignatorNode*>(n))
+        if (auto* vd = dynamic_cast<TsqVariableDesignator*>(d->Designator())) {
+          uint16_t slot = 0;
+          core::Variant* addr = nullptr;
+          if (Locate(vd->Variable(), slot, addr) && addr) {
+            code_->code[Emit(TsqOp::Load, dst)].ref = addr;
+            return;
+          }
+        }
       uint16_t v;
       if (Operand(n, v)) {
         Emit(TsqOp::Move, dst, v);
@@ -284,16 +418,20 @@ class TsqCodeCompiler {
         }
         return Into(n->Left(), dst);
       case TsqOperator::Plus:
-        return ints ? IntBinary(TsqOp::AddI, TsqOp::AddIK, n, dst) : Binary(TsqOp::Add, n, dst);
+        return ints ? IntBinary(TsqOp::AddI, TsqOp::AddIK, n, dst)
+                    : IntBinary(TsqOp::Add, TsqOp::AddK, n, dst);
       case TsqOperator::Minus:
-        return ints ? IntBinary(TsqOp::SubI, TsqOp::SubIK, n, dst) : Binary(TsqOp::Sub, n, dst);
+        return ints ? IntBinary(TsqOp::SubI, TsqOp::SubIK, n, dst)
+                    : IntBinary(TsqOp::Sub, TsqOp::SubK, n, dst);
       case TsqOperator::Mul:
-        return ints ? IntBinary(TsqOp::MulI, TsqOp::MulIK, n, dst) : Binary(TsqOp::Mul, n, dst);
+        return ints ? IntBinary(TsqOp::MulI, TsqOp::MulIK, n, dst)
+                    : IntBinary(TsqOp::Mul, TsqOp::MulK, n, dst);
       case TsqOperator::DivInt:
         return ints ? IntBinary(TsqOp::DivIntI, TsqOp::DivIntIK, n, dst)
-                    : Binary(TsqOp::DivInt, n, dst);
+                    : IntBinary(TsqOp::DivInt, TsqOp::DivIntK, n, dst);
       case TsqOperator::Mod:
-        return ints ? IntBinary(TsqOp::ModI, TsqOp::ModIK, n, dst) : Binary(TsqOp::Mod, n, dst);
+        return ints ? IntBinary(TsqOp::ModI, TsqOp::ModIK, n, dst)
+                    : IntBinary(TsqOp::Mod, TsqOp::ModK, n, dst);
       case TsqOperator::DivFloat:
         return Binary(TsqOp::DivFloat, n, dst);
       case TsqOperator::Less:
@@ -326,6 +464,11 @@ class TsqCodeCompiler {
       case TsqOperator::Is:
         return EvalInto(n, dst);
     }
+  }
+
+  static TsqOp ImmediateForm(TsqOp cmp) {
+    return static_cast<TsqOp>(static_cast<int>(cmp) - static_cast<int>(TsqOp::JLt) +
+                              static_cast<int>(TsqOp::JLtK));
   }
 
   // Jumps to the returned instructions' field a when the condition equals
@@ -389,6 +532,16 @@ class TsqCodeCompiler {
         default:
           break;
       }
+      int32_t k;
+      if (cmp != TsqOp::Nop && IntConstant(n->Right(), k)) {
+        const uint32_t saved = top_;
+        const uint16_t l = Value(n->Left());
+        top_ = saved;
+        const size_t j = Emit(ImmediateForm(cmp), 0, l);
+        code_->code[j].k = k;
+        jumps.push_back(j);
+        return;
+      }
       if (cmp != TsqOp::Nop) {
         const uint32_t saved = top_;
         uint16_t l, r;
@@ -428,9 +581,10 @@ class TsqCodeCompiler {
         TsqCustomExpression* arg = item.Args[k].get();
         if (!proc->Params(static_cast<int>(k))->IsVarParam() || !arg->IsAssignable()) continue;
         const uint16_t from = static_cast<uint16_t>(base + k);
-        uint16_t to;
-        if (WriteOperand(LoneVariable(arg), to))
-          Emit(TsqOp::Move, to, from);
+        uint16_t slot = 0;
+        core::Variant* addr = nullptr;
+        if (WriteTarget(LoneVariable(arg), slot, addr))
+          SaveTo(slot, addr, from);
         else
           code_->code[Emit(TsqOp::Store, 0, from)].item = arg;
       }
@@ -480,11 +634,14 @@ class TsqCodeCompiler {
 
   void Assignment(TsqAssignmentStmt& s) {
     Mark(&s);
-    uint16_t to;
-    if (WriteOperand(s.targetVar_, to)) return Into(s.expr_.get(), to);
+    uint16_t slot = 0;
+    core::Variant* addr = nullptr;
+    const bool fixed = WriteTarget(s.targetVar_, slot, addr);
+    if (fixed && !addr) return Into(s.expr_.get(), slot);
     const uint32_t saved = top_;
     const uint16_t v = Value(s.expr_.get());
     top_ = saved;
+    if (fixed) return SaveTo(slot, addr, v);
     TsqCustomVariable* target = s.targetVar_;
     if (!target) target = s.target_.get();
     code_->code[Emit(TsqOp::Store, 0, v)].item = target;
@@ -492,11 +649,16 @@ class TsqCodeCompiler {
 
   // The right side first, then the target is read, changed and written.
   void Compound(TsqCompoundAssignStmt& s) {
-    uint16_t to;
-    if (!WriteOperand(s.targetVar_, to)) return Exec(s);
+    uint16_t to = 0;
+    core::Variant* addr = nullptr;
+    if (!WriteTarget(s.targetVar_, to, addr)) return Exec(s);
     Mark(&s);
     const uint32_t saved = top_;
     const uint16_t v = Value(s.expr_.get());
+    if (addr) {
+      to = Temp();
+      code_->code[Emit(TsqOp::Load, to)].ref = addr;
+    }
     top_ = saved;
     TsqOp op = TsqOp::AddTo;
     switch (s.op_) {
@@ -514,14 +676,23 @@ class TsqCodeCompiler {
         break;
     }
     Emit(op, to, v);
+    if (addr) SaveTo(0, addr, to);
   }
 
   void CallStatement(TsqCallStmt& s) {
     if (s.counter_) {
-      uint16_t to;
-      if (!WriteOperand(s.counter_, to)) return Exec(s);
+      uint16_t to = 0;
+      core::Variant* addr = nullptr;
+      if (!WriteTarget(s.counter_, to, addr)) return Exec(s);
       Mark(&s);
+      const uint32_t saved = top_;
+      if (addr) {
+        to = Temp();
+        code_->code[Emit(TsqOp::Load, to)].ref = addr;
+      }
       code_->code[Emit(TsqOp::Incr, to)].k = s.increment_;
+      if (addr) SaveTo(0, addr, to);
+      top_ = saved;
       return;
     }
     if (!s.modificator_.empty()) return Exec(s);
@@ -590,35 +761,47 @@ class TsqCodeCompiler {
     EndLoop(test);
   }
 
-  void SetLoopVariable(TsqCustomVariable* v, uint16_t from) {
-    uint16_t to;
-    if (WriteOperand(v, to))
-      Emit(TsqOp::Move, to, from);
-    else
-      code_->code[Emit(TsqOp::Store, 0, from)].item = v;
-  }
+  void SetLoopVariable(TsqCustomVariable* v, uint16_t from) { StoreVariable(v, from); }
 
   void For(TsqForStmt& s) {
+    CountedFor(s, s.variable_, s.start_.get(), s.end_.get(), s.down_, s.body_);
+  }
+
+  // A loop over a range fixed before the first round: the count is taken
+  // once and the variable set from the counter each round.
+  void CountedFor(TsqStatement& s, TsqCustomVariable* variable, TsqCustomExpression* start,
+                  TsqCustomExpression* end, bool down, TsqStatementList& body) {
     const uint32_t saved = top_;
     const uint16_t current = Temp(), count = Temp();
-    Into(s.start_.get(), current);
-    Into(s.end_.get(), count);
+    Into(start, current);
+    Into(end, count);
     Mark(&s);
     const size_t prep = Emit(TsqOp::ForPrep, current, count);
-    code_->code[prep].k = s.down_ ? 1 : 0;
-    const uint16_t body = Here();
+    code_->code[prep].k = down ? 1 : 0;
+    const uint16_t first = Here();
     loops_.emplace_back();
-    SetLoopVariable(s.variable_, current);
-    Statements(s.body_);
+    SetLoopVariable(variable, current);
+    Statements(body);
     const uint16_t step = Here();
-    const size_t loop = Emit(TsqOp::ForLoop, current, count, body);
-    code_->code[loop].k = s.down_ ? -1 : 1;
+    const size_t loop = Emit(TsqOp::ForLoop, current, count, first);
+    code_->code[loop].k = down ? -1 : 1;
     code_->code[prep].c = Here();
     EndLoop(step);
     top_ = saved;
   }
 
+  static bool IntLiteral(TsqCustomExpression* e, int32_t& k) {
+    auto* x = dynamic_cast<TsqExpression*>(e);
+    return x && IntConstant(x->Root(), k);
+  }
+
   void VbFor(TsqVbForStmt& s) {
+    // Integer literal bounds and a step of 1 or -1 compare and step the same
+    // as a counted loop.
+    int32_t from, to, unit = 1;
+    if (IntLiteral(s.start_.get(), from) && IntLiteral(s.end_.get(), to) &&
+        (!s.step_ || IntLiteral(s.step_.get(), unit)) && (unit == 1 || unit == -1))
+      return CountedFor(s, s.variable_, s.start_.get(), s.end_.get(), unit < 0, s.body_);
     const uint32_t saved = top_;
     const uint16_t current = Temp(), last = Temp(), step = Temp(), negative = Temp();
     Into(s.start_.get(), current);

@@ -21,8 +21,9 @@ namespace {
 using core::Variant;
 using core::VarType;
 
-// In-place stores. Copying from a local whose kind the compiler sees lets
-// it drop the source's heap test: one test of the target remains.
+// In-place stores: the source's kind is known here, so the inline
+// assignment keeps one heap test of the target and the stores of tag and
+// payload.
 inline void SetInt(Variant& v, int32_t i) {
   const Variant t(i);
   v = t;
@@ -83,6 +84,12 @@ inline bool IsTrue(const Variant& v) {
 [[gnu::noinline]] void Slow(Variant& dst, const Variant& l, const Variant& r, core::VarOp op) {
   dst = core::VarOperation(l, r, op);
 }
+[[gnu::noinline]] void SlowK(Variant& dst, const Variant& l, int32_t k, core::VarOp op) {
+  dst = core::VarOperation(l, Variant(k), op);
+}
+[[gnu::noinline]] int CompareK(const Variant& l, int32_t k) {
+  return Compare(l, Variant(k));
+}
 [[gnu::noinline]] void SlowNot(Variant& dst, const Variant& v) {
   dst = core::VarNot(v);
 }
@@ -113,12 +120,9 @@ int AfterTree(TsqScript* s, const TsqInstr& in, int next) {
 template <bool kHooked>
 Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint32_t& pcOut) {
   const TsqInstr* const start = code.code.data();
-  Variant* const* const refs = code.refs.data();
   TsqScript* const script = code.script;
   const TsqInstr* ip = start + pcOut;
-  auto R = [base, refs](uint16_t x) -> Variant& {
-    return x & kRefBit ? *refs[x & ~kRefBit] : base[x];
-  };
+  auto R = [base](uint16_t x) -> Variant& { return base[x]; };
 // A backward jump checks the run flags and whether a hook came or went.
 #define SQ_JUMP(target)                                                                 \
   do {                                                                                  \
@@ -143,6 +147,31 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
 #define SQ_CMP_JUMP(OP)                              \
   if (Compare(R(in.b), R(in.c)) OP 0) SQ_JUMP(in.a); \
   break
+#define SQ_CMPK_JUMP(OP)                                                                \
+  {                                                                                     \
+    const Variant& v_ = R(in.b);                                                        \
+    if ((v_.Type() == VarType::Integer ? (Int(v_) > in.k) - (Int(v_) < in.k)            \
+                                       : CompareK(v_, in.k)) OP 0)                      \
+      SQ_JUMP(in.a);                                                                    \
+    break;                                                                              \
+  }
+// As SQ_ARITH: an Integer overflow gives the Double result.
+#define SQ_ARITHK(OP, BUILTIN, VAROP)                                                      \
+  {                                                                                        \
+    const Variant& l = R(in.b);                                                            \
+    int32_t i;                                                                             \
+    if (l.Type() == VarType::Integer) {                                                    \
+      if (!BUILTIN(Int(l), in.k, &i))                                                      \
+        SetInt(R(in.a), i);                                                                \
+      else                                                                                 \
+        SetDouble(R(in.a), static_cast<double>(Int(l)) OP static_cast<double>(in.k));      \
+    } else if (l.Type() == VarType::Double) {                                              \
+      SetDouble(R(in.a), l.RawDouble() OP static_cast<double>(in.k));                      \
+    } else {                                                                               \
+      SlowK(R(in.a), l, in.k, VAROP);                                                      \
+    }                                                                                      \
+    break;                                                                                 \
+  }
 #define SQ_CMP(OP)                                  \
   SetBool(R(in.a), Compare(R(in.b), R(in.c)) OP 0); \
   break
@@ -245,6 +274,29 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
           Slow(R(in.a), l, r, core::VarOp::Mod);
         break;
       }
+      case TsqOp::AddK:
+        SQ_ARITHK(+, __builtin_add_overflow, core::VarOp::Add)
+      case TsqOp::SubK:
+        SQ_ARITHK(-, __builtin_sub_overflow, core::VarOp::Sub)
+      case TsqOp::MulK:
+        SQ_ARITHK(*, __builtin_mul_overflow, core::VarOp::Mul)
+      // The compiler leaves 0 and -1 to the general forms.
+      case TsqOp::DivIntK: {
+        const Variant& l = R(in.b);
+        if (l.Type() == VarType::Integer)
+          SetInt(R(in.a), Int(l) / in.k);
+        else
+          SlowK(R(in.a), l, in.k, core::VarOp::IntDiv);
+        break;
+      }
+      case TsqOp::ModK: {
+        const Variant& l = R(in.b);
+        if (l.Type() == VarType::Integer)
+          SetInt(R(in.a), Int(l) % in.k);
+        else
+          SlowK(R(in.a), l, in.k, core::VarOp::Mod);
+        break;
+      }
       case TsqOp::AddI:
         SQ_INT(+)
       case TsqOp::SubI:
@@ -298,6 +350,18 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
         SQ_CMP_JUMP(==);
       case TsqOp::JNe:
         SQ_CMP_JUMP(!=);
+      case TsqOp::JLtK:
+        SQ_CMPK_JUMP(<)
+      case TsqOp::JLeK:
+        SQ_CMPK_JUMP(<=)
+      case TsqOp::JGtK:
+        SQ_CMPK_JUMP(>)
+      case TsqOp::JGeK:
+        SQ_CMPK_JUMP(>=)
+      case TsqOp::JEqK:
+        SQ_CMPK_JUMP(==)
+      case TsqOp::JNeK:
+        SQ_CMPK_JUMP(!=)
       case TsqOp::Not: {
         const Variant& v = R(in.b);
         if (v.IsBoolean())
@@ -334,6 +398,12 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
           Slow(l, l, r, core::VarOp::Div);
         break;
       }
+      case TsqOp::Load:
+        R(in.a) = *in.ref;
+        break;
+      case TsqOp::Save:
+        *in.ref = R(in.b);
+        break;
       case TsqOp::Eval:
         R(in.a) = in.item->Value();
         SQ_CHECK_FLAGS();
@@ -430,6 +500,8 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
 #undef SQ_JUMP
 #undef SQ_CHECK_FLAGS
 #undef SQ_CMP_JUMP
+#undef SQ_CMPK_JUMP
+#undef SQ_ARITHK
 #undef SQ_CMP
 #undef SQ_ARITH
 #undef SQ_INT

@@ -7,7 +7,7 @@ namespace sq {
 
 TsqMainFrame::~TsqMainFrame() {
   // Code elsewhere may still point into the slots.
-  if (base_) NewCodeEpoch();
+  if (base_ && !vars_.empty()) NewCodeEpoch();
 }
 
 void TsqMainFrame::Assign(std::vector<TsqVariable*> vars) {
@@ -25,8 +25,9 @@ void TsqMainFrame::Place(size_t size) {
   slots_ = std::move(fresh);
   base_ = slots_.get();
   size_ = size;
-  // Code compiled before reads the values where they were.
-  NewCodeEpoch();
+  // Code compiled before reads the values where they were (a frame without
+  // variables, as of an evaluated expression, moves nothing).
+  if (!vars_.empty()) NewCodeEpoch();
 }
 
 void TsqMainFrame::Release(bool running) {
@@ -36,6 +37,7 @@ void TsqMainFrame::Release(bool running) {
     v->SetFrameSlot({});
     v->MutableStored() = std::move(value);
   }
+  const bool moved = base_ && !vars_.empty();
   vars_.clear();
   assigned_ = false;
   if (!base_) return;
@@ -45,7 +47,7 @@ void TsqMainFrame::Release(bool running) {
     retired_.push_back(std::move(slots_));
   else
     slots_.reset();
-  NewCodeEpoch();
+  if (moved) NewCodeEpoch();
 }
 
 void TsqMainFrame::ClearTemporaries() {

@@ -155,10 +155,12 @@ core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHo
       frame[i] = Params(static_cast<int>(i))->Staged();
   }
   Activation activation(*this, stack, mark, frame, 0, size);
-  if (code)
+  if (code) {
+    PrimeFrame(*code, frame);
     RunCode(*code, frame, stack);
-  else
+  } else {
     local_->Statement().Execute();
+  }
   local_->SetExitRequested(false);
   if (fromHost) {
     for (size_t i = 0; i < params; ++i) Params(static_cast<int>(i))->Staged() = frame[i];
@@ -178,6 +180,7 @@ void TsqProcVariable::RunCompiled(core::Variant* args, size_t argc, const TsqCod
   const bool moved = frame != args;
   Activation activation(*this, stack, mark, frame, hasVarParams_ && !moved ? argc : 0,
                         code.frameSize);
+  PrimeFrame(code, frame);
   RunCode(code, frame, stack);
   local_->SetExitRequested(false);
   if (moved && hasVarParams_)

@@ -362,6 +362,7 @@ void TsqScript::Execute() {
         TsqMainFrame& frame;
         ~Temporaries() { frame.ClearTemporaries(); }
       } temporaries{mainFrame_};
+      PrimeFrame(*code, mainFrame_.Slots());
       RunCode(*code, mainFrame_.Slots(), FrameStack());
     } else {
       statement_->Execute();

@@ -116,6 +116,35 @@ const FrameCase kFrameCases[] = {
      "var i = 0; while (i < 10) { i++; try { if (i == 2) continue; if (i == 4) break; Log(i); } "
      "finally { Log(\"f\"); } } Log(E(1)); Log(E(2));",
      "1 f f 3 f f e -1 e 20"},
+    // Routines change main-program variables through their address (plain,
+    // compound, ++, loop variables, var parameters); Integer literals as
+    // right operands give what the same value in a variable gives.
+    {"OuterVariablesVV", kVV,
+     "var g, i: Integer; v, w: Variant;\r\n"
+     "procedure AddTo(var x: Integer; n: Integer); begin x := x + n end;\r\n"
+     "procedure Q; begin for i := 1 to 3 do g := g + i; AddTo(g, 10) end;\r\n"
+     "begin g := 0; Q; Log(g); Log(i); w := 1; v := 2147483647; Log(v + 1); Log(v + w);\r\n"
+     "  v := 7.5; Log(v - 1); Log(v - w); v := 1.5; if v < 2 then Log('lt') else Log('ge') "
+     "end.",
+     "16 3 2147483648 2147483648 6.5 6.5 lt"},
+    {"OuterVariablesDpp", kDpp,
+     "int g, i; Variant v, w;\r\n"
+     "void Q() { for (i = 1; i <= 3; i++) g += i; g++; }\r\n"
+     "{ g = 0; Q(); Log(g); Log(i); w = 1; v = 2147483647; Log(v + 1); Log(v + w);\r\n"
+     "  v = 7.5; Log(v - 1); Log(v - w); }",
+     "7 4 2147483648 2147483648 6.5 6.5"},
+    {"OuterVariablesVU", kVU,
+     "DIM g AS Integer, i AS Integer, v, w\r\n"
+     "SUB Q()\r\n  FOR i = 1 TO 3\r\n    g = g + i\r\n  NEXT\r\n"
+     "  FOR i = 5 TO 1\r\n    g = g + 100\r\n  NEXT\r\nEND SUB\r\n"
+     "g = 0\r\nQ()\r\nLog(g)\r\nLog(i)\r\nw = 1 : v = 2147483647\r\nLog(v + 1)\r\nLog(v + w)",
+     "6 3 2147483648 2147483648"},
+    {"OuterVariablesJS", kJS,
+     "var g = 0, i, v, w;\r\n"
+     "function Q() { for (i = 1; i <= 3; i++) g += i; g++; }\r\n"
+     "Q(); Log(g); Log(i); w = 1; v = 2147483647; Log(v + 1); Log(v + w);\r\n"
+     "v = 1.5; if (v < 2) Log(\"lt\"); else Log(\"ge\");",
+     "7 4 2147483648 2147483648 lt"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, CompiledFrames, ::testing::ValuesIn(kFrameCases),
