@@ -512,7 +512,7 @@ const TqdrComponent* TqdrPreviewPages::PrototypeOf(TqdrDictionary::Entry& e,
       e.prototype.reset(serializer.ReadPrototype(e.serialized, e.references));
       // The slot of lines its copies share is made now: builds only read it.
       if (report::TqdrCustomMemoView* memo = e.prototype ? e.prototype->AsMemo() : nullptr)
-        memo->ShareLaidOutLinesWith(*memo);
+        memo->OfferLaidOutLinesToCopies();
       e.prototypeRead.store(true, std::memory_order_release);
     }
   }

@@ -270,9 +270,8 @@ const TqdrMemoLines& LaidOut(TqdrCustomMemoView& memo, double width, double heig
 
 }  // namespace
 
-void TqdrCustomMemoView::ShareLaidOutLinesWith(TqdrCustomMemoView& copy) {
+void TqdrCustomMemoView::OfferLaidOutLinesToCopies() {
   if (!sharedLines_) sharedLines_ = std::make_shared<TqdrMemoLinesSlot>();
-  copy.sharedLines_ = sharedLines_;
 }
 
 void MemoGetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc) {

@@ -234,10 +234,12 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   // (report/memo_lines.h); report/memo_text.cpp decides whether they fit.
   const std::shared_ptr<const TqdrMemoLines>& LaidOutLines() const { return laidOut_; }
   void KeepLaidOutLines(std::shared_ptr<const TqdrMemoLines> lines) { laidOut_ = std::move(lines); }
-  // Copies of one prototype offer each other their layouts: `copy` then
-  // draws with the lines another copy laid out when its state is the same.
-  // Writes this memo (the prototype) the first time.
-  void ShareLaidOutLinesWith(TqdrCustomMemoView& copy);
+  // Copies of one prototype offer each other their layouts: once the
+  // prototype offers them, each copy shared with draws with the lines
+  // another copy laid out when its state is the same. Sharing only reads the
+  // prototype, so copies may be made on several threads.
+  void OfferLaidOutLinesToCopies();
+  void ShareLaidOutLinesWith(TqdrCustomMemoView& copy) const { copy.sharedLines_ = sharedLines_; }
   TqdrMemoLinesSlot* SharedLines() const { return sharedLines_.get(); }
 
  protected:
