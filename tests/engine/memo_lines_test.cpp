@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -172,7 +173,7 @@ class StoredMemoLinesTest : public testing::Test {
     band_->SetAllowSplit(true);
     Memo("Label", "患者姓名 Patient", 0, 0, 120, 20);
     Memo("Row", "第 [Line] 行", 130, 0, 100, 20);
-    Memo("Count", "共 [TOTALPAGES#] 页", 240, 0, 100, 20);
+    Memo("Count", "第 [Page#] 页 共 [TOTALPAGES#] 页", 240, 0, 100, 20);
     auto* scripted = Memo("Scripted", "template", 350, 0, 150, 20);
     scripted->SetOnBeforePrint("Before");
     std::string lines;
@@ -242,6 +243,15 @@ TEST_F(StoredMemoLinesTest, PagesDrawAsFromAFreshStore) {
   fresh.LoadFromStream(in);
   EXPECT_FALSE(used.empty());
   EXPECT_EQ(exportTo(fresh, "fresh.pdf"), used);
+  // What the script and the page number put in went out.
+  const std::string text = dir.filePath("used.txt").toStdString();
+  ASSERT_EQ(
+      std::system(("pdftotext " + dir.filePath("used.pdf").toStdString() + " " + text).c_str()), 0);
+  std::ifstream t(text);
+  const std::string words(std::istreambuf_iterator<char>(t), {});
+  EXPECT_NE(words.find("row 2 出院"), std::string::npos) << words;
+  EXPECT_NE(words.find("第 1 页 共 " + std::to_string(count) + " 页"), std::string::npos) << words;
+  EXPECT_NE(words.find("第 2 页 共"), std::string::npos) << words;
 }
 
 }  // namespace
