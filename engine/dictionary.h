@@ -10,7 +10,8 @@
 
 namespace report {
 class TqdrComponent;
-}
+struct TqdrCopyPlan;
+}  // namespace report
 
 namespace engine {
 
@@ -24,6 +25,7 @@ class TqdrDictionary {
     // (made on first use; reset with `serialized`). `prototypeRead` tells
     // builds on other threads that it is made (possibly null: unreadable).
     std::shared_ptr<report::TqdrComponent> prototype;
+    std::shared_ptr<const report::TqdrCopyPlan> copyPlan;  // of the prototype
     std::atomic<bool> prototypeRead = false;
     std::string references;  // the prototype's reference attributes, resolved per copy
   };

@@ -17,6 +17,7 @@
 #include "core/xml_document.h"
 #include "report/band.h"
 #include "report/component.h"
+#include "report/copy_plan.h"
 #include "report/font.h"
 #include "report/options.h"
 #include "report/page.h"
@@ -238,6 +239,7 @@ void TqdrPreviewPages::StoreSerialized(TqdrDictionary::Entry& e) {
   e.serialized = HasCompactForm(e.source) ? serializer.WriteComponentText(e.source)
                                           : std::string(e.source->ClassName());
   e.prototype.reset();
+  e.copyPlan.reset();
   e.prototypeRead = false;
 }
 
@@ -510,6 +512,7 @@ const TqdrComponent* TqdrPreviewPages::PrototypeOf(TqdrDictionary::Entry& e,
     std::lock_guard<std::mutex> lock(shared_);
     if (!e.prototypeRead.load(std::memory_order_relaxed)) {
       e.prototype.reset(serializer.ReadPrototype(e.serialized, e.references));
+      e.copyPlan = e.prototype ? serializer.PlanCopy(e.prototype.get()) : nullptr;
       // The slot of lines its copies share is made now: builds only read it.
       if (report::TqdrCustomMemoView* memo = e.prototype ? e.prototype->AsMemo() : nullptr)
         memo->OfferLaidOutLinesToCopies();
@@ -527,7 +530,9 @@ void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* pare
     TqdrComponent* obj = nullptr;
     if (e && e->source) {
       const TqdrComponent* prototype = PrototypeOf(*e, serializer);
-      if (prototype) obj = serializer.CopyComponent(parent, prototype, e->references, rec->Text);
+      if (prototype)
+        obj = serializer.CopyComponent(parent, prototype, e->references, rec->Text,
+                                       e->copyPlan.get());
       if (obj) obj->SetName(e->source->Name());
       // Labels are the same on every page: laid out by one copy, drawn by all.
       if (report::TqdrCustomMemoView* memo = obj ? obj->AsMemo() : nullptr)

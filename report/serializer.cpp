@@ -12,6 +12,7 @@
 #include "core/text_util.h"
 #include "core/xml_document.h"
 #include "report/band.h"
+#include "report/copy_plan.h"
 #include "report/dataset.h"
 #include "report/prop_stream.h"
 #include "report/report.h"
@@ -465,8 +466,8 @@ TqdrComponent* TqdrXMLSerializer::ReadPrototype(std::string_view text, std::stri
 
 TqdrComponent* TqdrXMLSerializer::CopyComponent(TqdrComponent* owner,
                                                 const TqdrComponent* prototype,
-                                                std::string_view references,
-                                                std::string_view diff) {
+                                                std::string_view references, std::string_view diff,
+                                                const TqdrCopyPlan* plan) {
   const core::ClassInfo* info = prototype->ClassType();
   if (!info || !info->CanCreate()) return nullptr;
   auto* c = static_cast<TqdrComponent*>(info->Create(owner));
@@ -476,7 +477,10 @@ TqdrComponent* TqdrXMLSerializer::CopyComponent(TqdrComponent* owner,
   } catch (const std::exception& e) {
     AddError(core::MessageOf(e));
   }
-  CopyProperties(c, prototype);
+  if (plan)
+    CopyPlanned(c, *plan);
+  else
+    CopyProperties(c, prototype);
   if (!references.empty()) ReadProperties(c, references);
   ReadProperties(c, diff);
   ResolveReferences();
@@ -486,14 +490,26 @@ TqdrComponent* TqdrXMLSerializer::CopyComponent(TqdrComponent* owner,
 }
 
 void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* src) {
+  CopyPlanned(dst, *PlanCopy(src));
+}
+
+std::unique_ptr<TqdrCopyPlan> TqdrXMLSerializer::PlanCopy(const core::TObject* src) {
+  using Kind = TqdrCopyPlan::Kind;
+  auto plan = std::make_unique<TqdrCopyPlan>();
   const core::ClassInfo* info = src->ClassType();
-  if (!info || info != dst->ClassType()) return;
+  plan->classType = info;
+  if (!info) return plan;
+  auto add = [&](Kind kind, const core::PropInfo* p, core::Variant value = {},
+                 std::string text = {}) -> TqdrCopyPlan::Step& {
+    plan->steps.push_back({kind, p, std::move(value), std::move(text), nullptr});
+    return plan->steps.back();
+  };
   // The same properties WriteProperties stores (ordinals at their declared
   // default and empty strings are left out: reading leaves those as created),
-  // set the way ApplyAttribute sets them from their text.
+  // with the values ApplyAttribute would set from their text.
   for (const core::PropInfo* p : info->Properties()) {
-    if (!p->IsStored(src)) continue;
     try {
+      if (!p->IsStored(src)) continue;
       switch (p->kind) {
         case core::PropKind::Boolean:
         case core::PropKind::Enumeration:
@@ -505,36 +521,36 @@ void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* 
               p->kind == core::PropKind::Boolean ? (value.ToBool() ? 1 : 0) : value.ToInt64();
           if (p->hasDefault && v == p->defaultValue) break;
           if (p->kind == core::PropKind::Boolean || p->kind == core::PropKind::Enumeration)
-            p->Set(dst, core::Variant(static_cast<int32_t>(v)));
+            add(Kind::kValue, p, core::Variant(static_cast<int32_t>(v)));
           else
-            p->Set(dst, core::Variant(v));
+            add(Kind::kValue, p, core::Variant(v));
           break;
         }
         case core::PropKind::Float:
-          if (p->set) p->Set(dst, p->Get(src));
+          if (p->set) add(Kind::kValue, p, p->Get(src));
           break;
         case core::PropKind::String:
         case core::PropKind::Event: {
           if (!p->set) break;
           core::Variant value = p->Get(src);
-          if (!value.ToString().empty()) p->Set(dst, value);
+          if (!value.ToString().empty()) add(Kind::kValue, p, std::move(value));
           break;
         }
         case core::PropKind::Variant:
-          if (p->set) p->Set(dst, core::Variant(p->Get(src).ToString()));
+          if (p->set) add(Kind::kValue, p, core::Variant(p->Get(src).ToString()));
           break;
         case core::PropKind::Class: {
           core::TObject* from = p->Object(src);
           if (p->flags & core::pfReference) {
-            if (auto* c = dynamic_cast<TqdrComponent*>(from)) AddFixup(dst, p, c->Name());
+            if (auto* c = dynamic_cast<TqdrComponent*>(from))
+              add(Kind::kReference, p, {}, c->Name());
           } else if (p->flags & core::pfWideStrings) {
             // A memo's lines: copied with the text below.
           } else if (p->flags & core::pfStringList) {
-            auto* a = dynamic_cast<TqdrStringList*>(p->Object(dst));
-            auto* b = dynamic_cast<TqdrStringList*>(from);
-            if (a && b) a->SetText(b->JoinedText());
-          } else if (core::TObject* to = p->Object(dst); to && from) {
-            CopyProperties(to, from);
+            if (auto* b = dynamic_cast<TqdrStringList*>(from))
+              add(Kind::kStringList, p, {}, b->JoinedText());
+          } else if (from) {
+            add(Kind::kSubObject, p).sub = PlanCopy(from);
           }
           break;
         }
@@ -542,23 +558,58 @@ void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* 
           break;  // part of the stored data
       }
     } catch (const std::exception& e) {
-      AddError(core::MessageOf(e));
+      add(Kind::kError, p, {}, core::MessageOf(e));
     }
   }
-  // Class records, not dynamic_cast: this runs for every object of every built page.
+  // Class records, not dynamic_cast: plans are made for every prototype.
   const auto* srcComponent = info->InheritsFrom(TqdrComponent::StaticClass())
                                  ? static_cast<const TqdrComponent*>(src)
                                  : nullptr;
-  if (const TqdrCustomMemoView* memo = srcComponent ? srcComponent->AsMemo() : nullptr)
-    static_cast<TqdrComponent*>(dst)->AsMemo()->SetText(memo->Text());
+  if (const TqdrCustomMemoView* memo = srcComponent ? srcComponent->AsMemo() : nullptr) {
+    plan->hasMemoText = true;
+    plan->memoText = memo->Text();
+  }
   const TqdrPersistent* persistent = srcComponent;
   if (!persistent) persistent = dynamic_cast<const TqdrPersistent*>(src);
   if (persistent && persistent->HasStoredData()) {
     // Pictures and the like: their binary stream, as the PropData attribute carries it.
     TqdrPropWriter writer;
     persistent->WriteStoredData(writer, *this);
-    ApplyAttribute(dst, "propdata", BytesToHex(writer.Bytes()));
+    plan->hasStoredData = true;
+    plan->storedData = BytesToHex(writer.Bytes());
   }
+  return plan;
+}
+
+void TqdrXMLSerializer::CopyPlanned(core::TObject* dst, const TqdrCopyPlan& plan) {
+  if (!plan.classType || plan.classType != dst->ClassType()) return;
+  using Kind = TqdrCopyPlan::Kind;
+  for (const TqdrCopyPlan::Step& step : plan.steps) {
+    try {
+      switch (step.kind) {
+        case Kind::kValue:
+          step.prop->Set(dst, step.value);
+          break;
+        case Kind::kReference:
+          AddFixup(dst, step.prop, step.text);
+          break;
+        case Kind::kStringList:
+          if (auto* list = dynamic_cast<TqdrStringList*>(step.prop->Object(dst)))
+            list->SetText(step.text);
+          break;
+        case Kind::kSubObject:
+          if (core::TObject* to = step.prop->Object(dst)) CopyPlanned(to, *step.sub);
+          break;
+        case Kind::kError:
+          AddError(step.text);
+          break;
+      }
+    } catch (const std::exception& e) {
+      AddError(core::MessageOf(e));
+    }
+  }
+  if (plan.hasMemoText) static_cast<TqdrComponent*>(dst)->AsMemo()->SetText(plan.memoText);
+  if (plan.hasStoredData) ApplyAttribute(dst, "propdata", plan.storedData);
 }
 
 void TqdrXMLSerializer::ReadPersistentText(TqdrPersistent* obj, std::string_view text) {

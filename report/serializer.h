@@ -16,6 +16,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ class TqdrXMLItem;
 namespace report {
 
 class TqdrComponent;
+struct TqdrCopyPlan;
 class TqdrPersistent;
 class TqdrReport;
 
@@ -58,12 +60,18 @@ class TqdrXMLSerializer {
   // A new component of the prototype's class, created with `owner`: what
   // ReadComponentText gives for the prototype's text followed by `diff` (a
   // compact-form attribute text), without writing or parsing the prototype.
+  // `plan`, when given, is PlanCopy of the prototype, which has not changed since.
   TqdrComponent* CopyComponent(TqdrComponent* owner, const TqdrComponent* prototype,
-                               std::string_view references, std::string_view diff);
+                               std::string_view references, std::string_view diff,
+                               const TqdrCopyPlan* plan = nullptr);
   // Copies the stored properties of `src` onto `dst`, an object of the same
   // class, in the order reading them would; references resolve by name at
   // ResolveReferences, as read ones do.
   void CopyProperties(core::TObject* dst, const core::TObject* src);
+  // CopyProperties in two steps, the first done once for a source that does
+  // not change; errors reading the source are reported at each copy.
+  std::unique_ptr<TqdrCopyPlan> PlanCopy(const core::TObject* src);
+  void CopyPlanned(core::TObject* dst, const TqdrCopyPlan& plan);
   // The attribute text of any stored object, each attribute with a leading blank.
   std::string WriteProperties(const core::TObject* obj, std::string_view prefix);
   // Applies an attribute text; references are queued until ResolveReferences.

@@ -10,6 +10,7 @@
 #include "core/code_page.h"
 #include "core/error.h"
 #include "report/band.h"
+#include "report/copy_plan.h"
 #include "report/dataset.h"
 #include "report/page.h"
 #include "report/report.h"
@@ -569,16 +570,21 @@ TEST(Serializer, CopyComponentMatchesReadingTheText) {
     std::string references;
     std::unique_ptr<TqdrComponent> prototype(s.ReadPrototype(text, references));
     ASSERT_NE(prototype, nullptr) << text;
+    // The copy worked out once serves every record's copy.
+    const std::unique_ptr<TqdrCopyPlan> plan = s.PlanCopy(prototype.get());
     for (const Diff& d : diffs) {
       SCOPED_TRACE(c->Name() + " / " + d.name);
       TqdrComponent* expected = s.ReadComponentText(holder, text + d.text);
-      TqdrComponent* copy = s.CopyComponent(holder, prototype.get(), references, d.text);
       ASSERT_NE(expected, nullptr);
-      ASSERT_NE(copy, nullptr);
-      EXPECT_EQ(s.WriteComponentText(copy), s.WriteComponentText(expected));
-      EXPECT_EQ(copy->DataSet(), expected->DataSet());
-      if (copy->AsMemo()) {
-        EXPECT_EQ(copy->AsMemo()->Memo()->Lines(), expected->AsMemo()->Memo()->Lines());
+      for (const TqdrCopyPlan* withPlan : std::vector<const TqdrCopyPlan*>{nullptr, plan.get()}) {
+        TqdrComponent* copy =
+            s.CopyComponent(holder, prototype.get(), references, d.text, withPlan);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(s.WriteComponentText(copy), s.WriteComponentText(expected)) << !!withPlan;
+        EXPECT_EQ(copy->DataSet(), expected->DataSet());
+        if (copy->AsMemo()) {
+          EXPECT_EQ(copy->AsMemo()->Memo()->Lines(), expected->AsMemo()->Memo()->Lines());
+        }
       }
       ++compared;
     }
