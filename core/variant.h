@@ -120,6 +120,32 @@ class Variant {
   ~Variant() {
     if (OnHeap()) Release();
   }
+  // In-place stores: one test of the old value, then the new tag and
+  // payload.
+  void SetInt(int32_t i) noexcept {
+    if (OnHeap()) Release();
+    type_ = VarType::Integer;
+    serial_ = 0;
+    u_.i = i;
+  }
+  void SetInt64(int64_t i) noexcept {
+    if (OnHeap()) Release();
+    type_ = VarType::Int64;
+    serial_ = 0;
+    u_.i = i;
+  }
+  void SetDouble(double d) noexcept {
+    if (OnHeap()) Release();
+    type_ = VarType::Double;
+    serial_ = 0;
+    u_.d = d;
+  }
+  void SetBool(bool b) noexcept {
+    if (OnHeap()) Release();
+    type_ = VarType::Boolean;
+    serial_ = 0;
+    u_.i = b;
+  }
   // Back to Empty, releasing text or an array.
   void Clear() noexcept {
     if (OnHeap()) Release();

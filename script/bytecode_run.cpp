@@ -21,24 +21,17 @@ namespace {
 using core::Variant;
 using core::VarType;
 
-// In-place stores: the source's kind is known here, so the inline
-// assignment keeps one heap test of the target and the stores of tag and
-// payload.
 inline void SetInt(Variant& v, int32_t i) {
-  const Variant t(i);
-  v = t;
+  v.SetInt(i);
 }
 inline void SetInt64(Variant& v, int64_t i) {
-  const Variant t(i);
-  v = t;
+  v.SetInt64(i);
 }
 inline void SetBool(Variant& v, bool b) {
-  const Variant t(b);
-  v = t;
+  v.SetBool(b);
 }
 inline void SetDouble(Variant& v, double d) {
-  const Variant t(d);
-  v = t;
+  v.SetDouble(d);
 }
 
 inline bool BothInt(const Variant& l, const Variant& r) {

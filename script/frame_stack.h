@@ -51,12 +51,8 @@ class TsqFrameStack {
   // Releases the frame's texts and arrays and returns to `m`. Numbers may
   // stay: every slot is assigned before it is read.
   void Pop(Mark m, core::Variant* frame, size_t n) {
-    // Most frames hold numbers only: one pass without branches finds out.
-    bool shared = false;
-    for (size_t i = 0; i < n; ++i) shared |= frame[i].IsString() | frame[i].IsArray();
-    if (shared)
-      for (size_t i = 0; i < n; ++i)
-        if (frame[i].IsString() || frame[i].IsArray()) frame[i].Clear();
+    for (size_t i = 0; i < n; ++i)
+      if (frame[i].IsString() || frame[i].IsArray()) frame[i].Clear();
     chunk_ = m.chunk;
     top_ = m.top;
   }
