@@ -224,7 +224,8 @@ size_t CompileRepeatedly(benchmark::State& state, const std::string& text) {
   return script.Lines().size();
 }
 
-// Declaring many variables must stay linear: a program of N declarations.
+// Declaring many variables must stay linear: a program of N declarations
+// (30,000 keeps the text under the compiler's one-megabyte limit).
 void BM_DeclareVariables(benchmark::State& state) {
   sq::RegisterSystemModule();
   const int n = static_cast<int>(state.range(0));
@@ -235,7 +236,7 @@ void BM_DeclareVariables(benchmark::State& state) {
   text += "begin end.";
   CompileRepeatedly(state, text);
 }
-BENCHMARK(BM_DeclareVariables)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeclareVariables)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // A 1,000-line program: routines, declarations and every statement kind.
 std::string ThousandLines() {
