@@ -85,12 +85,31 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 namespace {
-// Length of the well-formed sequence at s[i] by its lead and continuation bytes; 0 when not.
+// Length of the well-formed sequence at s[i], 0 when there is none: the
+// second byte's range excludes overlong forms, UTF-16 surrogates and code
+// points beyond U+10FFFF, which XML readers and spreadsheets refuse.
 size_t Utf8SequenceAt(std::string_view s, size_t i) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
-  const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  const unsigned char second = static_cast<unsigned char>(s[i + 1]);
+  if (second < low || second > high) return 0;
+  for (size_t k = 2; k < n; ++k)
     if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return 0;
   return n;
 }
@@ -105,9 +124,13 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-void AppendValidUtf8(std::string& out, std::string_view s) {
+void AppendValidUtf8(std::string& out, std::string_view s, bool dropNul) {
   for (size_t i = 0; i < s.size();) {
     const size_t n = Utf8SequenceAt(s, i);
+    if (n == 1 && s[i] == '\0' && dropNul) {
+      ++i;
+      continue;
+    }
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -116,6 +139,13 @@ void AppendValidUtf8(std::string& out, std::string_view s) {
     out.append(s.data() + i, n);
     i += n;
   }
+}
+
+std::string_view ExportText(std::string_view s, std::string& buffer) {
+  if (IsValidUtf8(s) && s.find('\0') == std::string_view::npos) return s;
+  buffer.clear();
+  AppendValidUtf8(buffer, s, true);
+  return buffer;
 }
 
 }  // namespace core

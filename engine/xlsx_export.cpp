@@ -449,13 +449,11 @@ void TqdrXlsxExport::ExportObject(report::TqdrComponent* object) {
   auto* memo = view->AsMemo();
   if (memo && memo->Rotation() == 0) {
     const std::vector<std::string> lines = report::MemoDrawnLines(*memo, totalPages_);
-    std::string text;
+    // Valid UTF-8 without NUL: the library takes C strings.
+    std::string text, buffer;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i) text += "\n";
-      if (core::IsValidUtf8(lines[i]))
-        text += lines[i];
-      else
-        core::AppendValidUtf8(text, lines[i]);
+      text += core::ExportText(lines[i], buffer);
     }
     it.style = MemoStyle(*memo, lines.size() > 1);
     it.isNumber = lines.size() == 1 && ReadNumber(core::Trim(text), it.number, it.style.numFormat);

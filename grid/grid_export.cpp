@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -43,15 +44,14 @@ struct WorkbookCloser {
   void operator()(lxw_workbook* wb) const { lxw_workbook_free(wb); }
 };
 
-// A cell's text as the workbook may hold it: valid UTF-8, line breaks as LF
+// A cell's text as the workbook may hold it: valid UTF-8 without NUL (the
+// library takes C strings, so a NUL would cut the cell), line breaks as LF
 // (a CR would go out as the escape _x000D_, which not every reader undoes),
 // at most one cell's length.
 const char* CellString(std::string_view text, std::string& buffer) {
-  buffer.clear();
-  if (core::IsValidUtf8(text))
-    buffer.append(text);
-  else
-    core::AppendValidUtf8(buffer, text);
+  std::string valid;
+  text = core::ExportText(text, valid);
+  buffer.assign(text);
   if (buffer.find('\r') != std::string::npos) {
     size_t out = 0;
     for (size_t i = 0; i < buffer.size(); ++i) {
@@ -65,14 +65,46 @@ const char* CellString(std::string_view text, std::string& buffer) {
   return buffer.c_str();
 }
 
-// Appends a CSV field: quoted with quotes doubled.
-void AppendQuoted(std::string& out, std::string_view text) {
+// A CSV text field: quoted with quotes doubled, valid UTF-8 without NUL. A
+// text a spreadsheet would take for a formula (or, after its leading tab or
+// CR, for a number or formula) starts with an apostrophe, which spreadsheets
+// show as text.
+void AppendQuoted(std::string& out, std::string_view text, std::string& buffer) {
+  text = core::ExportText(text, buffer);
   out.push_back('"');
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    out.push_back('\'');
   for (char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
   }
   out.push_back('"');
+}
+
+// Whether a number's display text reads back as that number where it stands
+// bare in a CSV line: an optional minus, digits with at most one point, an
+// optional exponent. INF, NAN and patterns with separators or words do not.
+bool IsPlainNumber(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  const size_t first = i;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '.' && !point) {
+      point = true;
+    } else if (text[i] < '0' || text[i] > '9') {
+      break;
+    }
+  }
+  if (i == first || (point && i == first + 1)) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits) return false;
+  }
+  return i == text.size();
 }
 
 size_t CountQuestionMarks(std::string_view s) {
@@ -179,7 +211,14 @@ void TGridExport::SaveToXlsx(const std::string& fileName) const {
           break;
         case Tag::Integer:
         case Tag::Float:
-          check(worksheet_write_number(sheet, row, col, cells.NumberAt(at), numberFormat[c]));
+          // An overflowed amount goes out as the text the grid shows (INF):
+          // a workbook holding a non-finite number is refused as damaged.
+          if (std::isfinite(cells.NumberAt(at)))
+            check(worksheet_write_number(sheet, row, col, cells.NumberAt(at), numberFormat[c]));
+          else
+            check(worksheet_write_string(
+                sheet, row, col,
+                CellString(CellDisplayText(cells, at, columns_[c].displayFormat), text), nullptr));
           break;
         case Tag::Date:
           // Our day numbers count from 1899-12-30 like the workbook's serial dates.
@@ -201,7 +240,7 @@ void TGridExport::SaveToCsv(const std::string& fileName, TCsvEncoding encoding) 
   core::AtomicFile file(fileName);
   const bool gbk = encoding == TCsvEncoding::ceGbk;
   if (!gbk) file.Write("\xEF\xBB\xBF", 3);
-  std::string line, encoded;
+  std::string line, encoded, buffer;
   // A line goes out whole: GBK is converted a line at a time, and a
   // character it cannot hold is found by the "?" it turned into (GBK's
   // trail bytes never take the value of "?").
@@ -220,7 +259,7 @@ void TGridExport::SaveToCsv(const std::string& fileName, TCsvEncoding encoding) 
   };
   for (size_t c = 0; c < columns_.size(); ++c) {
     if (c) line.push_back(',');
-    AppendQuoted(line, columns_[c].title);
+    AppendQuoted(line, columns_[c].title, buffer);
   }
   put(0);
   const int rows = RowCount();
@@ -235,10 +274,19 @@ void TGridExport::SaveToCsv(const std::string& fileName, TCsvEncoding encoding) 
         case Tag::Null:
           break;
         case Tag::Text:
-          AppendQuoted(line, cells.TextAt(at));
+          AppendQuoted(line, cells.TextAt(at), buffer);
           break;
         case Tag::Integer:
-        case Tag::Float:
+        case Tag::Float: {
+          // Bare only when a reader takes it back as the number; otherwise
+          // (INF, a pattern with separators) it is text.
+          const std::string shown = CellDisplayText(cells, at, columns_[c].displayFormat);
+          if (std::isfinite(cells.NumberAt(at)) && IsPlainNumber(shown))
+            line += shown;
+          else
+            AppendQuoted(line, shown, buffer);
+          break;
+        }
         case Tag::Date:
         case Tag::Boolean:
           line += CellDisplayText(cells, at, columns_[c].displayFormat);

@@ -30,14 +30,19 @@ class TGridExport {
   void SetTitleLines(int lines) { titleLines_ = lines < 1 ? 1 : lines; }
   void SetSheetName(std::string name) { sheetName_ = std::move(name); }
 
-  // Numbers as numbers in the column's pattern, dates as dates shown
+  // Numbers as numbers in the column's pattern (an overflowed one, which a
+  // workbook cannot hold, as its text INF), dates as dates shown
   // yyyy.mm.dd, texts as texts (so codes keep their leading zeros), nulls
   // blank; column widths, a frozen header row. Written to a temporary file
   // and renamed into place; throws core::Error when it cannot be written.
   void SaveToXlsx(const std::string& fileName) const;
   // RFC 4180 with CRLF line ends: the cells' display texts, texts quoted and
-  // numbers and dates bare. UTF-8 with a byte order mark, or GBK, where a
-  // character GBK cannot hold is an error rather than a silent "?".
+  // numbers and dates bare. A text that begins with =, +, -, @, tab or CR
+  // starts with an apostrophe so that spreadsheets show it rather than run
+  // it; a number whose text is no plain number (INF) is quoted text. Texts
+  // are valid UTF-8 (damaged bytes U+FFFD, NUL dropped). UTF-8 with a byte
+  // order mark, or GBK, where a character GBK cannot hold is an error rather
+  // than a silent "?".
   void SaveToCsv(const std::string& fileName, TCsvEncoding encoding) const;
 
   int RowCount() const;

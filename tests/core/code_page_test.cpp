@@ -18,3 +18,41 @@ TEST(CodePage, BadBytesAreReplacedNotDropped) {
   EXPECT_TRUE(core::IsValidUtf8("出院"));
   EXPECT_FALSE(core::IsValidUtf8("\xB2\xA1")) << "病 in GBK";
 }
+
+// Well-formed UTF-8 is what export files promise; every byte of a sequence a
+// reader would refuse becomes U+FFFD, and exported text loses its NUL bytes.
+TEST(CodePage, OnlyWellFormedUtf8PassesAsIs) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string valid;     // AppendValidUtf8
+    std::string exported;  // ExportText
+  };
+  const Case cases[] = {
+      {"ascii and Chinese", "a病案", "a病案", "a病案"},
+      {"four-byte character", "\xF0\xA0\xAE\xB7", "\xF0\xA0\xAE\xB7", "\xF0\xA0\xAE\xB7"},
+      {"last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+      {"NUL", std::string("a\0b", 3), std::string("a\0b", 3), "ab"},
+      {"GBK bytes", "\xB2\xA1", r + r, r + r},
+      {"overlong slash", "\xC0\xAF", r + r, r + r},
+      {"overlong three bytes", "\xE0\x80\xAF", r + r + r, r + r + r},
+      {"overlong four bytes", "\xF0\x80\x80\xAF", r + r + r + r, r + r + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r, r + r + r},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r, r + r + r + r},
+      {"F5 lead", "\xF5\x80\x80\x80", r + r + r + r, r + r + r + r},
+      {"cut at the end", "a\xE7\x97", "a" + r + r, "a" + r + r},
+      {"stray continuation",
+       "\x80"
+       "a",
+       r + "a", r + "a"},
+  };
+  for (const Case& c : cases) {
+    std::string valid;
+    core::AppendValidUtf8(valid, c.in);
+    EXPECT_EQ(valid, c.valid) << c.name;
+    EXPECT_EQ(core::IsValidUtf8(c.in), c.in == c.valid) << c.name;
+    std::string buffer;
+    EXPECT_EQ(std::string(core::ExportText(c.in, buffer)), c.exported) << c.name;
+  }
+}

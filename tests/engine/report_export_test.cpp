@@ -372,4 +372,82 @@ TEST_F(SurveyExportTest, WorkbookHoldsEveryTextInPositionOrder) {
   }
 }
 
+// Texts of a damaged or hostile row in the report's files: the workbook and
+// the page hold them as valid text (never a formula, never a cut cell), and
+// an overflowed amount stays text.
+class HostilePagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterReportClasses(); }
+  // One page with a memo per text, one below the other.
+  engine::TqdrPreviewPages& Build(const std::vector<std::string>& texts) {
+    auto* page = new TqdrReportPage(&rep_);
+    page->SetName("Page1");
+    auto* band = new TqdrMasterData(page);
+    band->SetName("MasterData1");
+    band->SetBounds(0, 0, 700, 30.0 * static_cast<double>(texts.size()) + 10);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      auto* m = new TqdrMemoView(band);
+      m->SetName("Memo" + std::to_string(i + 1));
+      m->SetBounds(0, 30.0 * static_cast<double>(i), 200, 20);
+      m->SetText(texts[i]);
+    }
+    store_.OpenStore();
+    store_.RegisterSourcePage(page);
+    store_.StartOutputPage(page);
+    store_.AppendBand(band);
+    store_.CloseStore();
+    return store_;
+  }
+  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+
+  TqdrReport rep_;
+  engine::TqdrPreviewPages store_{&rep_};
+  QTemporaryDir dir_;
+};
+
+TEST_F(HostilePagesTest, DamagedAndHostileTextsStayText) {
+  const QString r = QString::fromUtf8("\xEF\xBF\xBD");
+  struct Case {
+    const char* name;
+    std::string text;
+    QString shown;    // what both files show
+    QJsonValue cell;  // the workbook cell: its number, or null for the text
+  };
+  const Case cases[] = {
+      {"formula", "=HYPERLINK(\"http://x\",\"y\")", "=HYPERLINK(\"http://x\",\"y\")", {}},
+      {"NUL", std::string("a\0b", 3), "ab", {}},
+      {"surrogate", "\xED\xA0\x80", r + r + r, {}},
+      {"overlong", "\xC0\xAF", r + r, {}},
+      {"overflowed amount", "INF", "INF", {}},
+      {"overflowed debit", "-INF", "-INF", {}},
+      {"not a number", "NAN", "NAN", {}},
+      {"negative amount", "-12.50", "-12.50", -12.5},
+  };
+  std::vector<std::string> texts;
+  for (const Case& c : cases) texts.push_back(c.text);
+  engine::TqdrPreviewPages& store = Build(texts);
+
+  engine::TqdrXlsxExport xlsx;
+  xlsx.SetFileName(Path("hostile.xlsx"));
+  ASSERT_TRUE(store.ExportTo(xlsx));
+  engine::TqdrHtmlExport html;
+  html.SetFileName(Path("hostile.html"));
+  ASSERT_TRUE(store.ExportTo(html));
+
+  const QJsonArray rows = SheetRows(ReadExport("xlsx", Path("hostile.xlsx")));
+  const QJsonArray htmlTexts =
+      ReadExport("html", Path("hostile.html"))["pages"].toArray()[0].toObject()["texts"].toArray();
+  ASSERT_EQ(htmlTexts.size(), static_cast<int>(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const QJsonObject cell = FindCell(rows, c.shown);
+    ASSERT_FALSE(cell.isEmpty()) << c.name << ": the workbook lacks " << c.shown.toStdString();
+    EXPECT_EQ(cell["t"].toString(), c.cell.isNull() ? "s" : "n") << c.name;
+    if (!c.cell.isNull()) {
+      EXPECT_EQ(cell["v"], c.cell) << c.name;
+    }
+    EXPECT_EQ(htmlTexts[static_cast<int>(i)].toString(), c.shown) << c.name;
+  }
+}
+
 }  // namespace

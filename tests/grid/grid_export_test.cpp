@@ -203,5 +203,74 @@ TEST_F(GridExportTest, DamagedTextStillMakesAReadableWorkbook) {
   EXPECT_EQ(row[6].toObject()["v"].toString().size(), 32767);
 }
 
+// Texts a clerk or a damaged row put into a diagnosis field, and amounts that
+// overflowed: every export shows them as text the reader can hold, never runs
+// them, and numbers stay numbers.
+TEST_F(GridExportTest, HostileCellsStayTextAndNumbersStayNumbers) {
+  const QString fffd = QString::fromUtf8("\xEF\xBF\xBD");
+  struct Case {
+    const char* name;
+    std::string note;    // SQL expression for the NOTE field
+    std::string amount;  // SQL literal for AMOUNT
+    QString csvNote;     // the CSV field as read back
+    QString cellNote;    // the workbook cell's text
+    QString csvAmount;
+    bool amountQuoted;      // CSV: written as text, in quotes
+    QJsonValue cellAmount;  // the workbook cell: a number, or its text
+  };
+  const Case cases[] = {
+      {"formula", "'=HYPERLINK(\"http://x\",\"y\")'", "1", "'=HYPERLINK(\"http://x\",\"y\")",
+       "=HYPERLINK(\"http://x\",\"y\")", "1.00", false, 1},
+      {"dde", "'=cmd|'' /C calc''!A0'", "2", "'=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0", "2.00",
+       false, 2},
+      {"plus", "'+1+2'", "3", "'+1+2", "+1+2", "3.00", false, 3},
+      {"minus", "'-2+3'", "-12.5", "'-2+3", "-2+3", "-12.50", false, -12.5},
+      {"at", "'@SUM(A1)'", "0", "'@SUM(A1)", "@SUM(A1)", "0.00", false, 0},
+      {"tab", "char(9) || '=1'", "4", "'\t=1", "\t=1", "4.00", false, 4},
+      {"carriage return", "char(13) || '=1'", "5", "'\r=1", "\n=1", "5.00", false, 5},
+      {"equals inside", "'a=b-c'", "6", "a=b-c", "a=b-c", "6.00", false, 6},
+      {"NUL dropped", "'a' || char(0) || 'b'", "7", "ab", "ab", "7.00", false, 7},
+      {"invalid byte", "X'41FF42'", "8", "A" + fffd + "B", "A" + fffd + "B", "8.00", false, 8},
+      {"overlong slash", "X'C0AF'", "9", fffd + fffd, fffd + fffd, "9.00", false, 9},
+      {"surrogate", "X'EDA080'", "10", fffd + fffd + fffd, fffd + fffd + fffd, "10.00", false, 10},
+      {"beyond U+10FFFF", "X'F4908080'", "11", QString(4, QChar(0xFFFD)), QString(4, QChar(0xFFFD)),
+       "11.00", false, 11},
+      {"overflowing amount", "'急性阑尾炎'", "9e999", QString::fromUtf8("急性阑尾炎"),
+       QString::fromUtf8("急性阑尾炎"), "INF", true, "INF"},
+      {"overflowing debit", "'胆囊结石'", "-9e999", QString::fromUtf8("胆囊结石"),
+       QString::fromUtf8("胆囊结石"), "'-INF", true, "-INF"},
+  };
+  db_.Exec("DELETE FROM E");
+  int id = 0;
+  for (const Case& c : cases)
+    db_.Exec("INSERT INTO E VALUES ('" + std::to_string(++id) + "', '', " + c.amount +
+             ", NULL, NULL, " + c.note + ")");
+  db_.Open("SELECT * FROM E ORDER BY CAST(CODE AS INTEGER)");
+  TGridExport out(db_.query.Data(), Columns());
+  out.SaveToCsv(Path("hostile.csv"), TCsvEncoding::ceUtf8Bom);
+  out.SaveToXlsx(Path("hostile.xlsx"));
+
+  EXPECT_EQ(Text(Path("hostile.csv")).find('\0'), std::string::npos) << "no NUL in the file";
+  const QJsonObject csv = ReadExport("csv", Path("hostile.csv"), "utf-8-sig");
+  const QJsonArray lines = csv["rows"].toArray();
+  const QJsonArray quoted = csv["quoted"].toArray();
+  const QJsonArray cells = SheetRows(ReadExport("xlsx", Path("hostile.xlsx")));
+  ASSERT_EQ(lines.size(), std::size(cases) + 1);
+  ASSERT_EQ(cells.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const QJsonArray line = lines[static_cast<int>(i) + 1].toArray();
+    EXPECT_EQ(line[6].toString(), c.csvNote) << c.name;
+    EXPECT_EQ(line[2].toString(), c.csvAmount) << c.name;
+    EXPECT_EQ(quoted[static_cast<int>(i) + 1].toArray()[2].toBool(), c.amountQuoted) << c.name;
+    const QJsonArray row = cells[static_cast<int>(i) + 1].toArray();
+    EXPECT_EQ(row[6].toObject()["t"].toString(), "s") << c.name << ": the note is text";
+    EXPECT_EQ(row[6].toObject()["v"].toString(), c.cellNote) << c.name;
+    const QJsonObject amount = row[2].toObject();
+    EXPECT_EQ(amount["t"].toString(), c.cellAmount.isString() ? "s" : "n") << c.name;
+    EXPECT_EQ(amount["v"], c.cellAmount) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace grid
