@@ -2,15 +2,15 @@
 // `survey` starts when given no arguments.
 #include <QApplication>
 
-#include "app/chinese_ui.h"
 #include "app/his_globals.h"
 #include "app/message_boxes.h"
 #include "app/run_application.h"
+#include "preview/chinese_ui.h"
 #include "report/font_substitutions.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  app::InstallChineseUi(application);
+  preview::InstallChineseUi(application);
   app::InstallWindowMessageUi();
   report::InstallFontSubstitutions();
   app::InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());

@@ -93,7 +93,7 @@ TqdrBandEditor::TqdrBandEditor(report::TqdrBand& band, const std::vector<std::st
     condition_->setEditable(true);  // a field, or any expression
     for (const std::string& f : fields) condition_->addItem(QString::fromStdString(f));
     condition_->setCurrentText(QString::fromStdString(group->Condition()));
-    form->addRow(QText("dsCondition"), condition_);
+    form->addRow(QText("dsGroupCondition"), condition_);
     keep_ = new QCheckBox(QText("dsKeepTogether"), this);
     keep_->setChecked(group->KeepTogether());
     form->addRow(keep_);

@@ -231,6 +231,26 @@ bool TqdrDataTree::SetVariableExpression(const std::string& name, const std::str
   });
 }
 
+void TqdrDataTree::AskAddVariable(const std::string& category) {
+  std::string name, expression;
+  while (AskVariable && AskVariable(name, expression))
+    if (AddVariable(name, expression, category)) return;
+}
+
+void TqdrDataTree::AskEditVariable(const std::string& variable) {
+  const int i = doc_.Report().Variables()->IndexOf(variable);
+  if (i < 0 || !AskVariable) return;
+  std::string current = variable, name = variable;
+  std::string expression = doc_.Report().Variables()->Items(i)->Value().ToString();
+  while (AskVariable(name, expression)) {
+    if (name != current) {
+      if (!RenameVariable(current, name)) continue;
+      current = name;
+    }
+    if (SetVariableExpression(current, expression)) return;
+  }
+}
+
 void TqdrDataTree::contextMenuEvent(QContextMenuEvent* event) {
   QTreeWidgetItem* item = itemAt(event->pos());
   if (!AskVariable || !item) return;
@@ -241,20 +261,9 @@ void TqdrDataTree::contextMenuEvent(QContextMenuEvent* event) {
   if (!node) return;
   const std::string category = node->data(0, kCategoryRole).toString().toStdString();
   QMenu menu(this);
-  menu.addAction(QText("dsAddVariable"), this, [this, category] {
-    std::string name, expression;
-    if (AskVariable(name, expression)) AddVariable(name, expression, category);
-  });
+  menu.addAction(QText("dsAddVariable"), this, [this, category] { AskAddVariable(category); });
   if (!variable.empty()) {
-    menu.addAction(QText("dsEditVariable"), this, [this, variable] {
-      std::string name = variable;
-      const int i = doc_.Report().Variables()->IndexOf(variable);
-      if (i < 0) return;
-      std::string expression = doc_.Report().Variables()->Items(i)->Value().ToString();
-      if (!AskVariable(name, expression)) return;
-      if (name != variable && !RenameVariable(variable, name)) return;
-      SetVariableExpression(name, expression);
-    });
+    menu.addAction(QText("dsEditVariable"), this, [this, variable] { AskEditVariable(variable); });
     menu.addAction(QText("dsDeleteVariable"), this, [this, variable] { DeleteVariable(variable); });
   }
   menu.exec(event->globalPos());

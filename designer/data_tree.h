@@ -52,6 +52,10 @@ class TqdrDataTree : public QTreeWidget {
   bool RenameVariable(const std::string& name, const std::string& newName);
   bool DeleteVariable(const std::string& name);
   bool SetVariableExpression(const std::string& name, const std::string& expression);
+  // The context menu's add and edit: AskVariable asks again, with what was
+  // typed, until the edit is accepted or the question cancelled.
+  void AskAddVariable(const std::string& category);
+  void AskEditVariable(const std::string& variable);
 
   // The first error of an expression, empty when sound (the form checks it
   // as a memo's expression); none set: not checked.

@@ -6,6 +6,7 @@
 
 #include "core/atomic_file.h"
 #include "core/error.h"
+#include "designer/design_edits.h"
 #include "designer/designer_texts.h"
 #include "report/page.h"
 #include "report/report.h"
@@ -37,7 +38,9 @@ void TqdrDesignDocument::Notify() {
 
 void TqdrDesignDocument::Change(const std::string& what, const std::function<void()>& change) {
   try {
+    const std::vector<TqdrBandPlace> bands = BandPlaces(report_);
     change();
+    KeepBandsApart(report_, bands);
   } catch (...) {
     Load(states_[current_].bytes);
     Notify();
@@ -117,6 +120,30 @@ void TqdrDesignDocument::Open(const std::string& fileName) {
     Load(before);
     throw;
   }
+  Restart(fileName);
+}
+
+std::string TqdrDesignDocument::EmptyTemplate() {
+  report::TqdrReport fresh;
+  NewA4Page(fresh)->SetName("Page1");
+  std::ostringstream out;
+  fresh.SaveToStream(out, true, false);
+  return std::move(out).str();
+}
+
+void TqdrDesignDocument::NewReport() {
+  const std::string before = Snapshot();
+  try {
+    std::istringstream in(EmptyTemplate());
+    report_.LoadFromStream(in);
+  } catch (...) {
+    Load(before);
+    throw;
+  }
+  Restart({});
+}
+
+void TqdrDesignDocument::Restart(const std::string& fileName) {
   fileName_ = fileName;
   states_.assign(1, State{Snapshot(), {}});
   current_ = 0;

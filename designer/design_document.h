@@ -54,6 +54,11 @@ class TqdrDesignDocument {
   // an empty history, nothing selected, the first page. Raises the load's
   // error with the report put back as it was.
   void Open(const std::string& fileName);
+  // Replaces the report by an empty one (one A4 page, 10 mm margins) without
+  // a file name, and starts afresh as Open does.
+  void NewReport();
+  // The template NewReport loads.
+  static std::string EmptyTemplate();
   // Takes the template as it is now for the saved one without writing (a
   // design confirmed into its caller).
   void MarkSaved();
@@ -86,6 +91,8 @@ class TqdrDesignDocument {
     std::string what;  // the change that led to this state
   };
   void Load(const std::string& bytes);
+  // A new history from the report as it is now, saved as `fileName`.
+  void Restart(const std::string& fileName);
   void Notify();
   void TrimHistory();
 

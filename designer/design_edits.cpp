@@ -2,6 +2,7 @@
 #include "designer/design_edits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -164,6 +165,40 @@ void DropIntoBands(const std::vector<TqdrComponent*>& objects, TqdrReportPage* p
     c->SetLeft(left);
     c->SetTop(top);
   }
+}
+
+std::vector<TqdrBandPlace> BandPlaces(report::TqdrReport& report) {
+  std::vector<TqdrBandPlace> places;
+  for (TqdrComponent* c : report.Objects())
+    if (auto* page = dynamic_cast<TqdrReportPage*>(c))
+      for (TqdrBand* b : BandsOf(page)) places.push_back({b, b->Name(), b->Top(), b->Height()});
+  return places;
+}
+
+void KeepBandsApart(report::TqdrReport& report, const std::vector<TqdrBandPlace>& before) {
+  const std::vector<TqdrBandPlace> after = BandPlaces(report);
+  if (after.size() != before.size()) return;
+  for (size_t i = 0; i < after.size(); ++i)
+    if (after[i].band != before[i].band || after[i].name != before[i].name) return;
+  std::vector<double> shift(after.size(), 0);
+  for (size_t i = 0; i < after.size(); ++i) {
+    const double delta = after[i].height - before[i].height;
+    TqdrBand* grown = const_cast<TqdrBand*>(after[i].band);
+    if (std::abs(delta) < 1e-9 || grown->Vertical() || after[i].top != before[i].top) continue;
+    const double oldBottom = before[i].top + before[i].height;
+    for (size_t j = 0; j < after.size(); ++j) {
+      const TqdrBand* other = after[j].band;
+      if (j == i || other->Vertical() || other->Parent() != grown->Parent()) continue;
+      // Bands the change placed itself stay where it put them.
+      if (after[j].top != before[j].top || before[j].top < oldBottom - 0.01) continue;
+      shift[j] += delta;
+    }
+  }
+  for (size_t j = 0; j < after.size(); ++j)
+    if (shift[j] != 0) {
+      auto* band = const_cast<TqdrBand*>(after[j].band);
+      band->SetTop(std::max(0.0, band->Top() + shift[j]));
+    }
 }
 
 void ResizeBy(const std::vector<TqdrComponent*>& objects, double dw, double dh) {
@@ -336,6 +371,92 @@ report::TqdrView* InsertView(TqdrBand* band, const std::string& className, doubl
   view->SetBounds(left, top, width, height);
   view->CreateUniqueName();
   return view;
+}
+
+void FitIntoBand(TqdrView* view, double step) {
+  TqdrBand* band = view->Parent() ? view->Parent()->AsBand() : nullptr;
+  if (!band) return;
+  const double bandWidth = band->Vertical() || band->Width() <= 0 ? 1e9 : band->Width();
+  const double width = std::min(view->Width(), bandWidth);
+  const double height =
+      band->Height() > 0 ? std::min(view->Height(), band->Height()) : view->Height();
+  auto overlaps = [&](double left, double top) {
+    for (TqdrComponent* c : band->Objects()) {
+      if (c == view || !c->AsView()) continue;
+      // Touching edges are no overlap.
+      if (left + width > c->Left() + 0.5 && c->Left() + c->Width() > left + 0.5 &&
+          top + std::max(height, 1.0) > c->Top() + 0.5 &&
+          c->Top() + std::max(c->Height(), 1.0) > top + 0.5)
+        return true;
+    }
+    return false;
+  };
+  step = std::max(step, 1.0);
+  // Row by row from the top-left, on the grid; bounded by the band's size.
+  const int rows = static_cast<int>(std::min(200.0, std::max(0.0, band->Height() - height) / step));
+  const int columns =
+      static_cast<int>(std::min(400.0, std::max(0.0, std::min(bandWidth, 1e5) - width) / step));
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= columns; ++c)
+      if (!overlaps(c * step, r * step)) {
+        view->SetBounds(c * step, r * step, width, height);
+        return;
+      }
+  view->SetBounds(0, 0, width, height);  // no room: the top-left, over what is there
+}
+
+void OffsetPasted(const std::vector<TqdrComponent*>& pasted, double step) {
+  std::vector<TqdrView*> views = Views(pasted);
+  if (views.empty()) return;
+  auto onAnother = [&] {
+    for (TqdrView* v : views)
+      for (TqdrComponent* c : v->Parent() ? v->Parent()->Objects() : std::vector<TqdrComponent*>{})
+        if (c->AsView() && std::find(views.begin(), views.end(), c) == views.end() &&
+            std::abs(c->Left() - v->Left()) < 0.5 && std::abs(c->Top() - v->Top()) < 0.5)
+          return true;
+    return false;
+  };
+  for (int tries = 0; tries < 100 && onAnother(); ++tries)
+    for (TqdrView* v : views) {
+      TqdrBand* band = v->Parent() ? v->Parent()->AsBand() : nullptr;
+      // Down as well as right while the band has room below.
+      const bool down = band && v->Top() + step + v->Height() <= band->Height() + 0.01;
+      v->SetLeft(v->Left() + step);
+      if (down) v->SetTop(v->Top() + step);
+    }
+}
+
+TqdrBand* GroupFooterOf(TqdrReportPage* page, const TqdrBand* header) {
+  // Footers pair with the nearest unmatched header above them, as a run pairs them.
+  std::vector<TqdrBand*> bands;
+  for (TqdrBand* b : BandsOf(page))
+    if (!b->Vertical() &&
+        (dynamic_cast<report::TqdrGroupHeader*>(b) || dynamic_cast<report::TqdrGroupFooter*>(b)))
+      bands.push_back(b);
+  std::stable_sort(bands.begin(), bands.end(),
+                   [](const TqdrBand* a, const TqdrBand* b) { return a->Top() < b->Top(); });
+  std::vector<bool> matched(bands.size(), false);
+  for (size_t i = 0; i < bands.size(); ++i) {
+    if (!dynamic_cast<report::TqdrGroupFooter*>(bands[i])) continue;
+    for (size_t j = i; j-- > 0;)
+      if (dynamic_cast<report::TqdrGroupHeader*>(bands[j]) && !matched[j]) {
+        matched[j] = true;
+        if (bands[j] == header) return bands[i];
+        break;
+      }
+  }
+  return nullptr;
+}
+
+TqdrReportPage* NewA4Page(report::TqdrReport& report) {
+  auto* page = new TqdrReportPage(&report);  // owned by the report, like every page
+  page->SetOrientation(report::TPrinterOrientation::poPortrait);
+  page->SetPaperSize(9);
+  page->SetLeftMargin(10);
+  page->SetRightMargin(10);
+  page->SetTopMargin(10);
+  page->SetBottomMargin(10);
+  return page;
 }
 
 report::TqdrBand* InsertBand(TqdrReportPage* page, const std::string& className,

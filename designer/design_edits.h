@@ -42,6 +42,17 @@ void DropIntoBands(const std::vector<report::TqdrComponent*>& objects,
                    report::TqdrReportPage* page);
 void ResizeBy(const std::vector<report::TqdrComponent*>& objects, double dw, double dh);
 
+// Bands stay stacked: a change that makes a band taller or shorter moves the
+// horizontal bands below it on its page by as much. Places are taken before
+// the change; changes that add or remove bands are left as they are.
+struct TqdrBandPlace {
+  const report::TqdrBand* band;  // compared, never followed, after the change
+  std::string name;
+  double top, height;
+};
+std::vector<TqdrBandPlace> BandPlaces(report::TqdrReport& report);
+void KeepBandsApart(report::TqdrReport& report, const std::vector<TqdrBandPlace>& before);
+
 // Alignment and size tools: the first object is the reference.
 enum class TqdrAlignTool {
   Left,
@@ -70,11 +81,22 @@ void DeleteObjects(const std::vector<report::TqdrComponent*>& objects);
 // kind of a shape and the diagonal of a line (as CreateForDesign does).
 report::TqdrView* InsertView(report::TqdrBand* band, const std::string& className, double left,
                              double top, int flags = 0);
+// Fits a new view into its band: no taller or wider than the band, at the
+// first grid place (row by row from the top-left) where it covers no other view.
+void FitIntoBand(report::TqdrView* view, double step);
+// Pasted views that landed on another view's place move on by a grid step
+// (right, and down while the band has room) until none does.
+void OffsetPasted(const std::vector<report::TqdrComponent*>& pasted, double step);
+// The group footer a run pairs with a group header (the nearest unmatched
+// header above a footer), or null.
+report::TqdrBand* GroupFooterOf(report::TqdrReportPage* page, const report::TqdrBand* header);
 // A new band of `className` on `page`, placed among the other bands by the
 // order of band kinds; bands below it move down by its height. A data band
 // gets `dataSetName`.
 report::TqdrBand* InsertBand(report::TqdrReportPage* page, const std::string& className,
                              const std::string& dataSetName = {});
+// A new page of `report` (which owns it): A4 portrait, 10 mm margins, no name yet.
+report::TqdrReportPage* NewA4Page(report::TqdrReport& report);
 // Band kinds in the order the designer stacks them on a page (class names).
 const std::vector<std::string>& BandKindsInOrder();
 // Rank of a band in that order (unknown kinds last).

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,6 +77,24 @@ double GridStep(TqdrUnits units) {
   return 8;
 }
 
+QString LengthText(double pixels, TqdrUnits units) {
+  int decimals = 1;
+  switch (units) {
+    case TqdrUnits::Centimetres:
+      decimals = 2;
+      break;
+    case TqdrUnits::Inches:
+      decimals = 3;
+      break;
+    case TqdrUnits::Pixels:
+      decimals = 1;
+      break;
+  }
+  QString text = QString::number(pixels / PixelsPerUnit(units), 'f', decimals);
+  while (text.contains('.') && (text.endsWith('0') || text.endsWith('.'))) text.chop(1);
+  return text == "-0" ? QString("0") : text;
+}
+
 TqdrDesignWorkspace::TqdrDesignWorkspace(TqdrDesignDocument& doc, QWidget* parent)
     : QWidget(parent), doc_(doc) {
   setFocusPolicy(Qt::StrongFocus);
@@ -97,6 +116,7 @@ void TqdrDesignWorkspace::SetZoom(double zoom) {
   updateGeometry();
   resize(sizeHint());
   update();
+  if (OnZoomed) OnZoomed();
 }
 
 void TqdrDesignWorkspace::SetUnits(TqdrUnits units) {
@@ -157,6 +177,35 @@ TqdrComponent* TqdrDesignWorkspace::ObjectAt(QPointF pt) const {
     if (r.contains(pt)) return v;
   }
   return BandAt(page, pt.y());
+}
+
+std::vector<TqdrBand*> TqdrDesignWorkspace::BandsAt(QPointF pt) const {
+  std::vector<TqdrBand*> found;
+  const std::vector<TqdrBand*> bands = BandsOf(Page());
+  for (auto it = bands.rbegin(); it != bands.rend(); ++it) {
+    TqdrBand* b = *it;
+    const bool inside = b->Vertical() ? pt.x() >= b->Left() && pt.x() < b->Left() + b->Width()
+                                      : pt.y() >= b->Top() && pt.y() < b->Top() + b->Height();
+    if (inside) found.push_back(b);
+  }
+  // Horizontal bands before vertical ones, as ObjectAt finds them.
+  std::stable_partition(found.begin(), found.end(), [](TqdrBand* b) { return !b->Vertical(); });
+  return found;
+}
+
+TqdrComponent* TqdrDesignWorkspace::ClickTarget(QPointF device) const {
+  const QPointF pt = ToPage(device);
+  TqdrComponent* hit = ObjectAt(pt);
+  if (hit && hit->AsView()) return hit;
+  if (TqdrBand* labelled = LabelAt(device)) return labelled;
+  const std::vector<TqdrBand*> bands = BandsAt(pt);
+  if (bands.empty()) return nullptr;
+  const auto sel = doc_.Selection();
+  if (sel.size() == 1) {
+    const auto at = std::find(bands.begin(), bands.end(), sel[0]);
+    if (at != bands.end()) return *(at + 1 == bands.end() ? bands.begin() : at + 1);
+  }
+  return bands.front();
 }
 
 int TqdrDesignWorkspace::HandleAt(QPointF device, TqdrComponent** object) const {
@@ -344,9 +393,20 @@ void TqdrDesignWorkspace::PaintBands(QPainter& p, report::TqdrReportPage* page) 
   }
 }
 
-void TqdrDesignWorkspace::PaintBandLabels(QPainter& p, report::TqdrReportPage* page) const {
+bool TqdrDesignWorkspace::LabelCovered(const TqdrBand* band) const {
+  const QRectF label = BandLabelRect(band);
+  report::TqdrReportPage* page = Page();
+  if (!page) return false;
+  for (TqdrComponent* c : page->AllObjects())
+    if (c->AsView() && DeviceRect(c).intersects(label)) return true;
+  return false;
+}
+
+void TqdrDesignWorkspace::PaintBandLabels(QPainter& p, report::TqdrReportPage* page,
+                                          bool free) const {
   p.setFont(LabelFont());
   for (TqdrBand* b : BandsOf(page)) {
+    if (LabelCovered(b) == free) continue;
     const QRectF tab = BandLabelRect(b);
     p.fillRect(tab, QColor(210, 214, 236, 220));
     p.setPen(QColor(40, 40, 90));
@@ -363,8 +423,10 @@ QFont TqdrDesignWorkspace::LabelFont() const {
 TqdrBand* TqdrDesignWorkspace::LabelAt(QPointF device) const {
   report::TqdrReportPage* page = Page();
   if (!page) return nullptr;
-  for (TqdrBand* b : BandsOf(page))
-    if (BandLabelRect(b).contains(device)) return b;
+  // The label painted last (topmost) wins.
+  const std::vector<TqdrBand*> bands = BandsOf(page);
+  for (auto it = bands.rbegin(); it != bands.rend(); ++it)
+    if (BandLabelRect(*it).contains(device)) return *it;
   return nullptr;
 }
 
@@ -492,6 +554,7 @@ void TqdrDesignWorkspace::paintEvent(QPaintEvent*) {
   p.drawRect(QRectF(m0, m1));
   PaintGrid(p, page);
   PaintBands(p, page);
+  PaintBandLabels(p, page, false);
   // Objects draw themselves, as in the preview and on paper.
   for (TqdrComponent* c : page->AllObjects()) {
     TqdrView* v = c->AsView();
@@ -509,7 +572,7 @@ void TqdrDesignWorkspace::paintEvent(QPaintEvent*) {
       p.drawRect(DeviceRect(v));
     }
   }
-  PaintBandLabels(p, page);
+  PaintBandLabels(p, page, true);
   PaintGuides(p, page);
   PaintSelection(p);
 }
@@ -537,11 +600,11 @@ void TqdrDesignWorkspace::mousePressEvent(QMouseEvent* event) {
   }
   std::vector<TqdrComponent*> sel = doc_.Selection();
   const bool shift = event->modifiers() & Qt::ShiftModifier;
-  TqdrComponent* hit = ObjectAt(pt);
-  // A label wins over what lies under it; a band is taken by its label.
-  if (TqdrBand* labelled = LabelAt(event->position())) hit = labelled;
+  TqdrComponent* hit = ClickTarget(event->position());
+  // A view, or a band by its label: selected and dragged.
   const bool onBandLabel =
       hit && hit->AsBand() && BandLabelRect(hit->AsBand()).contains(event->position());
+  pressBand_ = nullptr;
   if (hit && (hit->AsView() || onBandLabel)) {
     if (shift) {
       if (Selected(sel, hit))
@@ -555,6 +618,8 @@ void TqdrDesignWorkspace::mousePressEvent(QMouseEvent* event) {
       drag_ = Drag::Move;
     }
   } else {
+    // An empty part of a band: a click selects the band, a drag a frame.
+    pressBand_ = hit;
     if (!shift) doc_.ClearSelection();
     drag_ = Drag::Rubber;
   }
@@ -579,7 +644,13 @@ void TqdrDesignWorkspace::mouseReleaseEvent(QMouseEvent* event) {
     if (drag == Drag::Resize) FinishResize();
     if (drag == Drag::Rubber) FinishRubber();
     if (drag == Drag::Guide) FinishGuide();
+  } else if (drag == Drag::Rubber && pressBand_) {
+    std::vector<TqdrComponent*> sel;
+    if (event->modifiers() & Qt::ShiftModifier) sel = doc_.Selection();
+    if (!Selected(sel, pressBand_)) sel.push_back(pressBand_);
+    doc_.Select(sel);
   }
+  pressBand_ = nullptr;
   moved_ = false;
   handleObject_ = nullptr;
   updateGeometry();
@@ -665,7 +736,11 @@ void TqdrDesignWorkspace::FinishRubber() {
 
 void TqdrDesignWorkspace::mouseDoubleClickEvent(QMouseEvent* event) {
   TqdrComponent* hit = ObjectAt(ToPage(event->position()));
-  if (TqdrBand* labelled = LabelAt(event->position())) hit = labelled;
+  if (!(hit && hit->AsView())) {
+    // The band the first click selected.
+    const auto sel = doc_.Selection();
+    hit = sel.size() == 1 && sel[0]->AsBand() ? sel[0] : ClickTarget(event->position());
+  }
   if (hit && hit->AsMemo() && OnEditText) {
     drag_ = Drag::None;
     OnEditText(hit->AsView());
@@ -708,6 +783,16 @@ void TqdrDesignWorkspace::keyPressEvent(QKeyEvent* event) {
   }
   updateGeometry();
   update();
+}
+
+void TqdrDesignWorkspace::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    event->ignore();  // the scroll area scrolls
+    return;
+  }
+  const int steps = event->angleDelta().y() / 120;
+  if (steps != 0) SetZoom(zoom_ * std::pow(1.25, std::clamp(steps, -4, 4)));
+  event->accept();
 }
 
 void TqdrDesignWorkspace::contextMenuEvent(QContextMenuEvent* event) {

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -29,6 +30,9 @@ enum class TqdrUnits { Centimetres = 0, Inches = 1, Pixels = 2 };
 // Report pixels per unit, and the grid step of each unit in report pixels.
 double PixelsPerUnit(TqdrUnits units);
 double GridStep(TqdrUnits units);
+// A length of report pixels as the unit shows it: rounded to the unit's
+// precision (0.01 cm, 0.001 in, 0.1 px), no trailing zeros.
+QString LengthText(double pixels, TqdrUnits units);
 
 class TqdrDesignWorkspace : public QWidget {
  public:
@@ -57,6 +61,10 @@ class TqdrDesignWorkspace : public QWidget {
   QPoint PaperOrigin() const { return {kBorder, kBorder}; }
   // The topmost view under a page point, else the band, else null.
   report::TqdrComponent* ObjectAt(QPointF pagePoint) const;
+  // What a click at a widget point takes: a view, else a band's label, else
+  // the band whose empty part it is. Where bands overlap, a click on the
+  // band already selected takes the next band there, so each can be reached.
+  report::TqdrComponent* ClickTarget(QPointF device) const;
   // A guide dragged out of a ruler: the draft follows `device` (workspace
   // coordinates); dropped inside the printable area it becomes a guide of
   // the page (horizontal: from the top ruler, a line at a height).
@@ -71,6 +79,8 @@ class TqdrDesignWorkspace : public QWidget {
   std::function<void(const std::string& dataSet, const std::string& field, const std::string& text,
                      QPointF pagePoint)>
       OnDropData;
+  // Called after the zoom changed (rulers follow it).
+  std::function<void()> OnZoomed;
   // Called with the global position of a right click.
   std::function<void(QPoint global)> OnContextMenu;
 
@@ -83,6 +93,8 @@ class TqdrDesignWorkspace : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Ctrl+wheel zooms; the plain wheel scrolls the page.
+  void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -119,10 +131,14 @@ class TqdrDesignWorkspace : public QWidget {
   void FinishRubber();
   void FinishGuide();
   void PaintBands(QPainter& p, report::TqdrReportPage* page) const;
-  // Labels go over the objects, in a corner the objects leave free.
-  void PaintBandLabels(QPainter& p, report::TqdrReportPage* page) const;
+  // Labels go in a corner the objects leave free, over the objects; a label
+  // with no free corner goes under them (`free` picks which are painted).
+  void PaintBandLabels(QPainter& p, report::TqdrReportPage* page, bool free) const;
+  bool LabelCovered(const report::TqdrBand* band) const;
   QFont LabelFont() const;
   report::TqdrBand* LabelAt(QPointF device) const;
+  // Bands whose strip holds a page point, the topmost first.
+  std::vector<report::TqdrBand*> BandsAt(QPointF pagePoint) const;
   void PaintGrid(QPainter& p, report::TqdrReportPage* page) const;
   void PaintGuides(QPainter& p, report::TqdrReportPage* page) const;
   void PaintSelection(QPainter& p) const;
@@ -138,6 +154,7 @@ class TqdrDesignWorkspace : public QWidget {
   bool guideHorizontal_ = false;
   int guideIndex_ = -1;  // the guide dragged; -1: a new one
   bool moved_ = false;
+  report::TqdrComponent* pressBand_ = nullptr;  // an empty part of it was pressed
 };
 
 }  // namespace designer

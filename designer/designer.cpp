@@ -6,8 +6,11 @@
 
 #include "designer/data_tree.h"
 #include "designer/designer_form.h"
+#include "designer/designer_texts.h"
+#include "preview/chinese_ui.h"
 #include "preview/preview.h"
 #include "preview/preview_form.h"
+#include "report/font_substitutions.h"
 #include "report/report.h"
 
 namespace designer {
@@ -28,6 +31,13 @@ bool ShowDesigner(
   form.show();
   loop.exec();
   return form.Accepted();
+}
+
+void PrepareDesignerApplication(QApplication& application) {
+  preview::InstallChineseUi(application);
+  report::InstallFontSubstitutions();
+  AddDesignerTexts();
+  InstallPreviewDesigner();
 }
 
 void InstallPreviewDesigner() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QApplication;
 class QWidget;
 
 namespace report {
@@ -26,6 +27,10 @@ bool ShowDesigner(
     std::function<void(report::TqdrReport&)> beforePreview = {},
     std::vector<report::TqdrDataSet*> dataSets = {},
     std::function<report::TqdrDataSet*(const std::string&, const std::string&)> queryDataSet = {});
+// What a program that shows the designer on its own (qdrdesign) sets up
+// first: Qt's dialogs in Chinese, the font substitutions, the designer's
+// texts and the preview's edit-page button.
+void PrepareDesignerApplication(QApplication& application);
 // Gives the preview its edit-page button: the page is designed in a copy
 // and replaces the prepared page when confirmed.
 void InstallPreviewDesigner();

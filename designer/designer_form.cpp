@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -47,12 +48,15 @@
 #include "designer/designer_texts.h"
 #include "designer/event_procedure.h"
 #include "designer/expression_check.h"
+#include "designer/format_bars.h"
 #include "designer/memo_editor.h"
 #include "designer/memo_format_panel.h"
 #include "designer/preview_copy.h"
 #include "designer/property_panel.h"
+#include "designer/report_tree.h"
 #include "designer/report_wizard.h"
 #include "designer/script_editor.h"
+#include "preview/page_settings_form.h"
 #include "report/band.h"
 #include "report/collections.h"
 #include "report/dataset.h"
@@ -90,7 +94,11 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     : QMainWindow(parent), doc_(std::make_unique<TqdrDesignDocument>(report, std::move(fileName))) {
   AddDesignerTexts();
   setObjectName("TqdrDesignerForm");
-  resize(1280, 900);
+  // As large as it is useful, never larger than the screen it opens on.
+  QSize size(1280, 900);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+  resize(size);
 
   AskSave = [this] {
     const auto answer = QMessageBox::question(
@@ -103,7 +111,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     for (const std::string& n : names) items << QString::fromStdString(n);
     bool ok = false;
     const QString item = QInputDialog::getItem(this, QText("dsInsertBand"),
-                                               QText("dsChooseDataSet"), items, 0, true, &ok);
+                                               QText("dsChooseDataSet"), items, 0, false, &ok);
     chosen = item.toStdString();
     return ok;
   };
@@ -112,6 +120,12 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
                                         QString::fromStdString(doc_->FileName()), QText("dsFilter"))
         .toStdString();
   };
+  AskOpenFileName = [this] {
+    return QFileDialog::getOpenFileName(this, QText("dsOpen").remove("(&O)").remove("..."),
+                                        QString::fromStdString(doc_->FileName()), QText("dsFilter"))
+        .toStdString();
+  };
+  AskPageSettings = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
   AskYesNo = [this](const std::string& question) {
     return QMessageBox::question(this, QText("dsTitle"), QString::fromStdString(question)) ==
            QMessageBox::Yes;
@@ -188,6 +202,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   inspector_ = new TqdrPropertyPanel(*doc_);
   inspector_->SetUnits(workspace_->Units());
   inspector_->OnError = [this](const std::string& e) { ShowError(e); };
+  inspector_->OnBeforeChange = [this] { CommitCode(); };
   inspector_->OnEditLines = [this](const std::string& path) { EditLines(path); };
   inspector_->OnHandler = [this](const std::string& event, const std::string& name) {
     Guard([&] { ShowHandler(event, name); });
@@ -207,6 +222,18 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   addDockWidget(Qt::RightDockWidgetArea, dataDock);
   resizeDocks({dataDock}, {220}, Qt::Horizontal);
   dataTree_->OnError = [this](const std::string& e) { ShowError(e); };
+
+  reportTree_ = new TqdrReportTree(*doc_);
+  reportTree_->OnError = [this](const std::string& e) { ShowError(e); };
+  reportTree_->OnPageShown = [this] {
+    if (doc_->PageIndex() < tabs_->count() - 1) tabs_->setCurrentIndex(doc_->PageIndex());
+  };
+  auto* treeDock = new QDockWidget(QText("dsReportTree"), this);
+  treeDock->setObjectName("treeDock");
+  treeDock->setWidget(reportTree_);
+  treeDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  addDockWidget(Qt::RightDockWidgetArea, treeDock);
+  splitDockWidget(treeDock, dataDock, Qt::Vertical);
   // A variable's expression is checked as a memo's expression would be.
   dataTree_->CheckExpression = [this](const std::string& expression) {
     return CheckText("[" + expression + "]", "[,]");
@@ -234,6 +261,10 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     Guard([&] { DropData(dataSet, field, text, at); });
   };
 
+  workspace_->OnZoomed = [this] {
+    hRuler_->update();
+    vRuler_->update();
+  };
   workspace_->OnEditBand = [this](report::TqdrBand* band) { Guard([&] { EditBand(band); }); };
   workspace_->OnEditText = [this](report::TqdrView* view) {
     doc_->Select({view});
@@ -242,6 +273,9 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
 
   BuildActions();
   BuildPalette();
+  addToolBarBreak();
+  formatBars_ = new TqdrFormatBars(*doc_, this);
+  formatBars_->OnError = [this](const std::string& e) { ShowError(e); };
   workspace_->OnContextMenu = [this](QPoint global) {
     QMenu menu(this);
     for (const char* name :
@@ -308,12 +342,21 @@ QAction* TqdrDesignerForm::AddAction(const QString& name, const QString& text,
 
 void TqdrDesignerForm::BuildActions() {
   QMenu* file = menuBar()->addMenu(QText("dsFile"));
+  file->addAction(AddAction("actNew", QText("dsNew"), QKeySequence::New, [this] { NewReport(); }));
+  file->addAction(AddAction("actOpen", QText("dsOpen"), QKeySequence::Open, [this] {
+    const std::string name = AskOpenFileName();
+    if (!name.empty()) OpenFile(name);
+  }));
   file->addAction(AddAction("actWizard", QText("dsWizard"), {}, [this] { NewFromWizard(); }));
   file->addAction(AddAction("actSave", QText("dsSave"), QKeySequence::Save, [this] { Save(); }));
   file->addAction(AddAction("actSaveAs", QText("dsSaveAs"), {}, [this] { SaveAs(); }));
   recentMenu_ = file->addMenu(QText("dsRecentFiles"));
   recentMenu_->setObjectName("recentMenu");
   connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+  file->addSeparator();
+  file->addAction(AddAction("actPageSetup", QText("dsPageSetup"), {}, [this] { PageSetup(); }));
+  file->addAction(AddAction("actAddPage", QText("dsAddPage"), {}, [this] { AddPage(); }));
+  file->addAction(AddAction("actDeletePage", QText("dsDeletePage"), {}, [this] { DeletePage(); }));
   file->addSeparator();
   file->addAction(AddAction("actPreview", QText("dsPreview"), QKeySequence(Qt::CTRL | Qt::Key_P),
                             [this] { Preview(); }));
@@ -340,10 +383,24 @@ void TqdrDesignerForm::BuildActions() {
   edit->addAction(
       AddAction("actPaste", QText("dsPaste"), QKeySequence::Paste, [this] { Paste(); }));
   edit->addAction(AddAction("actDelete", QText("dsDelete"), QKeySequence::Delete, [this, sel] {
-    const auto objects = sel();
+    auto objects = sel();
     if (objects.empty()) return;
+    // A group header takes its footer along: a footer without its header
+    // stops every run.
+    QStringList footers;
+    for (TqdrComponent* c : sel()) {
+      report::TqdrBand* footer =
+          c->AsBand() && c->Parent() && c->Parent()->AsPage()
+              ? GroupFooterOf(dynamic_cast<report::TqdrReportPage*>(c->Parent()), c->AsBand())
+              : nullptr;
+      if (!footer || std::find(objects.begin(), objects.end(), footer) != objects.end()) continue;
+      objects.push_back(footer);
+      footers << QString::fromStdString(footer->Name());
+    }
     doc_->Change(Text("dsDelete"), [&] { DeleteObjects(objects); });
     doc_->ClearSelection();
+    if (!footers.isEmpty())
+      statusBar()->showMessage(QText("dsFooterDeleted") + " " + footers.join(", "));
   }));
   edit->addAction(AddAction("actSelectAll", QText("dsSelectAll"), QKeySequence::SelectAll, [this] {
     std::vector<TqdrComponent*> all;
@@ -395,16 +452,10 @@ void TqdrDesignerForm::BuildActions() {
   align->addAction(Action("actBack"));
 
   QMenu* view = menuBar()->addMenu(QText("dsView"));
-  view->addAction(AddAction("actZoomIn", QText("dsZoomIn"), QKeySequence::ZoomIn, [this] {
-    workspace_->SetZoom(workspace_->Zoom() * 1.25);
-    hRuler_->update();
-    vRuler_->update();
-  }));
-  view->addAction(AddAction("actZoomOut", QText("dsZoomOut"), QKeySequence::ZoomOut, [this] {
-    workspace_->SetZoom(workspace_->Zoom() / 1.25);
-    hRuler_->update();
-    vRuler_->update();
-  }));
+  view->addAction(AddAction("actZoomIn", QText("dsZoomIn"), QKeySequence::ZoomIn,
+                            [this] { workspace_->SetZoom(workspace_->Zoom() * 1.25); }));
+  view->addAction(AddAction("actZoomOut", QText("dsZoomOut"), QKeySequence::ZoomOut,
+                            [this] { workspace_->SetZoom(workspace_->Zoom() / 1.25); }));
   QAction* gridAction = AddAction("actGrid", QText("dsGrid"), {}, {});
   gridAction->setCheckable(true);
   gridAction->setChecked(workspace_->ShowGrid());
@@ -433,8 +484,9 @@ void TqdrDesignerForm::BuildActions() {
     units->addAction(a);
   }
 
-  for (const char* name : {"actSave", "actPreview", "", "actUndo", "actRedo", "", "actCut",
-                           "actCopy", "actPaste", "actDelete", "", "actZoomIn", "actZoomOut"}) {
+  for (const char* name :
+       {"actNew", "actOpen", "actSave", "actPreview", "", "actUndo", "actRedo", "", "actCut",
+        "actCopy", "actPaste", "actDelete", "", "actZoomIn", "actZoomOut"}) {
     if (!*name)
       main->addSeparator();
     else
@@ -493,6 +545,8 @@ void TqdrDesignerForm::Refresh() {
   hRuler_->update();
   vRuler_->update();
   inspector_->ScheduleRefresh();
+  reportTree_->ScheduleRefresh();
+  if (formatBars_) formatBars_->Refresh();
   const std::string& file = doc_->FileName();
   setWindowTitle(QText("dsTitle") + " - " +
                  (file.empty() ? QText("dsUntitled") : QString::fromStdString(file)) + "[*]");
@@ -599,7 +653,8 @@ void TqdrDesignerForm::InsertView(const std::string& className, int flags) {
   report::TqdrView* view = nullptr;
   Guard([&] {
     doc_->Change(Text("dsInsertObject") + " " + className, [&] {
-      view = designer::InsertView(band, className, step, std::min(step, band->Height() / 4), flags);
+      view = designer::InsertView(band, className, 0, 0, flags);
+      FitIntoBand(view, step);
     });
   });
   if (view) doc_->Select({view});
@@ -614,17 +669,32 @@ void TqdrDesignerForm::InsertBand(const std::string& className) {
   std::string dataSet;
   const core::ClassInfo* info = core::FindClass(className);
   if (info && info->InheritsFrom(report::TqdrDataBand::StaticClass())) {
+    // The report's datasets and those the program bound.
     std::vector<std::string> names;
+    auto offer = [&names](const std::string& name) {
+      if (name.empty()) return;
+      for (const std::string& n : names)
+        if (core::EqualsNoCase(n, name)) return;
+      names.push_back(name);
+    };
     report::TqdrReportDatasets* datasets = doc_->Report().Datasets();
     for (int i = 0; i < datasets->Count(); ++i)
       if (auto* item = dynamic_cast<report::TqdrDatasetItem*>(datasets->Item(i)))
-        names.push_back(item->DataSetName());
+        offer(item->DataSetName());
+    for (report::TqdrDataSet* ds : dataTree_->BoundDataSets()) offer(ds->UserName());
     if (!AskDataSet(names, dataSet)) return;
   }
+  // A dataset the program bound joins the report's list once a band uses it.
+  report::TqdrDataSet* boundSet = nullptr;
+  for (report::TqdrDataSet* ds : dataTree_->BoundDataSets())
+    if (!dataSet.empty() && core::EqualsNoCase(ds->UserName(), dataSet)) boundSet = ds;
   report::TqdrBand* band = nullptr;
   Guard([&] {
-    doc_->Change(Text("dsInsertBand") + " " + className,
-                 [&] { band = designer::InsertBand(page, className, dataSet); });
+    doc_->Change(Text("dsInsertBand") + " " + className, [&] {
+      report::TqdrReportDatasets* datasets = doc_->Report().Datasets();
+      if (boundSet && !datasets->Find(boundSet)) datasets->AddDataSet(boundSet);
+      band = designer::InsertBand(page, className, dataSet);
+    });
   });
   if (band) doc_->Select({band});
 }
@@ -691,13 +761,17 @@ void TqdrDesignerForm::Paste() {
   if (!IsFragment(fragment)) return;
   std::vector<TqdrComponent*> pasted;
   report::TqdrBand* band = TargetBand();
-  doc_->Change(Text("dsPaste"),
-               [&] { pasted = PasteFragment(fragment, doc_->CurrentPage(), band); });
+  const double step = GridStep(workspace_->Units());
+  doc_->Change(Text("dsPaste"), [&] {
+    pasted = PasteFragment(fragment, doc_->CurrentPage(), band);
+    OffsetPasted(pasted, step);
+  });
   doc_->Select(pasted);
 }
 
 bool TqdrDesignerForm::Save() {
   CommitCode();
+  if (untitled_ && doc_->FileName().empty()) return SaveAs();
   if (doc_->FileName().empty()) {
     // A page from the preview: saving hands the design back.
     doc_->MarkSaved();
@@ -721,6 +795,7 @@ bool TqdrDesignerForm::SaveTo(const std::string& fileName) {
     return false;
   }
   accepted_ = true;
+  untitled_ = false;
   RememberFile(doc_->FileName());
   return true;
 }
@@ -775,12 +850,82 @@ bool TqdrDesignerForm::OpenFile(const std::string& fileName) {
     ShowError(core::MessageOf(e));
     return false;
   }
+  untitled_ = false;
+  ShowNewDocument();
+  RememberFile(fileName);
+  return true;
+}
+
+void TqdrDesignerForm::ShowNewDocument() {
   code_->setPlainText(
       QString::fromStdString(doc_->Report().ScriptText()->JoinedText()).replace("\r\n", "\n"));
   code_->document()->setModified(false);
   RebuildTabs();
   Refresh();
-  RememberFile(fileName);
+}
+
+bool TqdrDesignerForm::NewReport() {
+  if (!AskToSaveChanges()) return false;
+  try {
+    doc_->NewReport();
+  } catch (const std::exception& e) {
+    ShowError(core::MessageOf(e));
+    return false;
+  }
+  untitled_ = true;
+  ShowNewDocument();
+  return true;
+}
+
+void TqdrDesignerForm::PageSetup() {
+  report::TqdrReportPage* page = doc_->CurrentPage();
+  if (!page) return;
+  CommitCode();
+  const std::string name = page->Name();
+  doc_->Change(QText("dsPageSetup").remove("...").toStdString(), [&] {
+    auto* target = dynamic_cast<report::TqdrReportPage*>(doc_->Report().FindObject(name));
+    if (!target) return;
+    engine::TqdrPageSettingsForm dialog(target, &doc_->Report(), this);
+    AskPageSettings(dialog);  // accepting writes the page (or every page)
+  });
+}
+
+void TqdrDesignerForm::AddPage() {
+  CommitCode();
+  std::string name;
+  doc_->Change(Text("dsAddPage"), [&] {
+    report::TqdrReportPage* page = NewA4Page(doc_->Report());
+    page->CreateUniqueName();
+    name = page->Name();
+  });
+  const std::vector<report::TqdrReportPage*> pages = doc_->Pages();
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (pages[i]->Name() == name) {
+      RebuildTabs();
+      tabs_->setCurrentIndex(static_cast<int>(i));
+    }
+}
+
+bool TqdrDesignerForm::DeletePage() {
+  const std::vector<report::TqdrReportPage*> pages = doc_->Pages();
+  report::TqdrReportPage* page = doc_->CurrentPage();
+  if (!page || pages.size() < 2) {
+    ShowError(Text("dsLastPage"));
+    return false;
+  }
+  for (TqdrComponent* c : doc_->Report().AllObjects())
+    if (auto* sub = dynamic_cast<report::TqdrSubreport*>(c); sub && sub->Page() == page) {
+      ShowError(Text("dsPageOfSubreport") + " " + sub->Name());
+      return false;
+    }
+  const std::string name = page->Name();
+  if (!AskYesNo(Text("dsDeletePageQuestion") + " " + name + "?")) return false;
+  CommitCode();
+  doc_->Change(Text("dsDeletePage") + " " + name,
+               [&] { std::unique_ptr<TqdrComponent> doomed(doc_->Report().FindObject(name)); });
+  doc_->SetPageIndex(std::max(0, std::min(doc_->PageIndex(), static_cast<int>(pages.size()) - 2)));
+  RebuildTabs();
+  Refresh();
   return true;
 }
 

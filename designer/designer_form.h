@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QPlainTextEdit;
 class QMenu;
 class QScrollArea;
@@ -32,6 +33,8 @@ class TqdrDesignDocument;
 class TqdrDesignRuler;
 class TqdrDesignWorkspace;
 class TqdrPropertyPanel;
+class TqdrFormatBars;
+class TqdrReportTree;
 class TqdrReportWizard;
 class TqdrScriptEditor;
 enum class TqdrUnits;
@@ -47,6 +50,8 @@ class TqdrDesignerForm : public QMainWindow {
   TqdrDesignWorkspace* Workspace() const { return workspace_; }
   TqdrPropertyPanel* Inspector() const { return inspector_; }
   TqdrDataTree* DataTree() const { return dataTree_; }
+  TqdrReportTree* ReportTree() const { return reportTree_; }
+  TqdrFormatBars* FormatBars() const { return formatBars_; }
   TqdrScriptEditor* CodeEditor() const { return code_; }
   // The copy the last preview prepared while its window is open, else null.
   report::TqdrReport* PreviewReport() const { return previewReport_.get(); }
@@ -73,6 +78,15 @@ class TqdrDesignerForm : public QMainWindow {
   // Opens another template in this designer, asking first about unsaved
   // changes; false when cancelled or the file could not be loaded.
   bool OpenFile(const std::string& fileName);
+  // An empty report (one A4 page) in this designer, asking first about
+  // unsaved changes; saving it asks for a file name. False when cancelled.
+  bool NewReport();
+  // Page setup of the page shown (paper, orientation, margins), one step.
+  void PageSetup();
+  // A new A4 page after the last one, shown; the page shown deleted (not
+  // the last page, nor one a subreport shows), after AskYesNo agrees.
+  void AddPage();
+  bool DeletePage();
   // Files saved or opened lately, newest first (settings store, section
   // "Form.TqdrDesignerForm", key "RecentFiles").
   std::vector<std::string> RecentFiles() const;
@@ -104,6 +118,10 @@ class TqdrDesignerForm : public QMainWindow {
   std::function<int()> AskSave;
   std::function<bool(const std::vector<std::string>& names, std::string& chosen)> AskDataSet;
   std::function<std::string()> AskFileName;
+  // The template to open (empty: cancelled).
+  std::function<std::string()> AskOpenFileName;
+  // Runs the page settings dialog (true: accepted); replaceable by tests.
+  std::function<bool(QDialog& dialog)> AskPageSettings;
   std::function<bool(const std::string& question)> AskYesNo;
   // Runs the band editor's dialog; true when accepted.
   std::function<bool(TqdrBandEditor& editor)> AskBand;
@@ -131,6 +149,8 @@ class TqdrDesignerForm : public QMainWindow {
   bool AskToSaveChanges();  // false: cancelled
   void Refresh();
   void RebuildTabs();
+  // The code tab and the page tabs after another report came in.
+  void ShowNewDocument();
   void CommitCode();
   bool SaveTo(const std::string& fileName);  // empty: the document's file
   void EditLines(const std::string& path);
@@ -144,6 +164,8 @@ class TqdrDesignerForm : public QMainWindow {
   TqdrDesignWorkspace* workspace_ = nullptr;
   TqdrPropertyPanel* inspector_ = nullptr;
   TqdrDataTree* dataTree_ = nullptr;
+  TqdrReportTree* reportTree_ = nullptr;
+  TqdrFormatBars* formatBars_ = nullptr;
   TqdrDesignRuler* hRuler_ = nullptr;
   TqdrDesignRuler* vRuler_ = nullptr;
   QScrollArea* scroll_ = nullptr;
@@ -157,6 +179,7 @@ class TqdrDesignerForm : public QMainWindow {
   bool layoutRestored_ = false;
   bool accepted_ = false;
   bool rebuildingTabs_ = false;
+  bool untitled_ = false;  // a new report: Save asks for a file name
 };
 
 }  // namespace designer

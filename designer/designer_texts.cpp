@@ -130,7 +130,52 @@ dsModified=已修改
 dsReady=就绪
 dsData=数据
 dsRowCount=记录数:
-dsCondition=分组条件:
+dsGroupCondition=分组条件:
+dsScriptKept=脚本代码保留未动，请按新的语言改写；原来的语言:
+dsReportTree=报表结构
+dsRename=重命名
+dsMoveUp=上移
+dsMoveDown=下移
+dsFormatText=文字格式
+dsFormatAlign=文字对齐
+dsFormatFrame=边框
+dsBadFontSize=字号无效:
+dsBadFrameWidth=边框宽度无效:
+fmtBold=粗体
+fmtItalic=斜体
+fmtUnderline=下划线
+fmtTextColor=文字颜色
+fmtFillColor=填充颜色
+fmtAlignLeft=左
+fmtAlignCenter=中
+fmtAlignRight=右
+fmtAlignBlock=齐
+fmtAlignTop=顶
+fmtAlignMiddle=居中
+fmtAlignBottom=底
+fmtFrameLeft=左框
+fmtFrameTop=上框
+fmtFrameRight=右框
+fmtFrameBottom=下框
+fmtFrameAll=全框
+fmtFrameNone=无框
+fmtFrameWidth=边框宽度
+dsNew=新建(&N)
+dsOpen=打开(&O)...
+dsPageSetup=页面设置...
+dsAddPage=添加页
+dsDeletePage=删除页
+dsDeletePageQuestion=删除报表页
+dsLastPage=报表至少要有一页
+dsPageOfSubreport=这一页由子报表显示，不能删除:
+dsLoadPicture=载入图片...
+dsClearPicture=清除
+dsNoPicture=(无图片)
+dsPictureFilter=图片 (*.png *.jpg *.jpeg *.bmp *.gif)
+dsNotPicture=不是可以识别的图片文件 (PNG、JPEG、BMP、GIF):
+dsCannotReadPicture=无法读取图片文件:
+dsPictureTooLarge=图片文件太大 (最多 32 MB):
+dsFooterDeleted=已随分组页眉一起删除分组页脚:
 dsKeepTogether=整组保持在同一页
 dsGroupFooter=群组表尾
 dsWizard=向导新建报表...
@@ -191,6 +236,10 @@ void AddDesignerTexts() {
     return true;
   }();
   (void)added;
+}
+
+std::string_view DesignerTextLines() {
+  return kDesignerTexts;
 }
 
 std::string Text(const char* key) {

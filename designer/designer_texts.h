@@ -4,11 +4,14 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace designer {
 
 // Adds the designer's lines to the resource table (safe to call repeatedly).
 void AddDesignerTexts();
+// The lines it adds, one "key=text" per line.
+std::string_view DesignerTextLines();
 std::string Text(const char* key);
 QString QText(const char* key);
 

@@ -268,4 +268,37 @@ TqdrHandlerPlace EnsureHandler(const std::string& language, const std::string& s
   return place;
 }
 
+const std::vector<std::string>& ScriptLanguages() {
+  static const std::vector<std::string> languages = {"VuredeVizivo", "D++Azirez", "VazerUdorid",
+                                                     "JScript"};
+  return languages;
+}
+
+std::string EmptyMainProgram(const std::string& language) {
+  Dialect dialect;
+  if (!DialectOf(language, dialect)) return {};
+  switch (dialect) {
+    case Dialect::Pascal:
+      return "begin\r\n\r\nend.";
+    case Dialect::CLike:
+      return "{\r\n\r\n}";
+    case Dialect::Basic:
+    case Dialect::JScript:
+      return {};
+  }
+  return {};
+}
+
+bool IsEmptyMainProgram(const std::string& language, const std::string& script) {
+  auto squeeze = [](const std::string& s) {
+    std::string out;
+    for (const char c : s)
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
+    return out;
+  };
+  Dialect dialect;
+  if (!DialectOf(language, dialect)) return false;
+  return core::EqualsNoCase(squeeze(script), squeeze(EmptyMainProgram(language)));
+}
+
 }  // namespace designer

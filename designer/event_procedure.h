@@ -35,4 +35,12 @@ TqdrHandlerPlace EnsureHandler(const std::string& language, const std::string& s
                                const std::string& name, const std::string& event,
                                const std::string& senderClass);
 
+// The languages a report's script may be written in.
+const std::vector<std::string>& ScriptLanguages();
+// The empty main program of a language ("begin\r\n\r\nend." in VuredeVizivo,
+// braces in D++Azirez, nothing in VazerUdorid and JScript).
+std::string EmptyMainProgram(const std::string& language);
+// Whether `script` is that empty program (white space aside).
+bool IsEmptyMainProgram(const std::string& language, const std::string& script);
+
 }  // namespace designer

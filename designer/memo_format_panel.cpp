@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +13,7 @@
 
 #include "core/date_time.h"
 #include "designer/designer_texts.h"
+#include "designer/font_choice.h"
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/memo_format.h"
@@ -136,15 +136,17 @@ TqdrMemoFormatPanel::TqdrMemoFormatPanel(const report::TqdrCustomMemoView& memo,
   connect(hideZeros_, &QCheckBox::toggled, this, [this] { Update(); });
   connect(condition_, &QLineEdit::textChanged, this, [this] { Update(); });
   connect(fontButton, &QToolButton::clicked, this, [this] {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, highlight_->Font()->ToQFont(), this);
-    if (ok) SetHighlightFont(chosen, highlight_->Font()->Color());
+    TqdrFontChoice choice;
+    if (!AskFont(this, *highlight_->Font(), choice)) return;
+    ApplyFontChoice(*highlight_->Font(), choice);
+    Update();
   });
   connect(colorButton, &QToolButton::clicked, this, [this] {
     const QColor c = QColorDialog::getColor(FromBgr(highlight_->Font()->Color()), this);
-    if (c.isValid())
-      SetHighlightFont(highlight_->Font()->ToQFont(),
-                       c.red() | (c.green() << 8) | (c.blue() << 16));
+    if (c.isValid()) {
+      highlight_->Font()->SetColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+      Update();
+    }
   });
   Update();
 }

@@ -1,31 +1,44 @@
 // Object inspector rows and editors.
 #include "designer/property_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <climits>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "core/text_util.h"
 #include "designer/design_document.h"
 #include "designer/design_edits.h"
 #include "designer/designer_texts.h"
 #include "designer/event_procedure.h"
+#include "designer/font_choice.h"
+#include "engine/printers.h"
 #include "report/collections.h"
 #include "report/component.h"
 #include "report/font.h"
 #include "report/page.h"
 #include "report/persistent.h"
+#include "report/picture.h"
 #include "report/report.h"
 #include "report/resources.h"
 #include "report/types.h"
@@ -38,14 +51,129 @@ namespace {
 
 constexpr int64_t kTransparent = 536870911;
 
+// Rows are rebuilt after each change; the scroll position is put back at once,
+// which needs the view's geometry brought up to date first.
+class InspectorTable : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+  using QTableWidget::updateGeometries;
+};
+
+// The path of the inspector editor that holds the focus, else empty.
+QString FocusedPath(const QWidget* table) {
+  for (QWidget* w = QApplication::focusWidget(); w && w != table; w = w->parentWidget()) {
+    if (!table->isAncestorOf(w)) return {};
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) return w->objectName();
+  }
+  return {};
+}
+
 bool IsStringList(const core::PropInfo* p) {
   return p->kind == core::PropKind::Class &&
          (p->flags & (core::pfStringList | core::pfWideStrings)) != 0;
 }
 
+bool IsPicture(const core::PropInfo* p) {
+  return p->kind == core::PropKind::Class && p->classType &&
+         p->classType->InheritsFrom(report::TqdrPicture::StaticClass());
+}
+
+// Picture files larger than this are refused: a template holds them whole.
+constexpr std::streamoff kMaxPictureBytes = 32 << 20;
+
 bool IsColour(const core::PropInfo* p) {
   return p->kind == core::PropKind::Integer && p->name.size() >= 5 &&
          p->name.compare(p->name.size() - 5, 5, "Color") == 0;
+}
+
+// The named colours of the platform (values are 0x00BBGGRR).
+struct NamedColour {
+  const char* name;
+  int64_t value;
+};
+constexpr NamedColour kColours[] = {
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF}};
+
+QColor FromBgr(int64_t bgr) {
+  return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QString ColourText(int64_t value) {
+  if (value == kTransparent) return "clTransparent";
+  for (const NamedColour& c : kColours)
+    if (c.value == value) return c.name;
+  return "$" + QString("%1")
+                   .arg(static_cast<qulonglong>(value & 0xFFFFFFFF), 8, 16, QChar('0'))
+                   .toUpper();
+}
+
+// A colour typed as a name, a number or $hex; false when it is none of them.
+bool ParseColour(const QString& text, int64_t& value) {
+  const QString t = text.trimmed();
+  if (t.compare("clTransparent", Qt::CaseInsensitive) == 0 ||
+      t.compare("clNone", Qt::CaseInsensitive) == 0) {
+    value = kTransparent;
+    return true;
+  }
+  for (const NamedColour& c : kColours)
+    if (t.compare(c.name, Qt::CaseInsensitive) == 0) {
+      value = c.value;
+      return true;
+    }
+  bool ok = false;
+  const qlonglong v = t.startsWith('$') ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok);
+  if (!ok || v < INT32_MIN || v > INT32_MAX) return false;
+  value = v;
+  return true;
+}
+
+QIcon ColourSwatch(int64_t value) {
+  QPixmap pm(14, 14);
+  pm.fill(value == kTransparent ? QColor(Qt::white) : FromBgr(value));
+  if (value == kTransparent) {
+    QPainter p(&pm);
+    p.setPen(Qt::red);
+    p.drawLine(0, 13, 13, 0);
+  }
+  return QIcon(pm);
+}
+
+bool IsPaperSize(const std::string& path) {
+  return path == "PaperSize";
+}
+
+// Printer paper names by number, custom (256) last.
+std::vector<engine::TqdrPrinterChoice> PaperChoices() {
+  std::vector<engine::TqdrPrinterChoice> papers;
+  if (engine::TqdrCustomPrinter* printer = engine::Printers().CurrentPrinter())
+    papers = printer->Papers();
+  return papers;
+}
+
+bool IsDate(const core::PropInfo* p) {
+  return p->kind == core::PropKind::Float && (p->name == "CreateDate" || p->name == "LastChange");
+}
+
+constexpr const char* kDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+// Days since 1899-12-30 and back, as the template holds dates.
+QString DateText(double days) {
+  if (!std::isfinite(days) || std::abs(days) > 3e6) return QString::number(days, 'g', 15);
+  const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+  return base.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0))).toString(kDateFormat);
+}
+
+bool ParseDate(const QString& text, double& days) {
+  QDateTime when = QDateTime::fromString(text.trimmed(), kDateFormat);
+  if (!when.isValid())
+    when = QDateTime(QDate::fromString(text.trimmed(), "yyyy-MM-dd"), QTime(0, 0));
+  if (!when.isValid()) return false;
+  const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+  days = static_cast<double>(base.msecsTo(when)) / 86400000.0;
+  return true;
 }
 
 void CollectRows(const core::TObject* obj, const std::string& prefix, int depth, bool events,
@@ -56,6 +184,10 @@ void CollectRows(const core::TObject* obj, const std::string& prefix, int depth,
     if (p->kind == core::PropKind::Collection) continue;
     if (p->kind == core::PropKind::Event) {
       if (events) out.push_back({path, p, depth, false});
+      continue;
+    }
+    if (IsPicture(p)) {
+      if (!events) out.push_back({path, p, depth, false});
       continue;
     }
     if (p->kind == core::PropKind::Class && !(p->flags & core::pfReference) && !IsStringList(p)) {
@@ -113,7 +245,7 @@ TqdrPropertyPanel::TqdrPropertyPanel(TqdrDesignDocument& doc, QWidget* parent)
   tabs_ = new QTabWidget(this);
   layout->addWidget(tabs_);
   auto makeTable = [this](const char* name) {
-    auto* t = new QTableWidget(0, 2, this);
+    auto* t = new InspectorTable(0, 2, this);
     t->setObjectName(name);
     t->setHorizontalHeaderLabels({QText("dsProperty"), QText("dsValue")});
     t->verticalHeader()->hide();
@@ -127,6 +259,11 @@ TqdrPropertyPanel::TqdrPropertyPanel(TqdrDesignDocument& doc, QWidget* parent)
   events_ = makeTable("events");
   tabs_->addTab(props_, QText("dsProperties"));
   tabs_->addTab(events_, QText("dsEvents"));
+  AskPictureFile = [this] {
+    return QFileDialog::getOpenFileName(this, QText("dsLoadPicture"), QString(),
+                                        QText("dsPictureFilter"))
+        .toStdString();
+  };
 }
 
 std::vector<TqdrComponent*> TqdrPropertyPanel::Targets() const {
@@ -173,6 +310,13 @@ QString TqdrPropertyPanel::ValueText(const TqdrPropertyRow& row,
     QString text;
     if (IsStringList(p)) {
       text = QString::fromStdString(GetPropertyValue(targets[i], row.path).ToString());
+    } else if (IsPicture(p)) {
+      auto* picture = dynamic_cast<report::TqdrPicture*>(p->Object(ref.holder));
+      if (picture && !picture->IsEmpty()) {
+        const QImage image = picture->ToImage();
+        text = QString::fromStdString(picture->GraphicClass()) +
+               QString(" %1x%2").arg(image.width()).arg(image.height());
+      }
     } else if (p->kind == core::PropKind::Class) {
       auto* other = dynamic_cast<TqdrComponent*>(p->Object(ref.holder));
       text = other ? QString::fromStdString(other->Name()) : QString();
@@ -189,13 +333,20 @@ QString TqdrPropertyPanel::ValueText(const TqdrPropertyRow& row,
           text = QString::fromStdString(SetText(v.ToInt64(), p->enumType));
           break;
         case core::PropKind::Integer:
-          text = IsColour(p) && v.ToInt64() == kTransparent ? QString("clTransparent")
-                                                            : QString::number(v.ToInt64());
+          if (IsColour(p)) {
+            text = ColourText(v.ToInt64());
+          } else if (IsPaperSize(row.path)) {
+            text = QString::number(v.ToInt64());
+            for (const engine::TqdrPrinterChoice& paper : PaperChoices())
+              if (paper.number == v.ToInt64()) text = QString::fromStdString(paper.name);
+          } else {
+            text = QString::number(v.ToInt64());
+          }
           break;
         case core::PropKind::Float:
-          text = IsGeometry(row.path)
-                     ? QString::number(v.ToDouble() / PixelsPerUnit(units_), 'g', 8)
-                     : QString::number(v.ToDouble(), 'g', 15);
+          text = IsGeometry(row.path) ? LengthText(v.ToDouble(), units_)
+                 : IsDate(p)          ? DateText(v.ToDouble())
+                                      : QString::number(v.ToDouble(), 'g', 15);
           break;
         default:
           text = QString::fromStdString(v.ToString());
@@ -231,8 +382,22 @@ QWidget* TqdrPropertyPanel::Editor(const std::string& path) const {
   return events_->findChild<QWidget*>(name);
 }
 
+bool TqdrPropertyPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    for (QTableWidget* table : {props_, events_})
+      if (w && table->isAncestorOf(w)) {
+        QCoreApplication::sendEvent(table->verticalScrollBar(), event);
+        return true;
+      }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TqdrPropertyPanel::Fill(QTableWidget* table, const std::vector<TqdrPropertyRow>& rows) {
   const std::vector<TqdrComponent*> targets = Targets();
+  const int scroll = table->verticalScrollBar()->value();
+  const QString editing = FocusedPath(table);
   // Old editors are deleted later by the view: unname them so lookups pass them over.
   for (int r = 0; r < table->rowCount(); ++r)
     if (QWidget* w = table->cellWidget(r, 1)) {
@@ -257,7 +422,12 @@ void TqdrPropertyPanel::Fill(QTableWidget* table, const std::vector<TqdrProperty
       name->setFont(f);
     }
     table->setItem(r, 0, name);
-    if (QWidget* editor = MakeEditor(row, targets)) table->setCellWidget(r, 1, editor);
+    if (IsPicture(row.prop)) table->setRowHeight(r, 60);
+    if (QWidget* editor = MakeEditor(row, targets)) {
+      editor->installEventFilter(this);
+      for (QWidget* child : editor->findChildren<QWidget*>()) child->installEventFilter(this);
+      table->setCellWidget(r, 1, editor);
+    }
     ++r;
     if (row.prop->kind == core::PropKind::Set && row.prop->enumType) {
       int64_t mask = 0;
@@ -277,6 +447,7 @@ void TqdrPropertyPanel::Fill(QTableWidget* table, const std::vector<TqdrProperty
         auto* box = new QCheckBox;
         box->setObjectName(QString::fromStdString(row.path + "." + member));
         box->setChecked(!mixedMask && (mask & (int64_t(1) << i)));
+        box->installEventFilter(this);
         const std::string path = row.path;
         const int64_t bit = int64_t(1) << i;
         connect(box, &QCheckBox::clicked, this,
@@ -287,6 +458,20 @@ void TqdrPropertyPanel::Fill(QTableWidget* table, const std::vector<TqdrProperty
     }
   }
   table->resizeColumnToContents(0);
+  static_cast<InspectorTable*>(table)->updateGeometries();
+  table->verticalScrollBar()->setValue(scroll);
+  if (editing.isEmpty()) return;
+  // The row edited keeps the focus, so the next key goes where it went before.
+  for (int i = 0; i < table->rowCount(); ++i) {
+    QWidget* cell = table->cellWidget(i, 1);
+    if (!cell) continue;
+    QWidget* editor = cell->objectName() == editing ? cell : cell->findChild<QWidget*>(editing);
+    if (!editor) continue;
+    table->setCurrentCell(i, 1);
+    editor->setFocus();
+    table->verticalScrollBar()->setValue(scroll);
+    break;
+  }
 }
 
 QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
@@ -304,18 +489,15 @@ QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
         const std::vector<TqdrComponent*> t = Targets();
         const TqdrPropertyRef ref = ResolveProperty(t.front(), path);
         auto* font = ref ? dynamic_cast<report::TqdrFont*>(ref.prop->Object(ref.holder)) : nullptr;
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font ? font->ToQFont() : QFont(), this);
-        if (!ok) return;
+        if (!font) return;
+        TqdrFontChoice choice;
+        if (!AskFont(this, *font, choice) || choice.Empty()) return;
         Run(path, [&](const std::vector<TqdrComponent*>& targets) {
-          SetProperty(targets, path + ".Name", core::Variant(chosen.family().toStdString()));
-          SetProperty(targets, path + ".Size", core::Variant(int32_t(chosen.pointSize())));
-          int32_t style = 0;
-          if (chosen.bold()) style |= report::font_style::fsBold;
-          if (chosen.italic()) style |= report::font_style::fsItalic;
-          if (chosen.underline()) style |= report::font_style::fsUnderline;
-          if (chosen.strikeOut()) style |= report::font_style::fsStrikeOut;
-          SetProperty(targets, path + ".Style", core::Variant(style));
+          for (TqdrComponent* c : targets) {
+            const TqdrPropertyRef r = ResolveProperty(c, path);
+            if (auto* f = r ? dynamic_cast<report::TqdrFont*>(r.prop->Object(r.holder)) : nullptr)
+              ApplyFontChoice(*f, choice);
+          }
         });
       });
       return button;
@@ -353,6 +535,108 @@ QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
     default:
       break;
   }
+  if (IsPicture(p)) {
+    // The picture small, a button to load one from a file, one to clear it.
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* shown = new QLabel;
+    shown->setObjectName(objectName + ".preview");
+    shown->setFixedSize(72, 56);
+    shown->setAlignment(Qt::AlignCenter);
+    shown->setFrameShape(QFrame::StyledPanel);
+    const TqdrPropertyRef ref = ResolveProperty(targets.front(), path);
+    auto* picture =
+        ref ? dynamic_cast<report::TqdrPicture*>(ref.prop->Object(ref.holder)) : nullptr;
+    if (picture && !picture->IsEmpty() && !mixed) {
+      const QImage image = picture->ToImage();
+      if (!image.isNull())
+        shown->setPixmap(QPixmap::fromImage(image.scaled(
+            shown->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      shown->setToolTip(value);
+    } else {
+      shown->setText(mixed ? QText("dsMultiple") : QText("dsNoPicture"));
+    }
+    layout->addWidget(shown);
+    auto* load = new QToolButton;
+    load->setObjectName(objectName + ".load");
+    load->setText(QText("dsLoadPicture"));
+    connect(load, &QToolButton::clicked, this, [this, path] {
+      const std::string file = AskPictureFile ? AskPictureFile() : std::string();
+      if (!file.empty()) LoadPicture(path, file);
+    });
+    layout->addWidget(load);
+    auto* clear = new QToolButton;
+    clear->setObjectName(objectName + ".clear");
+    clear->setText(QText("dsClearPicture"));
+    connect(clear, &QToolButton::clicked, this, [this, path] { ClearPicture(path); });
+    layout->addWidget(clear);
+    layout->addStretch();
+    return box;
+  }
+  if (IsColour(p)) {
+    // Named colours with their swatches; any other typed as a number or $hex.
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    auto* combo = new QComboBox;
+    combo->setObjectName(objectName);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    for (const NamedColour& c : kColours) combo->addItem(ColourSwatch(c.value), c.name);
+    combo->addItem(ColourSwatch(kTransparent), "clTransparent");
+    int64_t current = 0;
+    if (!mixed && ParseColour(value, current)) {
+      const int at = combo->findText(value);
+      if (at < 0) combo->addItem(ColourSwatch(current), value);
+      combo->setCurrentIndex(combo->findText(value));
+    } else {
+      combo->setCurrentIndex(-1);
+    }
+    connect(combo, &QComboBox::activated, this,
+            [this, path, combo](int) { Apply(path, combo->currentText()); });
+    connect(combo->lineEdit(), &QLineEdit::returnPressed, this,
+            [this, path, combo] { Apply(path, combo->currentText()); });
+    layout->addWidget(combo, 1);
+    auto* pick = new QToolButton;
+    pick->setObjectName(objectName + ".pick");
+    pick->setText("...");
+    pick->setToolTip(QText("dsChooseColor"));
+    connect(pick, &QToolButton::clicked, this, [this, path, value] {
+      int64_t bgr = 0xFFFFFF;
+      if (!ParseColour(value, bgr) || bgr == kTransparent) bgr = 0xFFFFFF;
+      const QColor c = QColorDialog::getColor(FromBgr(bgr), this);
+      if (!c.isValid()) return;
+      Apply(path, QString::number(c.red() | (c.green() << 8) | (c.blue() << 16)));
+    });
+    layout->addWidget(pick);
+    return box;
+  }
+  if (IsPaperSize(path) && p->kind == core::PropKind::Integer) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(objectName);
+    for (const engine::TqdrPrinterChoice& paper : PaperChoices())
+      combo->addItem(QString::fromStdString(paper.name), paper.number);
+    if (combo->findText(value) < 0 && !value.isEmpty()) combo->addItem(value, value.toInt());
+    combo->setCurrentIndex(mixed ? -1 : combo->findText(value));
+    connect(combo, &QComboBox::activated, this, [this, path, combo](int) {
+      Apply(path, QString::number(combo->currentData().toInt()));
+    });
+    return combo;
+  }
+  if (path == "ScriptLanguage") {
+    auto* combo = new QComboBox;
+    combo->setObjectName(objectName);
+    for (const std::string& language : ScriptLanguages())
+      combo->addItem(QString::fromStdString(language));
+    if (combo->findText(value) < 0 && !value.isEmpty()) combo->addItem(value);
+    combo->setCurrentIndex(mixed ? -1 : combo->findText(value));
+    connect(combo, &QComboBox::activated, this,
+            [this, path, combo](int) { Apply(path, combo->currentText()); });
+    return combo;
+  }
   const bool reference = p->kind == core::PropKind::Class && (p->flags & core::pfReference);
   if (reference || path == "DataSetName" || path.ends_with(".DataSetName")) {
     auto* combo = new QComboBox;
@@ -382,7 +666,7 @@ QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
               [this, path, combo] { Apply(path, combo->currentText()); });
     return combo;
   }
-  // Text-like rows: a line edit, with a button for colours and line lists.
+  // Text-like rows: a line edit, with a button for line lists.
   auto* box = new QWidget;
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -407,22 +691,6 @@ QWidget* TqdrPropertyPanel::MakeEditor(const TqdrPropertyRow& row,
       if (OnEditLines) OnEditLines(path);
     });
     layout->addWidget(more);
-  } else if (IsColour(p)) {
-    auto* pick = new QToolButton;
-    pick->setText("...");
-    pick->setToolTip(QText("dsChooseColor"));
-    connect(pick, &QToolButton::clicked, this, [this, path, value] {
-      const int64_t bgr = value == "clTransparent" ? 0xFFFFFF : value.toLongLong();
-      const QColor initial(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-      const QColor c = QColorDialog::getColor(initial, this);
-      if (!c.isValid()) return;
-      Apply(path, QString::number(c.red() | (c.green() << 8) | (c.blue() << 16)));
-    });
-    layout->addWidget(pick);
-    auto* none = new QToolButton;
-    none->setText(QText("dsTransparent"));
-    connect(none, &QToolButton::clicked, this, [this, path] { Apply(path, "clTransparent"); });
-    layout->addWidget(none);
   }
   return box;
 }
@@ -477,6 +745,7 @@ bool TqdrPropertyPanel::ChooseHandler(const std::string& event, const QString& n
 bool TqdrPropertyPanel::Run(
     const std::string& path,
     const std::function<void(const std::vector<TqdrComponent*>&)>& change) {
+  if (OnBeforeChange) OnBeforeChange();
   const std::vector<TqdrComponent*> targets = Targets();
   bool done = true;
   try {
@@ -518,6 +787,12 @@ bool TqdrPropertyPanel::Apply(const std::string& path, const QString& text) {
     return false;
   };
   bool ok = true;
+  if (path == "ScriptLanguage" && targets[0] == &doc_.Report()) {
+    const auto& known = ScriptLanguages();
+    for (const std::string& language : known)
+      if (core::EqualsNoCase(language, t.toStdString())) return ApplyScriptLanguage(language);
+    return invalid();
+  }
   if (IsStringList(p)) return ApplyVariant(path, core::Variant(text.toStdString()));
   if (p->kind == core::PropKind::Class && (p->flags & core::pfReference)) {
     if (t.isEmpty()) return ApplyVariant(path, core::Variant());
@@ -547,13 +822,25 @@ bool TqdrPropertyPanel::Apply(const std::string& path, const QString& text) {
       return ApplyVariant(path, core::Variant(int32_t(mask)));
     }
     case core::PropKind::Integer: {
-      if (IsColour(p) && t.compare("clTransparent", Qt::CaseInsensitive) == 0)
-        return ApplyVariant(path, core::Variant(int32_t(kTransparent)));
+      if (IsColour(p)) {
+        int64_t colour = 0;
+        if (!ParseColour(t, colour)) return invalid();
+        return ApplyVariant(path, core::Variant(int32_t(colour)));
+      }
+      if (IsPaperSize(path))
+        for (const engine::TqdrPrinterChoice& paper : PaperChoices())
+          if (t == QString::fromStdString(paper.name))
+            return ApplyVariant(path, core::Variant(int32_t(paper.number)));
       const qlonglong v = t.toLongLong(&ok);
       if (!ok || v < INT32_MIN || v > INT32_MAX) return invalid();
       return ApplyVariant(path, core::Variant(int32_t(v)));
     }
     case core::PropKind::Float: {
+      if (IsDate(p)) {
+        double days = 0;
+        if (!ParseDate(t, days)) return invalid();
+        return ApplyVariant(path, core::Variant(days));
+      }
       QString number = t;
       number.replace(',', '.');
       double v = number.toDouble(&ok);
@@ -564,6 +851,63 @@ bool TqdrPropertyPanel::Apply(const std::string& path, const QString& text) {
     default:
       return ApplyVariant(path, core::Variant(text.toStdString()));
   }
+}
+
+bool TqdrPropertyPanel::ApplyScriptLanguage(const std::string& language) {
+  if (OnBeforeChange) OnBeforeChange();
+  report::TqdrReport& rep = doc_.Report();
+  const std::string old = rep.ScriptLanguage();
+  if (old == language) return true;
+  const std::string script = rep.ScriptText()->JoinedText();
+  // Code of its own stays: it is the user's to rewrite; an empty program
+  // of the old language would not compile in the new one.
+  const bool empty =
+      script.find_first_not_of(" \t\r\n") == std::string::npos || IsEmptyMainProgram(old, script);
+  const bool done = Run("ScriptLanguage", [&](const std::vector<TqdrComponent*>&) {
+    SetProperty({&rep}, "ScriptLanguage", core::Variant(language));
+    if (empty) SetProperty({&rep}, "ScriptText", core::Variant(EmptyMainProgram(language)));
+  });
+  if (done && !empty && OnError) OnError(Text("dsScriptKept") + " " + old);
+  return done;
+}
+
+bool TqdrPropertyPanel::LoadPicture(const std::string& path, const std::string& fileName) {
+  auto refuse = [&](const char* key) {
+    if (OnError) OnError(Text(key) + " " + fileName);
+    return false;
+  };
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+  if (!in) return refuse("dsCannotReadPicture");
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxPictureBytes) return refuse("dsPictureTooLarge");
+  in.seekg(0);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (!in.read(bytes.data(), size)) return refuse("dsCannotReadPicture");
+  const std::string kind = report::TqdrPicture::DetectGraphicClass(bytes);
+  QImage image;
+  const bool decoded = image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                          static_cast<int>(bytes.size()));
+  if (kind.empty() || kind == "TMetafile" || kind == "TIcon" || !decoded || image.isNull())
+    return refuse("dsNotPicture");
+  return Run(path, [&](const std::vector<TqdrComponent*>& targets) {
+    for (TqdrComponent* t : targets) {
+      const TqdrPropertyRef ref = ResolveProperty(t, path);
+      if (auto* p =
+              ref ? dynamic_cast<report::TqdrPicture*>(ref.prop->Object(ref.holder)) : nullptr)
+        p->SetGraphic(kind, bytes);
+    }
+  });
+}
+
+bool TqdrPropertyPanel::ClearPicture(const std::string& path) {
+  return Run(path, [&](const std::vector<TqdrComponent*>& targets) {
+    for (TqdrComponent* t : targets) {
+      const TqdrPropertyRef ref = ResolveProperty(t, path);
+      if (auto* p =
+              ref ? dynamic_cast<report::TqdrPicture*>(ref.prop->Object(ref.holder)) : nullptr)
+        p->Clear();
+    }
+  });
 }
 
 }  // namespace designer

@@ -55,16 +55,29 @@ class TqdrPropertyPanel : public QWidget {
   std::vector<report::TqdrComponent*> Targets() const;
 
   std::function<void(const std::string&)> OnError;
+  // Runs before a change (the form takes the code tab's text first).
+  std::function<void()> OnBeforeChange;
   // Opens the multi-line editor on a memo's text (the form supplies it).
   std::function<void(const std::string& path)> OnEditLines;
   // A handler was chosen or typed for an event: the form writes the
   // procedure when the script lacks it and shows it.
   std::function<void(const std::string& event, const std::string& name)> OnHandler;
+  // A picture row: the file's picture (PNG, JPEG, BMP or GIF) into every
+  // target, or none. False when the file is no picture or cannot be read.
+  bool LoadPicture(const std::string& path, const std::string& fileName);
+  bool ClearPicture(const std::string& path);
+  // Asks for a picture file (empty: cancelled); replaceable by tests.
+  std::function<std::string()> AskPictureFile;
   // Sets the event's handler name and hands it to OnHandler; an empty name
   // clears the event.
   bool ChooseHandler(const std::string& event, const QString& name);
 
+ protected:
+  // The wheel over an editor scrolls the rows; it never changes a value.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Rebuilds a table's rows, keeping its scroll position and the row being edited.
   void Fill(QTableWidget* table, const std::vector<TqdrPropertyRow>& rows);
   QWidget* MakeEditor(const TqdrPropertyRow& row,
                       const std::vector<report::TqdrComponent*>& targets);
@@ -74,6 +87,8 @@ class TqdrPropertyPanel : public QWidget {
            const std::function<void(const std::vector<report::TqdrComponent*>&)>& change);
   bool ApplyVariant(const std::string& path, const core::Variant& value);
   bool ApplySetMember(const std::string& path, int64_t bit, bool on);
+  // A new script language; the old language's empty main program becomes the new one's.
+  bool ApplyScriptLanguage(const std::string& language);
   QString ValueText(const TqdrPropertyRow& row, const std::vector<report::TqdrComponent*>& targets,
                     bool& mixed) const;
   bool IsGeometry(const std::string& path) const;

@@ -10,13 +10,11 @@
 
 #include "designer/design_datasets.h"
 #include "designer/designer.h"
-#include "designer/designer_texts.h"
 #include "platform/db/db_session.h"
 #include "report/collections.h"
 #include "report/dataset.h"
 #include "report/db/query_datasets.h"
 #include "report/db_dataset.h"
-#include "report/font_substitutions.h"
 #include "report/page.h"
 #include "report/report.h"
 
@@ -83,10 +81,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  report::InstallFontSubstitutions();
+  designer::PrepareDesignerApplication(app);
   report::SetMessageBoxes(std::make_unique<Boxes>());
-  designer::AddDesignerTexts();
-  designer::InstallPreviewDesigner();
 
   // Datasets exist before the template loads, so its names bind to them.
   platform::DbSession session("qdrdesign");

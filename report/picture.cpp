@@ -23,6 +23,10 @@ void TqdrPicture::SetGraphic(std::string graphicClass, std::string data) {
 std::string TqdrPicture::DetectGraphicClass(std::string_view b) {
   auto u8 = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
   if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return "TBitmap";
+  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8))
+    return "TPngImage";
+  if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a"))
+    return "TGIFImage";
   if (b.size() >= 2 && u8(0) == 0xFF && u8(1) == 0xD8) return "TJPEGImage";
   if (b.size() >= 4 && u8(0) == 0xD7 && u8(1) == 0xCD && u8(2) == 0xC6 && u8(3) == 0x9A)
     return "TMetafile";

@@ -1,5 +1,6 @@
 // A picture sub-object: the graphic's class name and its bytes (a BMP, JPEG,
-// metafile or icon file image), stored as the `Data` entry of PropData.
+// PNG, GIF, metafile or icon file image, kept as the file holds it), stored
+// as the `Data` entry of PropData.
 #pragma once
 
 #include <functional>
@@ -18,7 +19,7 @@ class TqdrPicture : public TqdrPersistent {
   explicit TqdrPicture(core::TObject*) {}
 
   bool IsEmpty() const { return data_.empty(); }
-  // "TBitmap", "TJPEGImage", "TMetafile", "TIcon", or empty.
+  // "TBitmap", "TJPEGImage", "TPngImage", "TGIFImage", "TMetafile", "TIcon", or empty.
   const std::string& GraphicClass() const { return graphicClass_; }
   const std::string& Data() const { return data_; }
   void SetGraphic(std::string graphicClass, std::string data);

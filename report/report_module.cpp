@@ -287,6 +287,9 @@ void AddViewClasses(sq::TsqScript& s) {
                    std::stringstream bytes;
                    bytes << in.rdbuf();
                    o.Picture()->LoadFromBytes(bytes.str());
+                   // A file of no known picture kind would print as nothing.
+                   if (o.Picture()->IsEmpty() && !bytes.str().empty())
+                     throw core::Error("\"" + name + "\" is not a picture");
                    return core::Variant();
                  }));
 }

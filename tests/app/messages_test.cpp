@@ -24,10 +24,10 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/chinese_ui.h"
 #include "app/his_globals.h"
 #include "app/message_boxes.h"
 #include "app/message_dialog.h"
+#include "preview/chinese_ui.h"
 #include "recording_ui.h"
 
 TEST(DetailShortText, Table) {
@@ -57,7 +57,7 @@ TEST(ShowDetailMessage, DetailHoldsTheWholeMessageAndCaptionDefaults) {
 // The real box: a one-word message must not cut the caption in the title bar,
 // and with the Chinese texts installed its button reads 确定.
 TEST(MessageBoxes, QtBoxKeepsItsCaptionAndSpeaksChinese) {
-  ASSERT_TRUE(app::InstallChineseUi(*QCoreApplication::instance()))
+  ASSERT_TRUE(preview::InstallChineseUi(*QCoreApplication::instance()))
       << "Qt's Chinese translations (qt6-translations-l10n) are not installed";
   app::InstallWindowMessageUi();
   app::SetMessageUi(nullptr);

@@ -180,6 +180,43 @@ TEST_F(PdfWriterTest, JpegGoesInUntouchedOnce) {
   EXPECT_NE(list.find("jpeg"), std::string::npos) << list;
 }
 
+// A PNG picture (as a script's LoadFromFile or the designer loads it) is
+// recognised and goes into the PDF as pixels with its transparency as a mask.
+TEST_F(PdfWriterTest, PngPictureWithTransparency) {
+  QImage image(40, 20, QImage::Format_ARGB32);
+  image.fill(qRgba(200, 30, 30, 255));
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 20; ++y) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  auto* second = new TqdrReportPage(&rep);
+  second->SetName("Page2");
+  auto* band2 = new TqdrMasterData(second);
+  band2->SetName("MasterData2");
+  band2->SetBounds(0, 0, 700, 200);
+  auto* logo = new TqdrPictureView(band2);
+  logo->SetName("Logo");
+  logo->SetBounds(20, 20, 80, 40);
+  logo->Picture()->LoadFromBytes(png.toStdString());
+  ASSERT_EQ(logo->Picture()->GraphicClass(), "TPngImage");
+  engine::TqdrPreviewPages pages{&rep};
+  pages.OpenStore();
+  pages.RegisterSourcePage(second);
+  pages.StartOutputPage(second);
+  pages.AppendBand(band2);
+  pages.CloseStore();
+  const std::string file = dir.filePath("png.pdf").toStdString();
+  engine::TqdrPdfExport pdf;
+  pdf.SetFileName(file);
+  ASSERT_TRUE(pages.ExportTo(pdf));
+  const std::string list = print_test::Run("pdfimages -list " + Quote(file));
+  EXPECT_NE(list.find(" image "), std::string::npos) << list;
+  EXPECT_NE(list.find(" smask "), std::string::npos) << list;
+  EXPECT_NE(list.find("  40    20"), std::string::npos) << list;
+}
+
 TEST_F(PdfWriterTest, RangeOutlineAndPageSizes) {
   auto* second = new TqdrReportPage(&rep);
   second->SetName("Page2");

@@ -1,12 +1,12 @@
 // Chinese locale and Qt's Chinese translations.
-#include "app/chinese_ui.h"
+#include "preview/chinese_ui.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
-namespace app {
+namespace preview {
 
 bool InstallChineseUi(QCoreApplication& application) {
   const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -20,4 +20,4 @@ bool InstallChineseUi(QCoreApplication& application) {
   return QCoreApplication::installTranslator(translator);
 }
 
-}  // namespace app
+}  // namespace preview
