@@ -7,24 +7,10 @@ INSERT INTO XT_BBMC00 VALUES ('首页报盘处理', '病案', '1',
   CAST('<?xml version="1.0" encoding="utf-8"?><TqdrReport/>' AS BLOB),
   '医院出院病人调查表(病案).qr3', 'SP_BA_SYBRDC', '', 1, 1, 39, 1);
 
--- Code lists the generator draws from.
+-- Code tables of diagnoses (ICD-10) and operations (ICD-9-CM3); the builder
+-- fills them with the codes the generated admissions use.
 CREATE TABLE DEMO_ICD10 (N INTEGER PRIMARY KEY, CODE TEXT, NAME TEXT);
-INSERT INTO DEMO_ICD10 VALUES (0,'I10.x00','原发性高血压'),(1,'J18.900','肺炎'),(2,'K35.900','急性阑尾炎'),
-  (3,'E11.900','2型糖尿病'),(4,'I63.900','脑梗死'),(5,'O80.000','单胎顺产'),(6,'S72.000','股骨颈骨折'),
-  (7,'C34.900','肺恶性肿瘤'),(8,'K80.200','胆囊结石'),(9,'J44.100','慢性阻塞性肺病急性加重'),
-  (10,'N20.000','肾结石'),(11,'I21.900','急性心肌梗死'),(12,'H25.900','老年性白内障'),
-  (13,'J35.000','慢性扁桃体炎'),(14,'A15.000','肺结核'),(15,'K29.700','胃炎'),(16,'C16.900','胃恶性肿瘤'),
-  (17,'M51.202','腰椎间盘突出'),(18,'L40.000','寻常型银屑病'),(19,'J06.900','急性上呼吸道感染');
 CREATE TABLE DEMO_CM3 (N INTEGER PRIMARY KEY, CODE TEXT, NAME TEXT);
-INSERT INTO DEMO_CM3 VALUES (0,'47.0901','腹腔镜阑尾切除术'),(1,'51.2301','腹腔镜胆囊切除术'),
-  (2,'81.5101','全髋关节置换术'),(3,'13.4100','白内障超声乳化抽吸术'),(4,'73.5901','会阴侧切术'),
-  (5,'28.2x00','扁桃体切除术'),(6,'36.0600','冠状动脉支架置入术'),(7,'32.4100','肺叶切除术'),
-  (8,'43.7x00','胃部分切除术'),(9,'80.5101','腰椎间盘切除术');
-CREATE TABLE DEMO_NAMES (N INTEGER PRIMARY KEY, SURNAME TEXT, GIVEN TEXT);
-INSERT INTO DEMO_NAMES VALUES (0,'林','秀英'),(1,'陈','志强'),(2,'黄','丽娟'),(3,'王','建国'),(4,'李','海燕'),
-  (5,'张','伟'),(6,'刘','芳'),(7,'吴','敏'),(8,'郑','静'),(9,'蔡','磊'),(10,'杨','洋'),(11,'许','艳'),
-  (12,'周','勇'),(13,'何','军'),(14,'谢','杰'),(15,'罗','娟'),(16,'高','涛'),(17,'朱','明'),(18,'游','超'),
-  (19,'江','霞'),(20,'翁','平'),(21,'詹','刚'),(22,'邱','桂英'),(23,'傅','玉兰');
 
 -- Discharged in-patients (our own record table): one row per admission.
 CREATE TABLE BA_BRSY00 (
@@ -38,67 +24,13 @@ CREATE TABLE BA_BRSY00 (
   QKYHBM VARCHAR(1), QTSSM0 VARCHAR(10), BAZL00 VARCHAR(1), CWF000 DOUBLE, ZCF000 DOUBLE,
   XYF000 DOUBLE, CYF000 DOUBLE, ZYF000 DOUBLE, JCF000 DOUBLE, ZLF000 DOUBLE, SSF000 DOUBLE,
   HYF000 DOUBLE, HLF000 DOUBLE, SXF000 DOUBLE, MZF000 DOUBLE, QTYLF0 DOUBLE, XX0000 VARCHAR(4),
-  SXFY00 VARCHAR(4), HXB000 DOUBLE, XXB000 DOUBLE, XJ0000 DOUBLE, QX0000 DOUBLE, SXQT00 DOUBLE);
+  SXFY00 VARCHAR(4), HXB000 DOUBLE, XXB000 DOUBLE, XJ0000 DOUBLE, QX0000 DOUBLE, SXQT00 DOUBLE,
+  XZZ000 VARCHAR(100), GZDW00 VARCHAR(60));
 
--- {{PATIENTS}} admissions over the last 18 months; values vary with the row number.
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {{PATIENTS}}),
-g AS (SELECT i,
-        (i * 7919) % 1000003 AS h,
-        date('now', '-' || ((i * 37) % 548) || ' days') AS cy,
-        1 + (i * 13) % 20 AS stay,
-        printf('%02d', 1 + (i * 5) % 12) AS dept,
-        (i * 31) % 20 AS icd,
-        (i * 17) % 10 AS cm3,
-        CASE WHEN i % 9 = 0 THEN 90 ELSE (i * 23) % 86 END AS age
-      FROM n)
-INSERT INTO BA_BRSY00
-SELECT i,
-  printf('%06d', 100000 + CASE WHEN i % 11 = 0 THEN i - 5 ELSE i END),
-  CASE WHEN i % 11 = 0 THEN 2 ELSE 1 END,
-  (SELECT SURNAME || GIVEN FROM DEMO_NAMES WHERE N = h % 24),
-  CASE WHEN h % 2 = 0 THEN '1' ELSE '2' END,
-  date(cy, '-' || age || ' years', '-' || (h % 300) || ' days'),
-  CASE WHEN age < 22 THEN '1' WHEN h % 17 = 0 THEN '4' WHEN h % 13 = 0 THEN '3' ELSE '2' END,
-  printf('%d', 11 + (h % 8) * 10),
-  substr('1123456911', 1 + h % 10, 1),
-  datetime(cy, '-' || stay || ' days', '+' || (8 + h % 10) || ' hours'),
-  dept,
-  datetime(cy, '+' || (9 + h % 8) || ' hours'),
-  CASE WHEN i % 40 = 0 THEN printf('%02d', 1 + (i * 7) % 12) ELSE dept END,
-  substr('3332333213', 1 + h % 10, 1),
-  date(cy, '-' || (stay - 1) || ' days'),
-  (SELECT NAME FROM DEMO_ICD10 WHERE N = icd),
-  (SELECT CODE FROM DEMO_ICD10 WHERE N = icd),
-  substr('1122212349', 1 + h % 10, 1),
-  CASE WHEN dept = '10' THEN 'BNW010' ELSE NULL END,
-  CASE WHEN dept = '10' THEN 'ZBMR10' ELSE NULL END,
-  CASE WHEN i % 3 = 0 THEN (SELECT CODE FROM DEMO_ICD10 WHERE N = (icd + 3) % 20) ELSE NULL END,
-  CASE WHEN i % 3 = 0 THEN substr('12', 1 + h % 2, 1) ELSE NULL END,
-  CASE WHEN i % 7 = 0 THEN (SELECT CODE FROM DEMO_ICD10 WHERE N = (icd + 7) % 20) ELSE NULL END,
-  CASE WHEN i % 7 = 0 THEN '2' ELSE NULL END,
-  CASE WHEN i % 53 = 0 THEN 'T81.401' ELSE NULL END,
-  CASE WHEN i % 53 = 0 THEN '1' ELSE NULL END,
-  CASE WHEN icd = 6 THEN 'W19.x00' ELSE NULL END,
-  substr('1111111201', 1 + h % 10, 1),
-  CASE WHEN i % 4 = 0 THEN '1' ELSE '0' END,
-  CASE WHEN icd IN (7, 16) THEN '1' ELSE '0' END,
-  CASE WHEN h % 15 = 0 THEN 2 ELSE 0 END,
-  CASE WHEN h % 15 = 0 THEN 1 + h % 2 ELSE 0 END,
-  CASE WHEN i % 4 = 0 THEN (SELECT CODE FROM DEMO_CM3 WHERE N = cm3) ELSE NULL END,
-  CASE WHEN i % 4 = 0 THEN date(cy, '-' || (stay / 2) || ' days') ELSE NULL END,
-  CASE WHEN i % 4 = 0 THEN substr('1114711125', 1 + h % 10, 1) ELSE NULL END,
-  CASE WHEN i % 12 = 0 THEN (SELECT CODE FROM DEMO_CM3 WHERE N = (cm3 + 1) % 10) ELSE NULL END,
-  substr('1111111112', 1 + h % 10, 1),
-  stay * 45.0, stay * 12.5, round(300 + (h % 5000) * 1.37, 2), round((h % 700) * 0.85, 2),
-  CASE WHEN dept = '10' THEN round((h % 900) * 1.1, 2) ELSE 0 END, round(150 + (h % 1200) * 0.9, 2),
-  round(80 + (h % 600) * 0.7, 2), CASE WHEN i % 4 = 0 THEN round(1500 + (h % 8000) * 1.2, 2) ELSE 0 END,
-  round(90 + (h % 800) * 0.55, 2), stay * 20.0, CASE WHEN i % 19 = 0 THEN 640.0 ELSE 0 END,
-  CASE WHEN i % 4 = 0 THEN round(300 + (h % 900) * 0.8, 2) ELSE 0 END, CASE WHEN i % 29 = 0 THEN NULL ELSE round((h % 300) * 0.6, 2) END,
-  substr('ABOA', 1 + h % 4, 1),
-  CASE WHEN i % 19 = 0 THEN '无' ELSE NULL END,
-  CASE WHEN i % 19 = 0 THEN 2.0 ELSE NULL END, CASE WHEN i % 38 = 0 THEN 1.0 ELSE NULL END,
-  CASE WHEN i % 19 = 0 THEN 200.0 ELSE NULL END, NULL, NULL
-FROM g;
+-- {{PATIENTS}} admissions discharged over the last 18 months, drawn by the
+-- builder: one person per record number, ages and sexes that fit the
+-- department and the diagnosis, names, addresses and workplaces.
+{{ADMISSIONS}};
 CREATE INDEX BA_BRSY00_CYRQ ON BA_BRSY00 (CYRQ00);
 
 -- The survey rows of the last statistics run (what the forms print).

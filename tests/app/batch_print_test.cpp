@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -170,18 +171,24 @@ TEST_F(BatchPrintTest, QuarterPrintsOnePagePerRecordWithItsValues) {
 }
 
 TEST_F(BatchPrintTest, OneRecordAndPageRangeSelectPages) {
-  const auto all = ViewRows();
   QStringList args = Quarter(dir_.filePath("one.pdf"));
   const Outcome first = Survey(args);
   ASSERT_EQ(0, first.code) << first.err.toStdString();
-  const std::string record = ViewRows().at(2)[0];
-  args << "--record" << QString::fromStdString(record);
-  const Outcome r = Survey(args);
-  ASSERT_EQ(0, r.code) << r.err.toStdString();
-  EXPECT_EQ(1, PageCount(dir_.filePath("one.pdf")));
-  EXPECT_TRUE(PageText(dir_.filePath("one.pdf"), 1)
-                  .contains(QString::fromStdString("1.1病案号 " + record)));
-  (void)all;
+  const auto all = ViewRows();
+  // A patient admitted again within the quarter has a form per admission.
+  for (const std::string& record : {all.at(2)[0], all.at(all.size() / 2)[0]}) {
+    const auto admissions =
+        std::count_if(all.begin(), all.end(), [&](const auto& row) { return row[0] == record; });
+    QStringList one = args;
+    one << "--record" << QString::fromStdString(record);
+    const Outcome r = Survey(one);
+    ASSERT_EQ(0, r.code) << r.err.toStdString();
+    EXPECT_EQ(admissions, PageCount(dir_.filePath("one.pdf"))) << record;
+    for (int page = 1; page <= admissions; ++page)
+      EXPECT_TRUE(PageText(dir_.filePath("one.pdf"), page)
+                      .contains(QString::fromStdString("1.1病案号 " + record)))
+          << record << " page " << page;
+  }
 }
 
 TEST_F(BatchPrintTest, EmptyHospitalNameLeavesTheTitleAlone) {

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "platform/db/db_session.h"
 #include "platform/db/stored_call.h"
+#include "tools/demo_db/demo_admissions.h"
 
 namespace tools {
 
@@ -25,6 +26,9 @@ std::string ReadFile(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// The statement of the seed that stands for the generated admissions.
+constexpr char kAdmissionsMark[] = "{{ADMISSIONS}}";
 
 std::string ExpandCount(std::string sql, int patients) {
   const std::string key = "{{PATIENTS}}";
@@ -93,7 +97,18 @@ void FillDatabase(const std::string& dbPath, const std::string& schemaSql,
   session.SetParam("DATABASE NAME", dbPath);
   session.Open();
   for (const std::string& sql : {schemaSql, ExpandCount(ExpandPasswords(seedSql), patients)})
-    for (const std::string& stmt : platform::SplitStatements(sql)) session.Run(stmt);
+    for (const std::string& stmt : platform::SplitStatements(sql)) {
+      if (stmt.find(kAdmissionsMark) == std::string::npos) {
+        session.Run(stmt);
+        continue;
+      }
+      // The generated rows go in as one transaction: a commit per statement
+      // would cost a disk sync each.
+      session.Run("BEGIN");
+      for (const std::string& rows : DemoAdmissionStatements(patients, QDate::currentDate()))
+        session.Run(rows);
+      session.Run("COMMIT");
+    }
   if (printTemplate) {
     platform::DbBindings b;
     b.named.push_back(platform::DbNamedValue{"BBMB00", core::Variant(*printTemplate), true});

@@ -11,7 +11,8 @@ inline constexpr const char* kPrintTemplateName = "医院出院病人调查表(�
 
 // Creates the database file `dbPath` from `schemaSql` and `seedSql` (SQL scripts). The
 // placeholder {{PASSWORD:text}} in the seed becomes the scrambled form of text,
-// {{PATIENTS}} the number of generated admissions.
+// {{PATIENTS}} the number of generated admissions, and the statement
+// {{ADMISSIONS}} the code tables and that many generated admissions.
 // The file is built under a temporary name beside `dbPath` and renamed into
 // place when complete. Raises core::Error with the database's message on
 // failure, and when `dbPath` already exists (a database is never replaced).
