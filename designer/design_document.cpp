@@ -174,6 +174,21 @@ namespace {
 const std::string kReportMark = "\x01report";
 }  // namespace
 
+bool TqdrDesignDocument::ShowAndSelect(report::TqdrComponent* object) {
+  if (!object) return false;
+  const report::TqdrComponent* page = object;
+  while (page && !page->AsPage()) page = page->Parent();
+  const std::vector<report::TqdrReportPage*> pages = Pages();
+  const auto at = std::find(pages.begin(), pages.end(), page);
+  const bool shown = at != pages.end() && at - pages.begin() != pageIndex_;
+  if (shown) SetPageIndex(static_cast<int>(at - pages.begin()));  // clears the selection
+  if (object->AsPage())
+    ClearSelection();  // a page shows its own properties when nothing is selected
+  else
+    Select({object});
+  return shown;
+}
+
 std::vector<report::TqdrComponent*> TqdrDesignDocument::Selection() const {
   std::vector<report::TqdrComponent*> out;
   for (const std::string& name : selection_) {

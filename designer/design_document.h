@@ -73,6 +73,9 @@ class TqdrDesignDocument {
   std::vector<report::TqdrComponent*> Selection() const;
   void Select(const std::vector<report::TqdrComponent*>& objects);
   void ClearSelection() { Select({}); }
+  // Shows the page `object` is on and selects it (a page: shown, nothing
+  // selected); true when the page shown changed.
+  bool ShowAndSelect(report::TqdrComponent* object);
   const std::vector<std::string>& SelectedNames() const { return selection_; }
   // The report page shown (index among the report's report pages).
   int PageIndex() const { return pageIndex_; }

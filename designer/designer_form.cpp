@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -49,10 +50,13 @@
 #include "designer/event_procedure.h"
 #include "designer/expression_check.h"
 #include "designer/format_bars.h"
+#include "designer/function_list.h"
 #include "designer/memo_editor.h"
 #include "designer/memo_format_panel.h"
+#include "designer/name_completer.h"
 #include "designer/preview_copy.h"
 #include "designer/property_panel.h"
+#include "designer/report_check.h"
 #include "designer/report_tree.h"
 #include "designer/report_wizard.h"
 #include "designer/script_editor.h"
@@ -197,6 +201,21 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   code_->document()->setModified(false);
   code_->SetLanguage(report.ScriptLanguage());
   stack_->addWidget(code_);
+  // Ctrl+Space in the code: the language's words, the report's objects, the
+  // script's procedures and the runtime functions.
+  new TqdrNameCompleter(code_, [this] {
+    QStringList names;
+    report::TqdrReport& rep = doc_->Report();
+    for (const std::string& k : LanguageLexis(rep.ScriptLanguage()).keywords)
+      names << QString::fromStdString(k);
+    for (TqdrComponent* c : rep.AllObjects())
+      if (!c->Name().empty()) names << QString::fromStdString(c->Name());
+    for (const std::string& p :
+         ScriptProcedures(rep.ScriptLanguage(), code_->toPlainText().toStdString()))
+      names << QString::fromStdString(p);
+    for (const TqdrFunctionInfo& f : ExpressionFunctions()) names << QString::fromStdString(f.name);
+    return names;
+  });
   setCentralWidget(central);
 
   inspector_ = new TqdrPropertyPanel(*doc_);
@@ -234,6 +253,24 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   treeDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   addDockWidget(Qt::RightDockWidgetArea, treeDock);
   splitDockWidget(treeDock, dataDock, Qt::Vertical);
+
+  checkList_ = new QListWidget;
+  checkList_->setObjectName("checkList");
+  checkDock_ = new QDockWidget(QText("dsCheckReport").remove("(&K)"), this);
+  checkDock_->setObjectName("checkDock");
+  checkDock_->setWidget(checkList_);
+  checkDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                          QDockWidget::DockWidgetClosable);
+  addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
+  checkDock_->hide();
+  connect(checkList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const std::string name = item->data(Qt::UserRole).toString().toStdString();
+    if (doc_->ShowAndSelect(doc_->Report().FindObject(name)) &&
+        doc_->PageIndex() < tabs_->count() - 1) {
+      stack_->setCurrentIndex(0);
+      tabs_->setCurrentIndex(doc_->PageIndex());
+    }
+  });
   // A variable's expression is checked as a memo's expression would be.
   dataTree_->CheckExpression = [this](const std::string& expression) {
     return CheckText("[" + expression + "]", "[,]");
@@ -360,6 +397,8 @@ void TqdrDesignerForm::BuildActions() {
   file->addSeparator();
   file->addAction(AddAction("actPreview", QText("dsPreview"), QKeySequence(Qt::CTRL | Qt::Key_P),
                             [this] { Preview(); }));
+  file->addAction(AddAction("actCheckReport", QText("dsCheckReport"), QKeySequence(Qt::Key_F7),
+                            [this] { CheckReport(); }));
   file->addAction(AddAction("actCheckScript", QText("dsCheckScript"),
                             QKeySequence(Qt::CTRL | Qt::Key_F9), [this] { CheckScript(); }));
   file->addAction(
@@ -1082,6 +1121,55 @@ bool TqdrDesignerForm::CheckScript() {
   }
   ShowError(Text("dsScriptError") + " " + scriptErrorPos_ + ": " + message);
   return false;
+}
+
+std::vector<TqdrProblem> TqdrDesignerForm::CheckReport() {
+  CommitCode();
+  // Expressions compile on one run copy, with the datasets a preview gets.
+  std::unique_ptr<report::TqdrReport> copy;
+  try {
+    copy = PreviewCopy(doc_->Report(), doc_->Snapshot());
+    if (BeforePreview) BeforePreview(*copy);
+  } catch (const std::exception& e) {
+    ShowError(core::MessageOf(e));
+    copy.reset();
+  }
+  std::vector<std::pair<std::string, report::TqdrDataSet*>> known;
+  report::TqdrReportDatasets* list = doc_->Report().Datasets();
+  for (int i = 0; i < list->Count(); ++i)
+    if (auto* item = dynamic_cast<report::TqdrDatasetItem*>(list->Item(i)))
+      if (item->DataSet()) known.emplace_back(item->DataSetName(), item->DataSet());
+  for (report::TqdrDataSet* ds : dataTree_->BoundDataSets()) known.emplace_back(ds->UserName(), ds);
+  TqdrCheckSources sources;
+  sources.DataSetFields = [&known](const std::string& name, std::vector<std::string>& fields) {
+    for (const auto& [n, ds] : known)
+      if (core::EqualsNoCase(n, name)) {
+        fields = FieldsOf(ds);
+        return true;
+      }
+    return false;
+  };
+  if (copy)
+    sources.CheckText = [&copy](const std::string& text, const std::string& delimiters) {
+      return CheckMemoText(*copy, text, delimiters);
+    };
+  std::vector<TqdrProblem> problems;
+  try {
+    problems = designer::CheckReport(doc_->Report(), sources);
+  } catch (const std::exception& e) {
+    ShowError(core::MessageOf(e));
+  }
+  checkList_->clear();
+  for (const TqdrProblem& p : problems) {
+    auto* item =
+        new QListWidgetItem(QString::fromStdString(p.object + ": " + p.message), checkList_);
+    item->setData(Qt::UserRole, QString::fromStdString(p.object));
+  }
+  if (problems.empty()) new QListWidgetItem(QText("dsReportSound"), checkList_);
+  checkDock_->show();
+  statusBar()->showMessage(problems.empty() ? QText("dsReportSound")
+                                            : QText("dsProblemsFound").arg(problems.size()));
+  return problems;
 }
 
 void TqdrDesignerForm::ShowHandler(const std::string& event, const std::string& name) {

@@ -13,6 +13,7 @@
 
 class QAction;
 class QDialog;
+class QListWidget;
 class QPlainTextEdit;
 class QMenu;
 class QScrollArea;
@@ -36,6 +37,7 @@ class TqdrPropertyPanel;
 class TqdrFormatBars;
 class TqdrReportTree;
 class TqdrReportWizard;
+struct TqdrProblem;
 class TqdrScriptEditor;
 enum class TqdrUnits;
 
@@ -101,6 +103,11 @@ class TqdrDesignerForm : public QMainWindow {
   // true when it compiles; otherwise the code tab shows, the cursor goes to
   // the line:column of the error and ShowError gets the message.
   bool CheckScript();
+  // Checks the whole report (groups, bands, objects, datasets, fields and
+  // expressions); the problems fill the check panel, where a click selects
+  // the object. Returns them.
+  std::vector<TqdrProblem> CheckReport();
+  QListWidget* CheckList() const { return checkList_; }
   const std::string& LastScriptErrorPos() const { return scriptErrorPos_; }
   // The handler `name` of `event` in the code tab, the cursor in its body;
   // the procedure is written first when the script lacks it.
@@ -166,6 +173,8 @@ class TqdrDesignerForm : public QMainWindow {
   TqdrDataTree* dataTree_ = nullptr;
   TqdrReportTree* reportTree_ = nullptr;
   TqdrFormatBars* formatBars_ = nullptr;
+  QListWidget* checkList_ = nullptr;
+  class QDockWidget* checkDock_ = nullptr;
   TqdrDesignRuler* hRuler_ = nullptr;
   TqdrDesignRuler* vRuler_ = nullptr;
   QScrollArea* scroll_ = nullptr;

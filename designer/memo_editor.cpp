@@ -10,11 +10,13 @@
 #include <QSplitter>
 #include <QSyntaxHighlighter>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "designer/data_tree.h"
 #include "designer/designer_texts.h"
 #include "designer/memo_format_panel.h"
+#include "designer/name_completer.h"
 #include "report/find_expression.h"
 
 namespace designer {
@@ -69,6 +71,16 @@ TqdrMemoEditor::TqdrMemoEditor(TqdrDesignDocument& doc, const QString& text,
   tree_ = new TqdrDataTree(doc, split);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
+  // Ctrl+Space completes the names the tree offers: fields, variables, functions.
+  new TqdrNameCompleter(edit_, [this] {
+    QStringList names;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+      QString insert = TqdrDataTree::InsertText(*it);
+      if (insert.startsWith('[') && insert.endsWith(']')) insert = insert.mid(1, insert.size() - 2);
+      if (!insert.isEmpty()) names << insert;
+    }
+    return names;
+  });
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     const QString insert = TqdrDataTree::InsertText(item);
     if (insert.isEmpty()) return;

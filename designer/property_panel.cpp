@@ -422,7 +422,9 @@ void TqdrPropertyPanel::Fill(QTableWidget* table, const std::vector<TqdrProperty
       name->setFont(f);
     }
     table->setItem(r, 0, name);
-    if (IsPicture(row.prop)) table->setRowHeight(r, 60);
+    // Rows are reused from the last selection: each gets its own height again.
+    table->setRowHeight(r,
+                        IsPicture(row.prop) ? 60 : table->verticalHeader()->defaultSectionSize());
     if (QWidget* editor = MakeEditor(row, targets)) {
       editor->installEventFilter(this);
       for (QWidget* child : editor->findChildren<QWidget*>()) child->installEventFilter(this);
@@ -452,6 +454,7 @@ void TqdrPropertyPanel::Fill(QTableWidget* table, const std::vector<TqdrProperty
         const int64_t bit = int64_t(1) << i;
         connect(box, &QCheckBox::clicked, this,
                 [this, path, bit](bool on) { ApplySetMember(path, bit, on); });
+        table->setRowHeight(r, table->verticalHeader()->defaultSectionSize());
         table->setCellWidget(r, 1, box);
         ++r;
       }

@@ -97,20 +97,7 @@ void TqdrReportTree::SelectItem(QTreeWidgetItem* item) {
   const std::string name = item->data(0, kNameRole).toString().toStdString();
   report::TqdrReport& rep = doc_.Report();
   TqdrComponent* object = name.empty() ? &rep : rep.FindObject(name);
-  if (!object) return;
-  // The page the object is on shows first (showing a page clears the selection).
-  const TqdrComponent* page = object;
-  while (page && !page->AsPage()) page = page->Parent();
-  const std::vector<report::TqdrReportPage*> pages = doc_.Pages();
-  const auto at = std::find(pages.begin(), pages.end(), page);
-  if (at != pages.end() && at - pages.begin() != doc_.PageIndex()) {
-    doc_.SetPageIndex(static_cast<int>(at - pages.begin()));
-    if (OnPageShown) OnPageShown();
-  }
-  if (object->AsPage())
-    doc_.ClearSelection();  // a page shows its own properties when nothing is selected
-  else
-    doc_.Select({object});
+  if (doc_.ShowAndSelect(object) && OnPageShown) OnPageShown();
 }
 
 bool TqdrReportTree::Rename(const std::string& name, const std::string& newName) {

@@ -4,29 +4,45 @@
 // template saved and read back.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
-#include <QRadioButton>
+#include <QCompleter>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <fstream>
+#include <map>
 
+#include "designer/data_tree.h"
 #include "designer/design_edits.h"
+#include "designer/designer_texts.h"
 #include "designer/format_bars.h"
+#include "designer/memo_editor.h"
+#include "designer/report_check.h"
 #include "designer/report_tree.h"
-#include "preview/page_settings_form.h"
+#include "designer/script_editor.h"
 #include "designer_fixture.h"
+#include "preview/page_settings_form.h"
 #include "report/band.h"
+#include "report/collections.h"
+#include "report/dataset.h"
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/options.h"
+#include "report/persistent.h"
 #include "report/picture.h"
 #include "report/types.h"
 #include "report/view.h"
@@ -246,6 +262,15 @@ TEST(DesignerPanels, PictureLoadedShownSavedAndCleared) {
   EXPECT_EQ(canvas.pixel(30, 10), qRgb(220, 20, 20));
   EXPECT_EQ(canvas.pixel(5, 10), qRgb(255, 255, 255)) << "the transparent half shows the paper";
 
+  // Another object's rows take the usual height again (the picture's row was taller).
+  d.Click("Memo2");
+  d.Settle();
+  auto* table = d.Inspector()->findChild<QTableWidget*>("properties");
+  ASSERT_NE(table, nullptr);
+  for (int r = 0; r < table->rowCount(); ++r)
+    EXPECT_EQ(table->rowHeight(r), table->verticalHeader()->defaultSectionSize()) << r;
+  d.Doc().Select({d.Find(name)});
+  d.Settle();
   auto* clear = qobject_cast<QToolButton*>(d.Inspector()->Editor("Picture.clear"));
   ASSERT_NE(clear, nullptr);
   clear->click();
@@ -319,6 +344,150 @@ TEST(DesignerPanels, NewOpenPageSetupAndPages) {
   d.Trigger("actOpen");
   EXPECT_NE(d.Find("Memo_HospitalName"), nullptr);
   EXPECT_EQ(d.Doc().FileName(), designer_test::kSurveyTemplate);
+}
+
+// The whole-report check lists each kind of problem with its object; a click
+// on a line selects the object (on its page); a sound report has none.
+TEST(DesignerPanels, CheckPanelListsProblemsAndSelectsTheirObjects) {
+  report::TqdrUserDataSet people;  // outlives the report
+  people.SetUserName("People");
+  people.Fields()->SetLines({"Name", "Age"});
+  Designer d([](report::TqdrReport& rep) {
+    BuildTwoPages(rep);
+    auto* page = rep.FindObject("Page1");
+    auto* footer = new report::TqdrGroupFooter(page);
+    footer->SetName("Orphan");
+    footer->SetBounds(0, 200, 700, 30);
+    auto* under = new report::TqdrChild(page);
+    under->SetName("Under");
+    under->SetBounds(0, 100, 700, 40);  // MasterData1 reaches to 120
+    auto* far = rep.FindObject("MasterData2")->AsBand();
+    far->SetDataSetName("Nowhere");
+    auto add = [&](const char* name, const char* text, double top) {
+      auto* memo = new report::TqdrMemoView(rep.FindObject("MasterData1"));
+      memo->SetName(name);
+      memo->SetBounds(400, top, 100, 20);
+      memo->Memo()->SetText(text);
+    };
+    add("Sticking", "x", 90);  // reaches below its 100-pixel band
+    add("NoField", "[People.\"Nope\"]", 10);
+    add("BadSum", "[1 +]", 40);
+    add("Good", "[People.\"Name\"]", 65);
+  });
+  d.form->DataTree()->SetBoundDataSets({&people});
+  // As qdrdesign does: previews and checks see the bound datasets.
+  d.form->BeforePreview = [&people](report::TqdrReport& r) {
+    if (!r.Datasets()->Find(&people)) r.Datasets()->AddDataSet(&people);
+  };
+  const std::vector<TqdrProblem> problems = d.form->CheckReport();
+  std::map<std::string, std::string> found;
+  for (const TqdrProblem& p : problems) found[p.object] = p.message;
+  const struct {
+    const char* object;
+    const char* key;
+  } expected[] = {{"Orphan", "dsCheckOrphanFooter"},  {"Under", "dsCheckOverlap"},
+                  {"Sticking", "dsCheckOutside"},     {"MasterData2", "dsCheckUnknownDataSet"},
+                  {"NoField", "dsCheckUnknownField"}, {"BadSum", "dsCheckExpression"}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(found.count(e.object)) << e.object;
+    EXPECT_EQ(found[e.object].rfind(Text(e.key), 0), 0u) << e.object << ": " << found[e.object];
+  }
+  EXPECT_EQ(found.count("Good"), 0u) << found["Good"];
+  EXPECT_EQ(problems.size(), std::size(expected));
+  QListWidget* list = d.form->CheckList();
+  ASSERT_EQ(list->count(), static_cast<int>(problems.size()));
+  EXPECT_TRUE(list->isVisible());
+  // A click on the unknown dataset's line: its band on the second page.
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().startsWith("MasterData2")) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                        list->visualItemRect(list->item(i)).center());
+      break;
+    }
+  d.Settle();
+  EXPECT_EQ(d.Doc().PageIndex(), 1);
+  EXPECT_EQ(d.Doc().SelectedNames(), std::vector<std::string>{"MasterData2"});
+
+  Designer sound(BuildTwoPages);
+  EXPECT_TRUE(sound.form->CheckReport().empty());
+  EXPECT_EQ(sound.form->CheckList()->count(), 1);
+}
+
+// The survey template with every panel in use: the tree on the selection, a
+// picture in the inspector, the check's list. Under Xvfb with
+// SURVEY_RENDER_DIR set, the window is saved as designer_panels.png.
+TEST(DesignerPanels, SurveyTemplateWithEveryPanel) {
+  QTemporaryDir dir;
+  const std::string png = WriteImage(dir, "logo.png", "PNG");
+  Designer d;
+  d.form->resize(1280, 900);
+  d.Click("Memo_HospitalName");
+  d.Trigger("ins_TqdrPictureView");
+  ASSERT_EQ(d.Doc().SelectedNames().size(), 1u);
+  const std::string name = d.Doc().SelectedNames()[0];
+  EXPECT_TRUE(d.Inspector()->LoadPicture("Picture", png));
+  d.form->CheckReport();
+  d.Doc().Select({d.Find(name)});
+  d.Settle();
+  d.Settle();
+  EXPECT_TRUE(d.form->ReportTree()->isVisible());
+  EXPECT_TRUE(d.form->CheckList()->isVisible());
+  EXPECT_EQ(d.form->ReportTree()->currentItem(), d.form->ReportTree()->ItemOf(name));
+  auto* preview = qobject_cast<QLabel*>(d.Inspector()->Editor("Picture.preview"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(preview->pixmap().isNull());
+  // The picture row in view for the picture.
+  auto* table = d.Inspector()->findChild<QTableWidget*>("properties");
+  for (int r = 0; table && r < table->rowCount(); ++r)
+    if (QWidget* cell = table->cellWidget(r, 1); cell && cell->isAncestorOf(preview))
+      table->scrollTo(table->model()->index(r, 1), QAbstractItemView::PositionAtCenter);
+  designer_test::SaveShot(d.form.get(), "designer_panels");
+  // A memo: the formatting toolbars show its font, style and frame.
+  d.Click("Memo_HospitalName");
+  d.Settle();
+  EXPECT_TRUE(d.form->FormatBars()->FontName()->isEnabled());
+  EXPECT_EQ(d.form->FormatBars()->FontName()->currentText(), "宋体");
+  EXPECT_TRUE(d.form->findChild<QAction*>("fmtBold")->isChecked());
+  designer_test::SaveShot(d.form.get(), "designer_toolbars");
+}
+
+// Ctrl+Space completes the word before the cursor: object names and runtime
+// functions in the code tab, fields in the memo text; Enter takes the first.
+TEST(DesignerPanels, NamesCompleteInTheCodeAndTheMemoText) {
+  report::TqdrUserDataSet people;  // outlives the report
+  people.SetUserName("People");
+  people.Fields()->SetLines({"Name", "Age"});
+  Designer d([&people](report::TqdrReport& rep) {
+    BuildTwoPages(rep);
+    rep.Datasets()->AddDataSet(&people);
+  });
+  auto complete = [&](QPlainTextEdit* edit, const QString& typed) {
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    auto* completer = edit->findChild<QCompleter*>("nameCompleter");
+    EXPECT_NE(completer, nullptr);
+    if (!completer) return QString();
+    if (completer->popup()->isVisible()) QTest::keyClick(completer->popup(), Qt::Key_Return);
+    return edit->toPlainText();
+  };
+  QTabBar* tabs = d.form->PageTabs();
+  tabs->setCurrentIndex(tabs->count() - 1);
+  d.Settle();
+  QPlainTextEdit* code = d.form->CodeEditor();
+  code->setFocus();
+  code->moveCursor(QTextCursor::End);
+  QTest::keyClick(code, Qt::Key_Return);
+  EXPECT_TRUE(complete(code, "Hidd").endsWith("\nHidden"));
+  EXPECT_TRUE(complete(code, " IntToS").endsWith(" IntToStr"));
+  EXPECT_TRUE(complete(code, " Nothing_like_it").endsWith(" Nothing_like_it"))
+      << "no name fits: the text stays";
+
+  TqdrMemoEditor editor(d.Doc(), "", "[,]", nullptr, d.form.get());
+  editor.show();
+  d.Settle();
+  EXPECT_EQ(complete(editor.Editor(), "[Peo"), "[People.\"Age\"");
 }
 
 }  // namespace
