@@ -60,12 +60,45 @@ Band* AddBand(report::TqdrReportPage* page, double& top, double height, double w
   return band;
 }
 
+// The fields whose values are numbers (read from the open dataset; none
+// when it cannot be opened: then everything stays left-aligned).
+std::vector<std::string> NumericFields(report::TqdrDataSet* dataSet,
+                                       const std::vector<std::string>& fields) {
+  std::vector<std::string> numeric;
+  if (!dataSet) return numeric;
+  try {
+    dataSet->Open();
+    for (const std::string& f : fields)
+      if (dataSet->FieldType(f) == report::TqdrFieldType::fftNumeric) numeric.push_back(f);
+    dataSet->Close();
+  } catch (const std::exception&) {
+    numeric.clear();
+  }
+  return numeric;
+}
+
 }  // namespace
+
+const std::vector<std::string>& WizardAggregates() {
+  static const std::vector<std::string> aggregates = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
+  return aggregates;
+}
 
 void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
                        const TqdrWizardChoice& choice) {
   using namespace report;
   const std::string& ds = choice.dataSet;
+  std::vector<std::string> all = choice.fields;
+  all.insert(all.end(), choice.sums.begin(), choice.sums.end());
+  const std::vector<std::string> numeric = NumericFields(dataSet, all);
+  auto align = [&numeric](TqdrMemoView* memo, const std::string& f) {
+    if (std::find(numeric.begin(), numeric.end(), f) != numeric.end())
+      memo->SetHAlign(TqdrHAlign::haRight);
+    return memo;
+  };
+  std::string aggregate = "SUM";
+  for (const std::string& a : WizardAggregates())
+    if (core::EqualsNoCase(a, choice.aggregate)) aggregate = a;
   if (dataSet && !rep.Datasets()->Find(dataSet)) rep.Datasets()->AddDataSet(dataSet);
   for (TqdrComponent* c : std::vector<TqdrComponent*>(rep.Objects()))
     if (c->AsPage()) std::unique_ptr<TqdrComponent> doomed(c);  // detaches from the report
@@ -93,7 +126,7 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
   TqdrMemoView* title = AddMemo(header, choice.title.empty() ? ds : choice.title, 0, width, true);
   title->SetHAlign(TqdrHAlign::haCenter);
   for (const std::string& f : choice.fields)
-    AddMemo(header, f, leftOf(f), column, true, frame_typ::ftBottom)->SetTop(kRow);
+    align(AddMemo(header, f, leftOf(f), column, true, frame_typ::ftBottom), f)->SetTop(kRow);
 
   for (const std::string& g : choice.groups) {
     auto* gh = AddBand<TqdrGroupHeader>(page, top, kRow, width);
@@ -104,7 +137,7 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
   master->SetDataSetName(ds);
   if (dataSet) master->SetDataSet(dataSet);
   for (const std::string& f : choice.fields)
-    AddMemo(master, "[" + Field(ds, f) + "]", leftOf(f), column);
+    align(AddMemo(master, "[" + Field(ds, f) + "]", leftOf(f), column), f);
 
   // Sums under their columns; a sum of a field not shown goes after the last column.
   auto addSums = [&](TqdrBand* band, const std::string& caption) {
@@ -117,8 +150,11 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
     for (const std::string& s : choice.sums) {
       double left = leftOf(s);
       if (left < 0) left = spare = std::max(0.0, spare - column);
-      AddMemo(band, "[SUM(<" + Field(ds, s) + ">, " + master->Name() + ")]", left, column, true,
-              frame_typ::ftTop);
+      // COUNT counts the rows; the others take the field's values.
+      const std::string total = aggregate == "COUNT" ? "[COUNT(" + master->Name() + ")]"
+                                                     : "[" + aggregate + "(<" + Field(ds, s) +
+                                                           ">, " + master->Name() + ")]";
+      AddMemo(band, total, left, column, true, frame_typ::ftTop)->SetHAlign(TqdrHAlign::haRight);
     }
   };
   for (auto it = choice.groups.rbegin(); it != choice.groups.rend(); ++it) {
@@ -167,6 +203,11 @@ TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, Q
   orientation_ = new QComboBox(this);
   orientation_->addItems({QText("dsPortrait"), QText("dsLandscape")});
   form->addRow(QText("dsOrientation"), orientation_);
+  aggregate_ = new QComboBox(this);
+  aggregate_->setObjectName("wizardAggregate");
+  for (const std::string& a : WizardAggregates())
+    aggregate_->addItem(QText(("dsWizard" + a).c_str()), QString::fromStdString(a));
+  form->addRow(QText("dsWizardAggregate"), aggregate_);
   layout->addLayout(form);
   auto* lists = new QHBoxLayout;
   auto addList = [&](const char* key, QListWidget*& list, bool reorder) {
@@ -253,6 +294,7 @@ TqdrWizardChoice TqdrReportWizard::Choice() const {
   c.title = title_->text().toStdString();
   c.dataSet = dataSet_->currentText().toStdString();
   c.landscape = orientation_->currentIndex() == 1;
+  c.aggregate = aggregate_->currentData().toString().toStdString();
   auto checked = [](QListWidget* list) {
     std::vector<std::string> out;
     for (int i = 0; i < list->count(); ++i)

@@ -28,12 +28,17 @@ struct TqdrWizardChoice {
   std::string dataSet;              // the dataset's user name
   std::vector<std::string> fields;  // columns, in order
   std::vector<std::string> groups;  // grouping fields, outermost first
-  std::vector<std::string> sums;    // fields summed in group footers and the summary
+  std::vector<std::string> sums;    // fields totalled in group footers and the summary
+  std::string aggregate = "SUM";    // SUM, COUNT, AVG, MIN or MAX for the totals
   bool landscape = false;
 };
 
+// The totals the wizard offers, in the order of its drop-down.
+const std::vector<std::string>& WizardAggregates();
+
 // Replaces the report's pages by the wizard's design over `dataSet` (listed
-// in the report's datasets when it is not yet).
+// in the report's datasets when it is not yet). Numeric fields are aligned
+// right, with their captions and totals.
 void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
                        const TqdrWizardChoice& choice);
 
@@ -56,6 +61,7 @@ class TqdrReportWizard : public QDialog {
   QListWidget* Groups() const { return groups_; }
   QListWidget* Sums() const { return sums_; }
   QComboBox* Orientation() const { return orientation_; }
+  QComboBox* Aggregate() const { return aggregate_; }
   QLineEdit* Title() const { return title_; }
   // The SQL page (null without a database): the text, the new dataset's
   // name, and the check's message.
@@ -76,6 +82,7 @@ class TqdrReportWizard : public QDialog {
   QListWidget* groups_;
   QListWidget* sums_;
   QComboBox* orientation_;
+  QComboBox* aggregate_;
   QLineEdit* title_;
   TqdrQueryDataSetFn query_;
   QPlainTextEdit* sql_ = nullptr;

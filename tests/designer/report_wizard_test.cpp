@@ -25,9 +25,11 @@
 #include "report/band.h"
 #include "report/db/query_datasets.h"
 #include "report/db_dataset.h"
+#include "report/frame.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/view.h"
 #include "survey_template.h"
 
 namespace designer {
@@ -94,6 +96,14 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
     form.NewFromWizard();
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form.Document().StepCount(), 1u);
+    // Numbers to the right, texts to the left.
+    for (report::TqdrComponent* c : rep.FindObject("MasterData1")->Objects()) {
+      const std::string text = c->AsMemo()->Text();
+      EXPECT_EQ(c->AsMemo()->HAlign(), text.find("PAY") != std::string::npos
+                                           ? report::TqdrHAlign::haRight
+                                           : report::TqdrHAlign::haLeft)
+          << text;
+    }
     auto* group = dynamic_cast<report::TqdrGroupHeader*>(rep.FindObject("GroupHeader1"));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Condition(), "Staff.\"DEPT\"");
@@ -132,6 +142,53 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
     // The wizard's report is an ordinary template: undo gives the empty page back.
     form.Document().Undo();
     EXPECT_EQ(rep.FindObject("GroupHeader1"), nullptr);
+  }
+}
+
+// Each total the wizard offers, over the same rows: the group footers and
+// the summary print what the engine computes for it.
+TEST(ReportWizard, TotalsOfEachKind) {
+  QTemporaryDir dir;
+  const std::string db = dir.filePath("staff.db").toStdString();
+  designer_test::MakeSqlite(
+      db,
+      {"CREATE TABLE Staff (DEPT TEXT, NAME TEXT, PAY INTEGER)",
+       "INSERT INTO Staff VALUES ('内科', 'Wang', 10), ('内科', 'Li', 20), ('外科', 'Zhao', 5)"});
+  const struct {
+    const char* aggregate;
+    std::vector<std::string> totals;  // per group, then the report
+  } cases[] = {{"SUM", {"30", "5", "35"}},
+               {"COUNT", {"2", "1", "3"}},
+               {"AVG", {"15", "5", "11.6666666666667"}},
+               {"MIN", {"10", "5", "5"}},
+               {"MAX", {"20", "5", "20"}}};
+  ASSERT_EQ(WizardAggregates().size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.aggregate);
+    platform::DbSession session("Staff");
+    std::vector<report::TqdrQueryDataset> bound = report::BindQueryDatasets(
+        session, db, "", {{"Staff", "select * from Staff order by DEPT, NAME"}});
+    report::TqdrReport rep;
+    rep.PreviewOptions()->SetModal(false);
+    TqdrWizardChoice choice;
+    choice.dataSet = "Staff";
+    choice.fields = {"NAME", "PAY"};
+    choice.groups = {"DEPT"};
+    choice.sums = {"PAY"};
+    choice.aggregate = c.aggregate;
+    BuildWizardReport(rep, bound[0].dataset.get(), choice);
+    TqdrDesignerForm form(rep, "");
+    std::vector<std::string> errors;
+    form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
+    form.Preview();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NE(form.PreviewReport(), nullptr);
+    std::vector<std::string> totals;
+    for (report::TqdrComponent* o :
+         engine::PreparedPages(*form.PreviewReport())->PageAt(0)->AllObjects())
+      if (auto* m = o->AsMemo(); m && m->Frame()->Typ() == report::frame_typ::ftTop)
+        totals.push_back(m->Text());
+    EXPECT_EQ(totals, c.totals);
   }
 }
 
