@@ -1032,9 +1032,8 @@ void TqdrDesignerForm::EditBand(report::TqdrBand* band) {
     const std::vector<std::string> names = FieldsOf(sources[i]);
     for (const std::string& f : names) fields.push_back(dataSets[i] + ".\"" + f + "\"");
   }
-  bool hasFooter = false;
-  for (report::TqdrBand* b : BandsOf(page))
-    hasFooter = hasFooter || std::string(b->ClassName()) == "TqdrGroupFooter";
+  // This header's own footer (another group's footer is not its).
+  const bool hasFooter = GroupFooterOf(page, band) != nullptr;
   const std::string name = band->Name();
   TqdrBandEditor editor(*band, dataSets, fields, hasFooter, this,
                         PixelsPerUnit(workspace_->Units()));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -18,6 +19,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "designer/band_editor.h"
 #include "designer/data_tree.h"
 #include "designer/design_edits.h"
 #include "designer/designer.h"
@@ -447,6 +449,42 @@ TEST(DesignerEditing, DeletingAGroupHeaderDeletesItsFooter) {
   d.Trigger("actUndo");
   EXPECT_NE(d.Find("GroupHeader1"), nullptr);
   EXPECT_NE(d.Find("GroupFooter1"), nullptr);
+}
+
+// The band editor offers a footer to a group header that has none, even when
+// another group has one; the footer added pairs with that header.
+TEST(DesignerEditing, BandEditorAddsAFooterToTheHeaderWithout) {
+  Designer d([](report::TqdrReport& rep) {
+    BuildBands(rep);
+    auto* page = rep.FindObject("Page1");
+    rep.FindObject("MasterData1")->SetTop(100);
+    rep.FindObject("PageFooter1")->SetTop(220);
+    auto band = [&](report::TqdrBand* b, const char* name, double top) {
+      b->SetName(name);
+      b->SetBounds(0, top, 700, 30);
+      return b;
+    };
+    band(new report::TqdrGroupHeader(page), "Outer", 40);
+    band(new report::TqdrGroupHeader(page), "Inner", 70);
+    band(new report::TqdrGroupFooter(page), "OuterFooter", 160);
+  });
+  report::TqdrReportPage* page = d.Doc().CurrentPage();
+  ASSERT_EQ(GroupFooterOf(page, d.Find("Inner")->AsBand()), d.Find("OuterFooter"))
+      << "a footer pairs with the nearest header above it";
+  bool offered = false;
+  d.form->AskBand = [&](TqdrBandEditor& editor) {
+    offered = editor.Footer() && editor.Footer()->isEnabled() && !editor.Footer()->isChecked();
+    if (editor.Footer()) editor.Footer()->setChecked(true);
+    return true;
+  };
+  d.form->EditBand(d.Find("Outer")->AsBand());
+  EXPECT_TRUE(offered);
+  int footers = 0;
+  for (report::TqdrBand* b : BandsOf(d.Doc().CurrentPage()))
+    footers += dynamic_cast<report::TqdrGroupFooter*>(b) != nullptr;
+  EXPECT_EQ(footers, 2);
+  EXPECT_NE(GroupFooterOf(d.Doc().CurrentPage(), d.Find("Outer")->AsBand()), nullptr);
+  EXPECT_NE(GroupFooterOf(d.Doc().CurrentPage(), d.Find("Inner")->AsBand()), nullptr);
 }
 
 // The data band's question lists the datasets the program bound as well.
