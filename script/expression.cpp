@@ -480,7 +480,23 @@ TsqExpression::TsqExpression(TsqScript* script)
   current_ = root_.get();
 }
 
-TsqExpression::~TsqExpression() = default;
+// Without recursion: a long operator chain is as deep as it is long. Each
+// step either frees a node without a left child or rotates the left child up,
+// so no stack and no memory grow with the depth.
+TsqExpression::~TsqExpression() {
+  TsqExpressionNode* node = root_.release();
+  while (node) {
+    if (TsqExpressionNode* left = node->left_.release()) {
+      node->left_ = std::move(left->right_);
+      left->right_.reset(node);
+      node = left;
+    } else {
+      TsqExpressionNode* right = node->right_.release();
+      delete node;
+      node = right;
+    }
+  }
+}
 
 core::Variant TsqExpression::NumberValue(std::string_view token) {
   int64_t i;

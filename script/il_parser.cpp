@@ -301,7 +301,7 @@ class TsqILWalker {
   bool fatal_ = false;
 
  private:
-  void RecordError(int number, int at, bool term) {
+  [[gnu::noinline]] void RecordError(int number, int at, bool term) {
     if (errorSet_) return;
     auto it = g_.errors.find(number);
     errMsg_ = it == g_.errors.end() ? std::string() : it->second;
@@ -349,83 +349,113 @@ class TsqILWalker {
     return g_.caseSensitive ? token == text : core::EqualsNoCase(token, text);
   }
 
-  void Emit(const TsqGrammarNode& e, const std::string& token) {
-    Rec r{Rec::Leaf, e.add, e.hasAddText ? e.addText : token, {}, p_.Position(), 0, 0, nullptr};
-    recs_.push_back(std::move(r));
+  // Walk, Match, Children and Loop recurse once per level of the grammar's
+  // nesting: they keep no strings or records in their own frames (those live
+  // in the helpers marked noinline), so a level takes little stack in every
+  // build, sanitized ones included.
+  [[gnu::noinline]] void Emit(const TsqGrammarNode& e, std::string_view token = {}) {
+    recs_.push_back(Rec{Rec::Leaf, e.add, e.hasAddText ? e.addText : std::string(token), {},
+                        p_.Position(), 0, 0, nullptr});
   }
 
-  bool Walk(const TsqGrammarNode& e) {
+  [[gnu::noinline]] void Open(const TsqGrammarNode& e, int entry) {
+    p_.SkipSpaces();
+    recs_.push_back(Rec{Rec::Open, e.node, {}, {}, p_.Position(), 0, p_.Position(), nullptr});
+    p_.SetPosition(entry);
+  }
+
+  [[gnu::noinline]] void Close() { recs_.push_back(Rec{Rec::Close, {}, {}, {}, 0, 0, 0, nullptr}); }
+
+  [[gnu::noinline]] void TooDeep() { Fatal(kTooDeep); }
+
+  // Back to `position` in the text with the records made since `count` dropped.
+  [[gnu::noinline]] void Rewind(int position, size_t count) {
+    p_.SetPosition(position);
+    recs_.resize(count);
+  }
+
+  [[gnu::noinline]] bool Walk(const TsqGrammarNode& e) {
     if (fatal_) return false;
-    if (++depth_ > kMaxWalkDepth) {
-      Fatal(kTooDeep);
-      --depth_;
+    if (depth_ >= kMaxWalkDepth) {
+      TooDeep();
       return false;
     }
+    ++depth_;
     const int entry = p_.Position();
     const size_t entryRecs = recs_.size();
-    if (!e.node.empty()) {
-      p_.SkipSpaces();
-      recs_.push_back(Rec{Rec::Open, e.node, {}, {}, p_.Position(), 0, p_.Position(), nullptr});
-      p_.SetPosition(entry);
-    }
+    if (!e.node.empty()) Open(e, entry);
     bool ok = Match(e);
     if (ok && !e.node.empty()) {
       recs_[entryRecs].pos1 = p_.Position();
       if (e.isUses) ok = ExpandUnits(entryRecs + 1);
-      recs_.push_back(Rec{Rec::Close, {}, {}, {}, 0, 0, 0, nullptr});
+      Close();
     }
     if (!ok) {
-      p_.SetPosition(entry);
-      recs_.resize(entryRecs);
+      Rewind(entry, entryRecs);
       if (e.err) RecordError(e.err, entry, e.term);
     }
     --depth_;
     return ok;
   }
 
-  bool Children(const TsqGrammarNode& e) {
-    for (const auto& c : e.children)
-      if (!Walk(*c)) return false;
+  [[gnu::noinline]] bool Children(const TsqGrammarNode& e) {
+    // Indexes, not iterators: unoptimized builds keep iterators on the stack.
+    const size_t n = e.children.size();
+    for (size_t i = 0; i < n; ++i)
+      if (!Walk(*e.children[i])) return false;
     return true;
   }
 
-  bool Terminal(const TsqGrammarNode& e, std::string token) {
-    if (token.empty() || !Equal(token, e.text)) return false;
-    if (!e.add.empty()) Emit(e, token);
-    return Children(e);
-  }
-
-  bool Match(const TsqGrammarNode& e) {
+  // Reads the token a terminal node wants; true (and the token emitted when
+  // the node adds one) when it matches.
+  [[gnu::noinline]] bool Token(const TsqGrammarNode& e) {
+    std::string token;
     switch (e.kind) {
       case TsqGrammarNode::Char:
         if (!e.noSkip) p_.SkipSpaces();
-        return Terminal(e, p_.GetChar());
-      case TsqGrammarNode::Keyword: return Terminal(e, p_.GetIdent());
-      case TsqGrammarNode::Ident: return Terminal(e, p_.GetWord());
-      case TsqGrammarNode::Number: return Terminal(e, p_.GetNumber());
-      case TsqGrammarNode::String: return Terminal(e, p_.GetString());
+        token = p_.GetChar();
+        break;
+      case TsqGrammarNode::Keyword: token = p_.GetIdent(); break;
+      case TsqGrammarNode::Ident: token = p_.GetWord(); break;
+      case TsqGrammarNode::Number: token = p_.GetNumber(); break;
+      case TsqGrammarNode::String: token = p_.GetString(); break;
+      default: return false;
+    }
+    if (token.empty() || !Equal(token, e.text)) return false;
+    if (!e.add.empty()) Emit(e, token);
+    return true;
+  }
+
+  [[gnu::noinline]] bool Match(const TsqGrammarNode& e) {
+    switch (e.kind) {
+      case TsqGrammarNode::Char:
+      case TsqGrammarNode::Keyword:
+      case TsqGrammarNode::Ident:
+      case TsqGrammarNode::Number:
+      case TsqGrammarNode::String: return Token(e) && Children(e);
       case TsqGrammarNode::Eol:
         if (!p_.GetEOL()) return false;
-        if (!e.add.empty()) Emit(e, "");
+        if (!e.add.empty()) Emit(e);
         return Children(e);
       case TsqGrammarNode::QrString: return QrString(e);
       case TsqGrammarNode::Rule:
       case TsqGrammarNode::Sequence: {
         if (!Children(e)) return false;
-        if (!e.add.empty()) Emit(e, "");
+        if (!e.add.empty()) Emit(e);
         return true;
       }
       case TsqGrammarNode::Ref: {
-        if (!e.rule) throw core::Error(Messages().SInvalidLanguage);
+        if (!e.rule) InvalidLanguage();
         if (!Walk(*e.rule)) return false;
-        if (!e.add.empty()) Emit(e, "");
+        if (!e.add.empty()) Emit(e);
         return Children(e);
       }
       case TsqGrammarNode::Switch:
       case TsqGrammarNode::OptionalSwitch: {
-        for (const auto& c : e.children) {
-          if (Walk(*c)) {
-            if (!e.add.empty()) Emit(e, "");
+        const size_t n = e.children.size();
+        for (size_t i = 0; i < n; ++i) {
+          if (Walk(*e.children[i])) {
+            if (!e.add.empty()) Emit(e);
             return true;
           }
           if (fatal_) return false;
@@ -437,11 +467,10 @@ class TsqILWalker {
         const size_t entryRecs = recs_.size();
         if (!Children(e)) {
           if (fatal_) return false;
-          p_.SetPosition(entry);
-          recs_.resize(entryRecs);
+          Rewind(entry, entryRecs);
           return true;
         }
-        if (!e.add.empty()) Emit(e, "");
+        if (!e.add.empty()) Emit(e);
         return true;
       }
       case TsqGrammarNode::Loop:
@@ -450,7 +479,17 @@ class TsqILWalker {
     return false;
   }
 
-  bool Loop(const TsqGrammarNode& e) {
+  // Reads the separator between a loop's rounds; false (nothing read) when
+  // another text follows.
+  [[gnu::noinline]] bool Separator(const TsqGrammarNode& e) {
+    const int end = p_.Position();
+    p_.SkipSpaces();
+    if (p_.GetChar() == e.text) return true;
+    p_.SetPosition(end);
+    return false;
+  }
+
+  [[gnu::noinline]] bool Loop(const TsqGrammarNode& e) {
     const int entry = p_.Position();
     const size_t entryRecs = recs_.size();
     const int serialAtEntry = errorSerial_;
@@ -459,25 +498,16 @@ class TsqILWalker {
       const int start = p_.Position();
       const size_t startRecs = recs_.size();
       if (!Children(e)) {
-        p_.SetPosition(start);
-        recs_.resize(startRecs);
+        Rewind(start, startRecs);
         break;
       }
       ++iterations;
       if (p_.Position() == start) break;
-      if (!e.text.empty()) {
-        const int end = p_.Position();
-        p_.SkipSpaces();
-        if (p_.GetChar() != e.text) {
-          p_.SetPosition(end);
-          break;
-        }
-      }
+      if (!e.text.empty() && !Separator(e)) break;
     }
     if (fatal_) return false;
     if (iterations == 0) {
-      p_.SetPosition(entry);
-      recs_.resize(entryRecs);
+      Rewind(entry, entryRecs);
       return e.kind == TsqGrammarNode::OptionalLoop;
     }
     if (errorSet_ && errorSerial_ > serialAtEntry && (e.loopSkip || errorTerm_)) {
@@ -487,11 +517,15 @@ class TsqILWalker {
       errMsg_.clear();
       errPos_.clear();
     }
-    if (!e.add.empty()) Emit(e, "");
+    if (!e.add.empty()) Emit(e);
     return true;
   }
 
-  bool QrString(const TsqGrammarNode& e) {
+  [[noreturn, gnu::noinline]] static void InvalidLanguage() {
+    throw core::Error(Messages().SInvalidLanguage);
+  }
+
+  [[gnu::noinline]] bool QrString(const TsqGrammarNode& e) {
     std::string text = p_.GetQrString();
     if (text.empty()) return false;
     const int at = p_.Position();
@@ -512,7 +546,7 @@ class TsqILWalker {
   }
 
   // Replaces each `file` line from `from` on by the compiled unit.
-  bool ExpandUnits(size_t from) {
+  [[gnu::noinline]] bool ExpandUnits(size_t from) {
     std::vector<Rec> out;
     for (size_t i = from; i < recs_.size(); ++i) {
       Rec& r = recs_[i];

@@ -326,6 +326,47 @@ TEST_F(Program, DeeplyNestedInputFailsWithAMessage) {
   EXPECT_FALSE(script_.ErrorPos().empty());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kNestingStack = 6u << 20;  // sanitized frames are larger
+#else
+constexpr size_t kNestingStack = 2u << 20;
+#endif
+
+struct NestingCase {
+  const char* name;
+  std::string head, open, inner, close;
+};
+
+class Nesting : public Program, public ::testing::WithParamInterface<NestingCase> {};
+
+// Nesting far past the limit is refused with a message, and nesting just
+// inside it compiles and runs, without exhausting a small stack either way.
+TEST_P(Nesting, HoldsWithinAThreadStack) {
+  const NestingCase& c = GetParam();
+  auto program = [&c](int levels) {
+    std::string text = "var a: Integer; begin " + c.head;
+    for (int i = 0; i < levels; ++i) text += c.open;
+    text += c.inner;
+    for (int i = 0; i < levels; ++i) text += c.close;
+    return text + "; Log(a) end.";
+  };
+  std::string deep, shallow;
+  sqtest::RunOnStack(kNestingStack, [&] {
+    deep = CompileError(program(20000));
+    shallow = Run(program(100));
+  });
+  EXPECT_NE(deep.find("Program nesting too deep"), std::string::npos) << deep;
+  EXPECT_EQ(shallow, "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Nesting,
+    ::testing::Values(NestingCase{"brackets", "a := ", "(", "1", ")"},
+                      NestingCase{"blocks", "", "begin ", "a := 1", " end"},
+                      NestingCase{"ifs", "", "if True then ", "a := 1", ""},
+                      NestingCase{"tries", "", "try ", "a := 1", " finally end"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The grammar machinery on a small language: a list of "name = number"
 // pairs separated by commas, with optional "!" markers.
 const char kTinyGrammar[] = R"xml(<?xml version="1.0"?>

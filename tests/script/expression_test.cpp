@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/error.h"
 #include "script/designator.h"
 #include "script/helpers.h"
@@ -239,6 +241,22 @@ TEST_F(ExpressionTest, BuilderEdges) {
   EXPECT_EQ(2, e.Value().ToInt32());
   auto text = sqtest::Build(script_, "  i  +  1 ");
   EXPECT_EQ("i  +  1 ", text->SourceText());
+}
+
+// Freeing a tree takes no stack per level: a tree deeper than any stack
+// (the compiler refuses such texts earlier, a builder may not) goes on a
+// thread with a small one.
+TEST_F(ExpressionTest, DeepTreeIsFreedWithoutRecursion) {
+  bool built = false;
+  auto body = [&] {
+    auto e = std::make_unique<sq::TsqExpression>(&script_);
+    for (int i = 0; i < 200000; ++i) e->AddOperator("(");
+    e->AddOperand(Variant(int32_t{1}));
+    built = e->Root() != nullptr;
+    e.reset();
+  };
+  sqtest::RunOnStack(256 * 1024, body);
+  EXPECT_TRUE(built);
 }
 
 TEST(ExpressionLiterals, NumberAndStringTokens) {

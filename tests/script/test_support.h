@@ -3,6 +3,10 @@
 // compiler does, so tests can be written as text.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,5 +30,23 @@ std::unique_ptr<sq::TsqExpression> Build(sq::TsqScript& script, std::string_view
 
 // Build and evaluate; a failed type check raises "Incompatible types at <pos>".
 core::Variant Eval(sq::TsqScript& script, std::string_view text);
+
+// Runs `fn` on a thread with a stack of `bytes` and waits for it: what must
+// hold within the stack a worker thread has is tried there.
+template <typename Fn>
+void RunOnStack(size_t bytes, Fn fn) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<Fn*>(arg))();
+    return nullptr;
+  };
+  const int created = pthread_create(&thread, &attr, body, &fn);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(created, 0);
+  pthread_join(thread, nullptr);
+}
 
 }  // namespace sqtest

@@ -50,7 +50,24 @@ extern "C" void SaveFailingInput(int sig) {
     Say("\n");
   }
   ::signal(sig, SIG_DFL);
+  ::signal(SIGABRT, SIG_DFL);
   ::raise(sig == SIGALRM ? SIGABRT : sig);
+}
+
+// A stack overflow leaves no room on the stack for the handler: it runs on a
+// stack of its own. Generous, since sanitizer builds use more per frame.
+alignas(16) char gHandlerStack[256 * 1024];
+
+void InstallHandlers() {
+  stack_t alt{};
+  alt.ss_sp = gHandlerStack;
+  alt.ss_size = sizeof gHandlerStack;
+  if (::sigaltstack(&alt, nullptr) != 0) Say("fuzz: no signal stack; an overflow saves nothing\n");
+  struct sigaction action {};
+  action.sa_handler = SaveFailingInput;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGALRM}) ::sigaction(sig, &action, nullptr);
 }
 
 void Feed(const std::string& s) {
@@ -120,8 +137,7 @@ int main(int argc, char** argv) {
   const std::string name = std::filesystem::path(argv[0]).filename().string();
   const std::string save = (std::filesystem::current_path() / (name + "-failing-input")).string();
   std::snprintf(gSavePath, sizeof gSavePath, "%s", save.c_str());
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGALRM})
-    ::signal(sig, SaveFailingInput);
+  InstallHandlers();
   if (seeds.empty()) seeds.emplace_back("begin end.");
   for (const std::string& s : seeds) Feed(s);
   std::mt19937 rng(12345);
