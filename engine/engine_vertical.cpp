@@ -243,6 +243,13 @@ void TqdrEngine::OutputVerticalPages(TqdrBand& host) {
   const double y = curY_, x = curX_;
   const int own = host.Run().ownObjectCount;
   std::vector<TqdrComponent*> all = host.Objects();
+  // Each part lists only its own cells; the whole list comes back afterwards,
+  // on errors too, so that finishing the band frees the cells of every part.
+  struct Relist {
+    TqdrBand& host;
+    const std::vector<TqdrComponent*>& all;
+    ~Relist() { host.ListObjectsForOutput(all); }
+  } relist{host, all};
   pages_.SetAddMode(TqdrAddPageMode::apOverwrite);
   const size_t parts = verticalBreaks_.size() - 1;
   for (size_t i = 0; i < parts; ++i) {
@@ -261,7 +268,6 @@ void TqdrEngine::OutputVerticalPages(TqdrBand& host) {
     pages_.AppendBand(&host);
   }
   if (parts > 1) FinishPage();
-  host.RestoreObjectOrder(all);
   pages_.SetCurrentPage(startPage);
   curY_ = y;
   curX_ = x;

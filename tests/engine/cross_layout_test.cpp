@@ -3,6 +3,8 @@
 // following page, beside the row headers again, when the width is used up.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -196,6 +198,42 @@ TEST(CrossLayout, VerticalFooterTotalsARowsCells) {
   for (report::TqdrComponent* c : pages.PageAt(0)->AllObjects())
     if (auto* m = dynamic_cast<report::TqdrCustomMemoView*>(c)) cells.push_back(m->Text());
   EXPECT_EQ((std::vector<std::string>{"1", "2", "4", "7", "1", "2", "4", "7"}), cells);
+}
+
+// Every part of a row wider than the page has its own cells: they are all
+// freed after the row, not only those of the last part. Runs of the same
+// report then take no more memory than the first.
+TEST(CrossLayout, CellsOfEveryPartAreFreed) {
+  report::TqdrReport report;
+  TqdrPreviewPages pages(&report);
+  TqdrEngine engine(report, pages);
+  std::vector<std::string> rowNames, columnNames;
+  for (int i = 0; i < 40; ++i) rowNames.push_back("row" + std::to_string(i));
+  for (int i = 0; i < 60; ++i) columnNames.push_back("c" + std::to_string(i));
+  Names rowData(rowNames), columnData(columnNames);
+  rowData.SetName("d");
+  columnData.SetName("m");
+  report.Datasets()->AddDataSet(&rowData);
+  report.Datasets()->AddDataSet(&columnData);
+  auto* page = AddPage(report, "Page1");
+  auto* rows = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, 10, 794, 20);
+  rows->SetDataSet(&rowData);
+  auto* columns = AddBand<report::TqdrMasterData>(report, page, "Columns", 100, 0, 100, 1000);
+  columns->SetVertical(true);
+  columns->SetDataSet(&columnData);
+  AddMemo(report, rows, "RowHeader", "[d.\"V\"]", 0, 0, 100);
+  AddMemo(report, rows, "Cell", "[m.\"V\"] of [d.\"V\"], a longer text for a larger copy", 100,
+          0, 100);
+  ASSERT_TRUE(report.PrepareScript()) << report.ErrorsText();
+  auto used = [] { return static_cast<long long>(mallinfo2().uordblks); };
+  ASSERT_TRUE(engine.BuildPages()) << report.ErrorsText();
+  ASSERT_GT(pages.PageCount(), 8) << "seven cells fit across a page";
+  const long long before = used();
+  for (int run = 0; run < 3; ++run) ASSERT_TRUE(engine.BuildPages()) << report.ErrorsText();
+  // Each run copies 2,400 cells, 2,100 of them outside the last part: kept,
+  // they are over 4 MB a run (the store itself grows by well under 1 MB).
+  EXPECT_LT(used() - before, 6 << 20);
+  EXPECT_EQ(1u, rows->Objects().size());
 }
 
 }  // namespace
