@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,14 +116,20 @@ std::string XmlUnescape(std::string_view s) {
         continue;
       }
       std::string_view digits = s.substr(i + 2, semi - i - 2);
-      int code = 0;
-      bool ok = !digits.empty() && digits.size() <= 9;
+      // Any number of digits (leading zeros too) up to the largest integer;
+      // the value is bounded before it can wrap.
+      int64_t code = 0;
+      bool ok = !digits.empty();
       for (char d : digits) {
         if (d < '0' || d > '9') {
           ok = false;
           break;
         }
         code = code * 10 + (d - '0');
+        if (code > INT32_MAX) {
+          ok = false;
+          break;
+        }
       }
       if (!ok) throw core::Error("'" + std::string(digits) + "' is not a valid integer value");
       out += static_cast<char>(code & 0xFF);

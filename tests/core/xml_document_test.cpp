@@ -113,6 +113,12 @@ TEST(XmlEscape, RoundTrips) {
   EXPECT_EQ(core::XmlUnescape("&#65"), "&#65");  // no ';': left alone, no read past the end
   EXPECT_EQ(core::XmlUnescape("&#65;&#66;"), "AB");
   EXPECT_THROW(core::XmlUnescape("&#6x;"), core::Error);
+  // Long numeric escapes: leading zeros count for nothing, a value past the
+  // largest integer is refused rather than wrapped.
+  EXPECT_EQ(core::XmlUnescape("&#0000000000065;"), "A");
+  EXPECT_EQ(core::XmlUnescape("&#2147483647;"), "\xFF");
+  EXPECT_THROW(core::XmlUnescape("&#2147483648;"), core::Error);
+  EXPECT_THROW(core::XmlUnescape("&#99999999999999999999999999;"), core::Error);
 }
 
 TEST(XmlEscape, VariantToXml) {
