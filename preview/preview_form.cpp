@@ -332,6 +332,17 @@ TqdrPreviewForm::TqdrPreviewForm(report::TqdrReport& report, TqdrPreviewPages& p
 TqdrPreviewForm::~TqdrPreviewForm() {
   auto it = Windows().find(&report_);
   if (it != Windows().end() && it->second == this) Windows().erase(it);
+  // The base destructor hides the children before freeing them: the focus
+  // leaves the zoom box, whose typed entry then comes as activated, and the
+  // preview resizes. Neither may reach this window, which is gone by then.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+  preview_->OnPageChanged = nullptr;
+  preview_->OnZoomChanged = nullptr;
+  preview_->OnBusyChanged = nullptr;
+  preview_->OnStatus = nullptr;
+  preview_->OnPagePrepared = nullptr;
+  preview_->OnDoubleClick = nullptr;
+  preview_->OnContextMenu = nullptr;
   preview_->Detach();
 }
 

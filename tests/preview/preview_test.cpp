@@ -279,6 +279,38 @@ TEST_F(PreviewWindowTest, ZoomBoxAndWheelLimits) {
   EXPECT_EQ(y + 20, preview.Workspace()->Position().y()) << "20 pixels whatever the delta";
 }
 
+// A zoom typed but not confirmed is applied when the box loses the focus;
+// closing the window then must not run that on the half-destroyed window.
+TEST_F(PreviewWindowTest, WindowClosesDuringAZoomEdit) {
+  TqdrPreviewForm& form = Open();
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QLineEdit* edit = form.ZoomBox()->lineEdit();
+  auto type = [&](const char* text) {
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  type("50%");
+  form.Preview()->setFocus();
+  QApplication::processEvents();
+  ASSERT_DOUBLE_EQ(0.5, form.Preview()->Zoom()) << "the entry applies when the focus leaves";
+  type("75%");
+  ASSERT_TRUE(edit->hasFocus());
+  // Zooms that still reach the preview: the window's own handler, watched.
+  std::vector<double> zooms;
+  engine::TqdrPreview* preview = form.Preview();
+  preview->OnZoomChanged = [&zooms, preview, inner = preview->OnZoomChanged] {
+    zooms.push_back(preview->Zoom());
+    inner();
+  };
+  delete &form;
+  EXPECT_EQ(nullptr, engine::PreviewWindow(*printed_.report));
+  EXPECT_EQ(std::vector<double>{}, zooms) << "a zoom applied by a window being destroyed";
+}
+
 TEST_F(PreviewWindowTest, KeysPageThroughTheReport) {
   TqdrPreviewForm& form = Open();
   engine::TqdrPreview& preview = *form.Preview();
