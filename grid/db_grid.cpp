@@ -104,6 +104,12 @@ TDBGridGv::~TDBGridGv() {
   dataSource_ = nullptr;
   laidOut_.clear();
   model_->Reset(laidOut_, nullptr);
+  // The views call back into the grid (geometry updates, title heights):
+  // they go now, while this is still a grid, not under the QWidget base.
+  delete view_;
+  view_ = frozen_ = nullptr;
+  delete footer_;
+  footer_ = nullptr;
 }
 
 QTableView* TDBGridGv::View() const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
+#include <vector>
 
 #include "core/date_time.h"
 #include "core/variant.h"
@@ -540,6 +542,23 @@ TEST(GridQueryTest, ShowsASqliteQueryAndFollowsOpenAndClose) {
   grid.show();
   QImage image(grid.size(), QImage::Format_RGB32);
   grid.render(&image);  // paints without touching the dead query
+}
+
+// The views call back into the grid while they go: they must go while the
+// grid is still whole, not under the QWidget base when it is a grid no more.
+TEST(GridLifetime, ViewsGoWhileTheGridIsWhole) {
+  auto* grid = new TDBGridGv;
+  for (const char* name : {"Id", "NAME"}) grid->Columns().Add()->SetFieldName(name);
+  grid->SetFrozenCols(1);
+  grid->resize(300, 200);
+  grid->show();
+  QApplication::processEvents();
+  QWidget* widget = grid;
+  std::vector<bool> whole;
+  QObject::connect(grid->View(), &QObject::destroyed,
+                   [&] { whole.push_back(dynamic_cast<TDBGridGv*>(widget) != nullptr); });
+  delete grid;
+  EXPECT_EQ(whole, std::vector<bool>{true});
 }
 
 }  // namespace
