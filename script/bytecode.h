@@ -136,6 +136,11 @@ inline void NewCodeEpoch() {
   detail::codeEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
+// True when the environment variable SQ_TREE_ONLY is set (and not "0"):
+// every routine and main program then runs on its statement tree, so that
+// tests can hold the two executors to the same results.
+bool TreeOnly();
+
 // Compiles a statement list; null when it holds what the bytecode cannot
 // express (then the tree runs it). `proc` is the routine whose frame slots
 // the variables name, or null for a main program.

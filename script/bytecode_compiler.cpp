@@ -3,6 +3,8 @@
 // elsewhere are loaded and saved through their address; whatever the instructions do not express (try, case, with,
 // compound assignments, designator paths, set and object operators) is kept
 // as the tree node and called from one instruction.
+#include <cstdlib>
+#include <string_view>
 #include <typeinfo>
 
 #include "script/bytecode.h"
@@ -851,8 +853,17 @@ class TsqCodeCompiler {
   std::vector<Loop> loops_;
 };
 
+bool TreeOnly() {
+  static const bool treeOnly = [] {
+    const char* v = std::getenv("SQ_TREE_ONLY");
+    return v && *v && std::string_view(v) != "0";
+  }();
+  return treeOnly;
+}
+
 std::unique_ptr<TsqCode> CompileCode(TsqStatementList& body, TsqScript& script,
                                      TsqProcVariable* proc) {
+  if (TreeOnly()) return nullptr;
   return TsqCodeCompiler(script, proc).Build(body);
 }
 

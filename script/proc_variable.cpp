@@ -2,6 +2,8 @@
 // body (compiled or the tree) and the Result variable.
 #include "script/proc_variable.h"
 
+#include <cstdint>
+
 #include "core/error.h"
 #include "script/bytecode.h"
 #include "script/frame_stack.h"
@@ -93,17 +95,26 @@ core::Variant TsqProcVariable::Call(core::Variant* args, size_t argc) {
   return Run(args, argc, false);
 }
 
-// One activation: the frame's locals start from their initial values, the
-// routine's frame base and the running scope point at it; everything is put
-// back on the way out, also when an error leaves the call. Slots from
-// `clearFrom` on are emptied then (var parameters left in place stay).
+// One activation. Locals and Result are variables of the routine's scope:
+// a call starts from the values the last call left, a recursive call from
+// its caller's current values (which come back when it returns, as the
+// caller's frame is its own). The routine's frame base and the running scope
+// point at the frame; everything is put back on the way out, also when an
+// error leaves the call. Slots from `clearFrom` on are emptied then (var
+// parameters left in place stay).
+// Kept inline: a call of its own costs about a tenth of a recursive call
+// (fib(30) 64 -> 71 ms).
 struct TsqProcVariable::Activation {
-  Activation(TsqProcVariable& p, TsqFrameStack& s, TsqFrameStack::Mark m, core::Variant* f,
+  [[gnu::always_inline]] Activation(TsqProcVariable& p, TsqFrameStack& s, TsqFrameStack::Mark m, core::Variant* f,
              size_t from, size_t n)
       : proc(p), stack(s), mark(m), frame(f), clearFrom(from), size(n), base(p.base_),
         executing(p.executing_) {
     const size_t params = static_cast<size_t>(p.ParamCount());
-    for (size_t i = 0; i < p.locals_.size(); ++i) f[params + i] = p.locals_[i]->InitialValue();
+    if (base) {
+      for (size_t i = 0; i < p.locals_.size(); ++i) f[params + i] = base[params + i];
+    } else {
+      for (size_t i = 0; i < p.locals_.size(); ++i) f[params + i] = p.locals_[i]->InitialValue();
+    }
     tracker = p.tracker_;
     for (TsqScript* sc = p.declaring_; sc && !tracker; sc = sc->Parent())
       if (sc->TracksRunningScope()) p.tracker_ = tracker = sc;
@@ -117,7 +128,8 @@ struct TsqProcVariable::Activation {
     p.local_->SetExitRequested(false);
     p.local_->SetTerminated(false);
   }
-  ~Activation() {
+  [[gnu::always_inline]] ~Activation() {
+    if (!kept) Keep();
     proc.executing_ = executing;
     proc.base_ = base;
     if (tracker) tracker->SetRunningScope(previousScope);
@@ -126,6 +138,21 @@ struct TsqProcVariable::Activation {
   }
   Activation(const Activation&) = delete;
   Activation& operator=(const Activation&) = delete;
+  // The outermost call leaves its locals for the next call: they move out of
+  // the frame, Result is copied (the caller takes the frame's).
+  [[gnu::always_inline]] void Keep() {
+    kept = true;
+    if (base) return;
+    const size_t params = static_cast<size_t>(proc.ParamCount());
+    const size_t result = proc.isFunction_ ? proc.resultSlot_ : SIZE_MAX;
+    for (size_t i = 0; i < proc.locals_.size(); ++i) {
+      core::Variant& slot = frame[params + i];
+      if (params + i == result)
+        proc.locals_[i]->Keep(slot);
+      else
+        proc.locals_[i]->Keep(std::move(slot));
+    }
+  }
 
   TsqProcVariable& proc;
   TsqFrameStack& stack;
@@ -136,6 +163,7 @@ struct TsqProcVariable::Activation {
   TsqScript* tracker = nullptr;
   TsqScript* previousScope = nullptr;
   bool executing;
+  bool kept = false;
 };
 
 core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHost) {
@@ -162,6 +190,7 @@ core::Variant TsqProcVariable::Run(core::Variant* args, size_t argc, bool fromHo
     local_->Statement().Execute();
   }
   local_->SetExitRequested(false);
+  activation.Keep();
   if (fromHost) {
     for (size_t i = 0; i < params; ++i) Params(static_cast<int>(i))->Staged() = frame[i];
   } else if (hasVarParams_) {
@@ -183,6 +212,7 @@ void TsqProcVariable::RunCompiled(core::Variant* args, size_t argc, const TsqCod
   PrimeFrame(code, frame);
   RunCode(code, frame, stack);
   local_->SetExitRequested(false);
+  activation.Keep();
   if (moved && hasVarParams_)
     for (size_t i = 0; i < argc; ++i) args[i] = frame[i];
   if (!result) return;

@@ -22,7 +22,7 @@ struct TsqFrameSlot {
 
 // A variable or constant; writes to a read-only item are ignored. A local of
 // a procedure keeps its value in the running call's frame; its own value is
-// then the initial value each call starts with.
+// what the last call left, the value the next call starts with.
 class TsqVariable : public TsqCustomVariable {
  public:
   TsqVariable(std::string_view name, TsqTypeKind typ, std::string_view typeName)
@@ -40,8 +40,11 @@ class TsqVariable : public TsqCustomVariable {
     if (core::Variant* slot = frame_.Get()) return *slot;
     return value_;
   }
-  // The value a new frame starts with.
+  // The value a new frame starts with: what the last call left.
   const core::Variant& InitialValue() const { return value_; }
+  // Keeps a finished call's value for the next call.
+  void Keep(const core::Variant& v) { value_ = v; }
+  void Keep(core::Variant&& v) { value_ = std::move(v); }
   void SetFrameSlot(TsqFrameSlot slot) { frame_ = slot; }
   const TsqFrameSlot& FrameSlot() const { return frame_; }
 

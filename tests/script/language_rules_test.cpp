@@ -155,10 +155,12 @@ const RuleCase kCases[] = {
      "function G(n: Integer): Integer; var k: Integer; begin k := n; Result := k end;\r\n"
      "begin try F(3) except Log(ExceptionMessage) end; Log(G(5)); Log(G(6)) end.",
      "deep 5 6"},
-    {"LocalInitialValuesEachCallDpp", kDpp,
+    // Locals are variables of the routine's scope: the second call starts
+    // from what the first left.
+    {"LocalsKeepValuesBetweenCallsDpp", kDpp,
      "int F(int n) { int k; String s; k = k + n; s = s + \"x\"; Log(s); return k; }\r\n"
      "{ Log(F(1)); Log(F(2)); }",
-     "x 1 x 2"},
+     "x 1 xx 3"},
     {"RecursionJS", kJS,
      "function Fib(n) { if (n < 2) return n; return Fib(n - 1) + Fib(n - 2); }\r\n"
      "Log(Fib(15));",
