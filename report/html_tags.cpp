@@ -4,21 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/text_util.h"
+
 namespace report {
 namespace {
 
-struct NamedColor {
-  const char* name;
-  int32_t color;
-};
-
 // The standard colour names ("cl" + value), as TColor values.
-constexpr NamedColor kColors[] = {
-    {"CLBLACK", 0x000000},  {"CLMAROON", 0x000080},  {"CLGREEN", 0x008000}, {"CLOLIVE", 0x008080},
-    {"CLNAVY", 0x800000},   {"CLPURPLE", 0x800080},  {"CLTEAL", 0x808000},  {"CLGRAY", 0x808080},
-    {"CLSILVER", 0xC0C0C0}, {"CLRED", 0x0000FF},     {"CLLIME", 0x00FF00},  {"CLYELLOW", 0x00FFFF},
-    {"CLBLUE", 0xFF0000},   {"CLFUCHSIA", 0xFF00FF}, {"CLAQUA", 0xFFFF00},  {"CLWHITE", 0xFFFFFF},
-    {"CLLTGRAY", 0xC0C0C0}, {"CLDKGRAY", 0x808080},
+constexpr TqdrNamedColor kColors[] = {
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+    {"clLtGray", 0xC0C0C0}, {"clDkGray", 0x808080},
 };
 
 bool IsSpace(char32_t c) {
@@ -60,8 +57,8 @@ bool ParseFontColor(const std::string& tag, int32_t& color) {
     return true;
   }
   std::string name = "CL" + rest;
-  for (const NamedColor& c : kColors)
-    if (name == c.name) {
+  for (const TqdrNamedColor& c : kColors)
+    if (core::EqualsNoCase(name, c.name)) {
       color = c.color;
       return true;
     }
@@ -108,6 +105,10 @@ bool ApplyTag(const std::string& tag, const TqdrHTMLTag& defaults, TqdrHTMLTag& 
 }
 
 }  // namespace
+
+std::span<const TqdrNamedColor> NamedColors() {
+  return kColors;
+}
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;

@@ -4,11 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace report {
+
+// A colour name ("clRed") and its TColor value.
+struct TqdrNamedColor {
+  const char* name;
+  int32_t color;
+};
+// The colour names <font color=...> and scripts know.
+std::span<const TqdrNamedColor> NamedColors();
 
 // Tag state of one character.
 struct TqdrHTMLTag {

@@ -1,9 +1,6 @@
 // The report library's runtime module.
 #include "report/report_module.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/date_time.h"
 #include "core/error.h"
 #include "core/reflection.h"
@@ -12,11 +9,14 @@
 #include "report/dataset.h"
 #include "report/dataset_functions.h"
 #include "report/frame.h"
+#include "report/graphics.h"
+#include "report/graphics_module.h"
 #include "report/memo_text.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/picture.h"
 #include "report/report.h"
+#include "report/script_binding.h"
 #include "report/view.h"
 #include "script/class_variable.h"
 #include "script/classes_module.h"
@@ -29,8 +29,7 @@
 namespace report {
 namespace {
 
-using sq::TsqMethodHelper;
-using Helper = sq::TsqHelperMethodEvent;
+using namespace binding;
 
 // Script-side stand-in for the platform's component class between TPersistent
 // and the report components.
@@ -39,40 +38,15 @@ const core::ClassInfo* TComponentClass() {
   return &info;
 }
 
-const core::ClassInfo* TqdrVariablesClass() {
-  static const core::ClassInfo info("TqdrVariables", sq::TPersistentClass());
+// The lines of a memo (its Memo property): the report's own string list.
+const core::ClassInfo* TWideStringsClass() {
+  static const core::ClassInfo info("TWideStrings", sq::TPersistentClass());
   return &info;
 }
 
-template <class T>
-T& Self(core::TObject* o) {
-  auto* t = dynamic_cast<T*>(o);
-  if (!t) throw core::Error("Object reference is nil");
-  return *t;
-}
-
-core::Variant Obj(core::TObject* o) {
-  return o ? core::Variant(o) : core::Variant(int32_t{0});
-}
-
-// A method whose body only needs the instance and the helper.
-template <class T, class F>
-Helper Member(F body) {
-  return [body](core::TObject* o, const core::ClassInfo*, const std::string&,
-                TsqMethodHelper& h) -> core::Variant { return body(Self<T>(o), h); };
-}
-
-template <class T, class F>
-sq::TsqGetPropertyEvent Getter(F body) {
-  return [body](core::TObject* o, const core::ClassInfo*, const std::string&) -> core::Variant {
-    return body(Self<T>(o));
-  };
-}
-
-template <class T, class F>
-sq::TsqSetPropertyEvent Setter(F body) {
-  return [body](core::TObject* o, const core::ClassInfo*, const std::string&,
-                const core::Variant& v) { body(Self<T>(o), v); };
+const core::ClassInfo* TqdrVariablesClass() {
+  static const core::ClassInfo info("TqdrVariables", sq::TPersistentClass());
+  return &info;
 }
 
 std::vector<std::string> LinesOf(const core::Variant& v) {
@@ -85,6 +59,86 @@ std::vector<std::string> LinesOf(const core::Variant& v) {
   TqdrStringList text;
   text.SetText(v.ToString());
   return text.Lines();
+}
+
+int LineIndex(const TqdrStringList& l, const core::Variant& v, bool end = false) {
+  const int i = v.ToInt32();
+  if (i < 0 || i > l.Count() - (end ? 0 : 1))
+    throw core::Error("List index out of bounds (" + std::to_string(i) + ")");
+  return i;
+}
+
+void AddWideStringsClass(sq::TsqScript& s) {
+  sq::TsqClassVariable* c = s.AddClass(TWideStringsClass(), "TPersistent");
+  if (!c) return;
+  using L = TqdrStringList;
+  c->AddMethod("function Add(const S: string): Integer", Member<L>([](L& l, TsqMethodHelper& h) {
+                 l.Add(h.ParamValue(0).ToString());
+                 return core::Variant(int32_t{l.Count() - 1});
+               }));
+  // The report's lines hold no objects: the object is not kept.
+  c->AddMethod("function AddObject(const S: string; AObject: TObject): Integer",
+               Member<L>([](L& l, TsqMethodHelper& h) {
+                 l.Add(h.ParamValue(0).ToString());
+                 return core::Variant(int32_t{l.Count() - 1});
+               }));
+  c->AddMethod("procedure Clear", Member<L>([](L& l, TsqMethodHelper&) {
+                 l.Clear();
+                 return core::Variant();
+               }));
+  c->AddMethod("procedure Delete(Index: Integer)", Member<L>([](L& l, TsqMethodHelper& h) {
+                 l.Delete(LineIndex(l, h.ParamValue(0)));
+                 return core::Variant();
+               }));
+  c->AddMethod("function IndexOf(const S: string): Integer",
+               Member<L>([](L& l, TsqMethodHelper& h) {
+                 return core::Variant(int32_t{l.IndexOf(h.ParamValue(0).ToString())});
+               }));
+  c->AddMethod("procedure Insert(Index: Integer; const S: string)",
+               Member<L>([](L& l, TsqMethodHelper& h) {
+                 l.Insert(LineIndex(l, h.ParamValue(0), true), h.ParamValue(1).ToString());
+                 return core::Variant();
+               }));
+  c->AddMethod("procedure LoadFromFile(const FileName: string)",
+               Member<L>([](L& l, TsqMethodHelper& h) {
+                 l.SetText(ReadPictureFile(h.ParamValue(0).ToString()));
+                 return core::Variant();
+               }));
+  c->AddMethod("procedure SaveToFile(const FileName: string)",
+               Member<L>([](L& l, TsqMethodHelper& h) {
+                 WritePictureFile(h.ParamValue(0).ToString(), l.Text());
+                 return core::Variant();
+               }));
+  for (const char* declaration :
+       {"procedure LoadFromStream(Stream: TStream)", "procedure SaveToStream(Stream: TStream)"})
+    c->AddMethod(declaration, Member<L>([](L&, TsqMethodHelper&) -> core::Variant {
+                   throw core::Error("Streams are not available to report scripts");
+                 }));
+  c->AddProperty("Count", "Integer",
+                 Getter<L>([](L& l) { return core::Variant(int32_t{l.Count()}); }));
+  c->AddProperty("Text", "String", Getter<L>([](L& l) { return core::Variant(l.Text()); }),
+                 Setter<L>([](L& l, const core::Variant& v) { l.SetText(v.ToString()); }));
+  c->AddIndexProperty("Objects", "Integer", "TObject",
+                      [](core::TObject* o, const core::ClassInfo*, const std::string& name,
+                         TsqMethodHelper& h) -> core::Variant {
+                        L& l = Self<L>(o);
+                        LineIndex(l, h.ParamValue(0));
+                        if (name == "OBJECTS.SET") return core::Variant();
+                        return core::Variant(int32_t{0});
+                      },
+                      false);
+  c->AddDefaultProperty("Strings", "Integer", "String",
+                        [](core::TObject* o, const core::ClassInfo*, const std::string& name,
+                           TsqMethodHelper& h) -> core::Variant {
+                          L& l = Self<L>(o);
+                          const int i = LineIndex(l, h.ParamValue(0));
+                          if (name == "STRINGS.SET") {
+                            l.SetLine(i, h.ParamValue(1).ToString());
+                            return core::Variant();
+                          }
+                          return core::Variant(l[i]);
+                        },
+                        false);
 }
 
 void AddDataSetClass(sq::TsqScript& s) {
@@ -282,13 +336,10 @@ void AddViewClasses(sq::TsqScript& s) {
     p->AddMethod("procedure LoadFromFile(filename: String)",
                  Member<TqdrPictureView>([](TqdrPictureView& o, TsqMethodHelper& h) {
                    const std::string name = h.ParamValue(0).ToString();
-                   std::ifstream in(name, std::ios::binary);
-                   if (!in) throw core::Error("Cannot open file \"" + name + "\"");
-                   std::stringstream bytes;
-                   bytes << in.rdbuf();
-                   o.Picture()->LoadFromBytes(bytes.str());
+                   const std::string bytes = ReadPictureFile(name);
+                   o.Picture()->LoadFromBytes(bytes);
                    // A file of no known picture kind would print as nothing.
-                   if (o.Picture()->IsEmpty() && !bytes.str().empty())
+                   if (o.Picture()->IsEmpty() && !bytes.empty())
                      throw core::Error("\"" + name + "\" is not a picture");
                    return core::Variant();
                  }));
@@ -408,6 +459,7 @@ TqdrReportModule::TqdrReportModule(sq::TsqScript& s) : TsqRTTIModule(s) {
   s.AddEnum("TqdrFieldType", "fftNumeric, fftString, fftBoolean");
   s.AddEnum("TqdrFormatKind", "fkText, fkNumeric, fkDateTime, fkBoolean");
 
+  AddWideStringsClass(s);
   AddComponentClasses(s);
   AddDataSetClass(s);
   AddViewClasses(s);
@@ -445,6 +497,7 @@ void RegisterReportScriptModules() {
   static const bool done = [] {
     sq::RegisterSystemModule();
     sq::RegisterClassesModule();
+    sq::RegisterRTTIModule(&sq::MakeRTTIModule<TqdrGraphicsModule>);
     sq::RegisterFormsModule();
     sq::RegisterDialogsModule();
     sq::RegisterRTTIModule(&sq::MakeRTTIModule<TqdrReportModule>);

@@ -396,7 +396,14 @@ core::Variant TInNode::Value() {
   core::Variant l = LeftValue();
   if (auto* set = dynamic_cast<TsqSetNode*>(right_.get()))
     return core::Variant(set->Set().Contains(l));
-  return core::Variant(InArray(l, RightValue()));
+  core::Variant r = RightValue();
+  // A set property reads as its flags (members count 1, 2, 4, ...): a member
+  // is in it when its flag is.
+  if (!r.IsArray() && r.IsOrdinal() && l.IsOrdinal()) {
+    const int64_t flag = l.ToInt64();
+    return core::Variant(flag != 0 && (r.ToInt64() & flag) == flag);
+  }
+  return core::Variant(InArray(l, r));
 }
 
 core::Variant TIsNode::Value() {
@@ -636,7 +643,11 @@ TsqTypeKind TsqExpression::Check(TsqExpressionNode* node, std::string& typeName,
     return l;
   }
   op->SetFlags(l == stInt && r == stInt, l == stBool && r == stBool);
-  const bool skip = code == TsqOperator::Is && l == stClass && r == stClass;
+  // A set member tested against a set property: the member's flag type
+  // (TFontStyles) and the property's element type (TFontStyle) differ.
+  const bool ordinal = (l == stEnum || l == stInt) && (r == stEnum || r == stInt);
+  const bool skip = (code == TsqOperator::Is && l == stClass && r == stClass) ||
+                    (code == TsqOperator::In && ordinal);
   if (!skip && (!TypesCompatible(l, ln, r, rn, script_, false) || !Allowed(l, code))) {
     if (failPos.empty()) failPos = op->SourcePos().empty() ? std::string("0:0") : op->SourcePos();
   }

@@ -161,6 +161,8 @@ void KindOfProperty(const core::PropInfo& p, TsqTypeKind& kind, std::string& typ
     case core::PropKind::Class:
       kind = stClass;
       typeName = p.classType ? p.classType->Name() : std::string("TObject");
+      // A memo's lines are the wide string list class of the report module.
+      if (p.flags & core::pfWideStrings) typeName = "TWideStrings";
       return;
     case core::PropKind::Collection:
       kind = stClass;
@@ -221,12 +223,43 @@ core::Variant TsqPropertyHelper::Value() {
 
 void TsqPropertyHelper::SetValue(const core::Variant& v) {
   core::TObject* obj = ObjectOf(object_);
+  // A set constructor written to a set property: its members' flags joined.
+  const bool isSet = prop_ ? prop_->kind == core::PropKind::Set : Typ() == stEnum;
+  if (isSet && v.IsArray()) {
+    const core::Variant flags(SetFlags(v));
+    if (prop_) {
+      if (!obj) ThrowNilObject();
+      prop_->Set(obj, flags);
+    } else if (onSet_) {
+      onSet_(obj, classRef_, UpperName(), flags);
+    }
+    return;
+  }
   if (prop_) {
     if (!obj) ThrowNilObject();
     prop_->Set(obj, v);
   } else if (onSet_) {
     onSet_(obj, classRef_, UpperName(), v);
   }
+}
+
+int32_t SetFlags(const core::Variant& set) {
+  int32_t flags = 0;
+  if (!set.IsArray()) return set.ToInt32();
+  const auto& items = set.RawArray().items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    // A range a..b (a Null between two members) takes every flag between.
+    if (items[i].IsNull() && i > 0 && i + 1 < items.size()) {
+      const int32_t from = items[i - 1].ToInt32(), to = items[i + 1].ToInt32();
+      for (int bit = 0; bit < 31; ++bit) {
+        const int32_t f = int32_t{1} << bit;
+        if (f > from && f < to) flags |= f;
+      }
+      continue;
+    }
+    if (!items[i].IsNull()) flags |= items[i].ToInt32();
+  }
+  return flags;
 }
 
 // ---------------------------------------------------------------------------

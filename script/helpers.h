@@ -41,6 +41,9 @@ using TsqSetPropertyEvent =
 // The object a value refers to: an object reference, or null for nil (0),
 // Null and Empty.
 core::TObject* ObjectOf(const core::Variant& v);
+// The flags of a set constructor's value (members count 1, 2, 4, ...) joined
+// into one mask; a number is taken as a mask already.
+int32_t SetFlags(const core::Variant& set);
 
 class TsqCustomHelper : public TsqCustomVariable {
  public:
