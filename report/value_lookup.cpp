@@ -60,10 +60,12 @@ core::Variant ConvertNullField(const TqdrReport& report, TqdrDataSet& dataset,
 
 bool IsFieldReference(const TqdrReport& report, const std::string& name, TqdrDataSet*& dataset,
                       std::string& field) {
-  // A field reference is the whole text: Alias."Field" and nothing after the
-  // closing quote, so QDDBBRXX."a" + 1 is left to the compiler.
+  // Any text that starts with a dataset's alias, a dot and a double quote is
+  // a field reference, whatever follows: QDDBBRXX."a" + 1 names the field
+  // `a" + ` (the text after the quote less its last character), which does
+  // not exist. Computing with a field takes the <QDDBBRXX."a"> form.
   GetDatasetAndField(report, name, dataset, field);
-  return dataset && !field.empty() && name.back() == '"' && field.find('"') == std::string::npos;
+  return dataset && !field.empty();
 }
 
 bool IsSystemVariable(const std::string& name) {

@@ -264,7 +264,6 @@ TEST_F(DBDatasetTest, ValueLookupOrder) {
       {"field", "QDDBBRXX.\"NAME\"", true, "O'Neil"},
       {"field_alias_case", "qddbbrxx.\"name\"", true, "O'Neil"},
       {"null_date_converted_to_zero", "QDDBBRXX.\"BORN\"", true, "0"},
-      {"trailing_text_is_no_field", "QDDBBRXX.\"ID\" + 1", false, ""},
       {"dataset_not_in_list", "Other.\"ID\"", false, ""},
       {"page_whole_output", "Page#", true, "3"},
       {"page_in_report", "page", true, "2"},
@@ -285,6 +284,13 @@ TEST_F(DBDatasetTest, ValueLookupOrder) {
   EXPECT_TRUE(LookupValue(report_, counters, nullptr, "QDDBBRXX.\"BORN\"", v));
   EXPECT_TRUE(v.IsNull());
   EXPECT_TRUE(report_.Errors().empty());
+  // Text after the closing quote does not make an expression: the field is
+  // the rest of the text less its last character, and it does not exist.
+  EXPECT_TRUE(LookupValue(report_, counters, nullptr, "QDDBBRXX.\"ID\" + 1", v));
+  EXPECT_TRUE(v.IsNull());
+  ASSERT_EQ(report_.Errors().size(), 1u);
+  EXPECT_NE(report_.Errors()[0].find("字段不存在: QDDBBRXX.\"ID\" + \""), std::string::npos)
+      << report_.Errors()[0];
   ds_.Finalize();
 }
 
