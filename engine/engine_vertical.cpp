@@ -241,6 +241,10 @@ void TqdrEngine::ShowVerticalBand(TqdrBand& band, TqdrBand& host) {
 void TqdrEngine::OutputVerticalPages(TqdrBand& host) {
   const int startPage = pages_.CurrentPage();
   const double y = curY_, x = curX_;
+  // The pages to the right open as fresh pages; the rows go on on the left
+  // one, which is not fresh: its next break must happen.
+  const bool fresh = freshColumn_;
+  const double bodyTop = bodyTop_;
   const int own = host.Run().ownObjectCount;
   std::vector<TqdrComponent*> all = host.Objects();
   // Each part lists only its own cells; the whole list comes back afterwards,
@@ -271,6 +275,8 @@ void TqdrEngine::OutputVerticalPages(TqdrBand& host) {
   pages_.SetCurrentPage(startPage);
   curY_ = y;
   curX_ = x;
+  freshColumn_ = fresh;
+  bodyTop_ = bodyTop;
   pages_.SetAddMode(TqdrAddPageMode::apAppend);
   host.SetAllowSplit(savedAllowSplit_);
   crossHostBand_ = nullptr;

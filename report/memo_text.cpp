@@ -308,10 +308,20 @@ int MemoCalcHeight(TqdrCustomMemoView& memo) {
       LinesHeight(laid.lines, laid.lineHeightPixels, memo.LineSpacing()) + VerticalExtra(memo)));
 }
 
-int MemoCalcWidth(TqdrCustomMemoView& memo) {
-  const TqdrMemoLines& laid = LaidOut(memo, 10000, 10000, kTextAsItStands);
+namespace {
+
+// The width of the text with "[TotalPages#]" filled in with `totalPages`
+// (kTextAsItStands: left as it stands).
+int CalcWidthWith(TqdrCustomMemoView& memo, int totalPages) {
+  const TqdrMemoLines& laid = LaidOut(memo, 10000, 10000, totalPages);
   return static_cast<int>(
       std::lround(LinesWidth(laid.lines, memo.ParagraphGap()) + HorizontalExtra(memo)));
+}
+
+}  // namespace
+
+int MemoCalcWidth(TqdrCustomMemoView& memo) {
+  return CalcWidthWith(memo, kTextAsItStands);
 }
 
 void MemoPrepareSplit(TqdrCustomMemoView& memo) {
@@ -348,8 +358,9 @@ double MemoTakeFittingPart(TqdrCustomMemoView& memo) {
 void TqdrCustomMemoView::Draw(QPainter& canvas, double scaleX, double scaleY, double offsetX,
                               double offsetY) {
   if (AutoWidth() && !IsDesigning()) {
-    // A right-aligned memo keeps its right edge, a centred one its centre.
-    const double before = Width(), after = MemoCalcWidth(*this);
+    // Sized as drawn, after the page count is filled in. A right-aligned
+    // memo keeps its right edge, a centred one its centre.
+    const double before = Width(), after = CalcWidthWith(*this, TotalPages());
     SetWidth(after);
     if (HAlign() == TqdrHAlign::haRight) SetLeft(Left() + before - after);
     if (HAlign() == TqdrHAlign::haCenter) SetLeft(Left() + (before - after) / 2);

@@ -6,7 +6,9 @@
 #include <malloc.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <set>
 
 #include "engine/engine.h"
 #include "engine/pdf_export.h"
@@ -234,6 +236,113 @@ TEST(CrossLayout, CellsOfEveryPartAreFreed) {
   // they are over 4 MB a run (the store itself grows by well under 1 MB).
   EXPECT_LT(used() - before, 6 << 20);
   EXPECT_EQ(1u, rows->Objects().size());
+}
+
+// A layout wider and taller than one page keeps every row: the rows go on
+// down further pages, each with its own pages to the right, and every
+// object lies inside the printable height.
+TEST(CrossLayout, WiderAndTallerThanOnePageKeepsEveryRow) {
+  struct Case {
+    const char* name;
+    int rows;
+    bool pageHeader;
+    int pages;
+  };
+  const Case cases[] = {{"60 rows", 60, false, 4}, {"120 rows under a page header", 120, true, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    report::TqdrReport report;
+    TqdrPreviewPages pages(&report);
+    TqdrEngine engine(report, pages);
+    std::vector<std::string> rowNames, columnNames;
+    for (int i = 1; i <= c.rows; ++i) rowNames.push_back("r" + std::to_string(i));
+    for (int i = 1; i <= 6; ++i) columnNames.push_back("c" + std::to_string(i));
+    Names rowData(rowNames), columnData(columnNames);
+    rowData.SetName("d");
+    columnData.SetName("m");
+    report.Datasets()->AddDataSet(&rowData);
+    report.Datasets()->AddDataSet(&columnData);
+    auto* page = AddPage(report, "Page1");
+    if (c.pageHeader) {
+      auto* header = AddBand<report::TqdrPageHeader>(report, page, "Head", 0, 0, 794, 40);
+      AddMemo(report, header, "Title", "Title", 0, 0, 100);
+    }
+    auto* rows = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, 60, 794, 20);
+    rows->SetDataSet(&rowData);
+    auto* columns = AddBand<report::TqdrMasterData>(report, page, "Columns", 100, 0, 200, 1000);
+    columns->SetVertical(true);
+    columns->SetDataSet(&columnData);
+    AddMemo(report, rows, "RowHeader", "[d.\"V\"]", 0, 0, 100);
+    AddMemo(report, rows, "Cell", "[m.\"V\"]/[d.\"V\"]", 100, 0, 100);
+    ASSERT_TRUE(report.PrepareScript()) << report.ErrorsText();
+    ASSERT_TRUE(engine.BuildPages()) << report.ErrorsText();
+    EXPECT_EQ(c.pages, pages.PageCount());
+    std::multiset<std::string> seen;
+    for (int i = 0; i < pages.PageCount(); ++i) {
+      auto* p = dynamic_cast<report::TqdrReportPage*>(pages.PageAt(i));
+      ASSERT_TRUE(p);
+      // Positions count from the top margin.
+      const double bottom = (p->PaperHeight() - p->TopMargin() - p->BottomMargin()) * 3.77953;
+      for (report::TqdrComponent* o : p->AllObjects()) {
+        auto* m = dynamic_cast<report::TqdrCustomMemoView*>(o);
+        if (!m || m->Text() == "Title") continue;
+        seen.insert(m->Text());
+        EXPECT_LE(m->AbsTop() + m->Height(), bottom + 0.01) << m->Text() << " on page " << i + 1;
+      }
+    }
+    for (const std::string& r : rowNames) {
+      // The row header once on the left and once on the right page; six cells.
+      EXPECT_EQ(2u, seen.count(r)) << r;
+      for (const std::string& col : columnNames) EXPECT_EQ(1u, seen.count(col + "/" + r)) << r;
+    }
+  }
+}
+
+// An auto-width memo holding the page count is sized as drawn, after the
+// count is filled in: the memo aligned after it starts where "PG 1/3" ends,
+// not where "PG 1/[TotalPages#]" would.
+TEST(AutoWidth, PageCountIsFilledInBeforeSizing) {
+  report::TqdrReport report;
+  TqdrPreviewPages pages(&report);
+  TqdrEngine engine(report, pages);
+  auto* page = AddPage(report, "Page1");
+  auto* band = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, 10, 700, 900);
+  band->SetRowCount(3);
+  auto* count = AddMemo(report, band, "Count", "PG [Page#]/[TotalPages#]", 0, 0, 300);
+  count->SetAutoWidth(true);
+  count->SetAlign(report::TqdrAlign::baLeft);
+  auto* next = AddMemo(report, band, "Next", "NEXT", 400, 0, 100);
+  next->SetAlign(report::TqdrAlign::baLeft);
+  ASSERT_TRUE(report.PrepareScript()) << report.ErrorsText();
+  ASSERT_TRUE(engine.BuildPages()) << report.ErrorsText();
+  ASSERT_EQ(3, pages.PageCount());
+  QTemporaryDir dir;
+  TqdrPdfExport pdf;
+  pdf.SetFileName(dir.filePath("count.pdf").toStdString());
+  ASSERT_TRUE(pages.ExportTo(pdf));
+  QProcess text;
+  text.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", dir.filePath("count.pdf"), "-"});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  const QString out = QString::fromUtf8(text.readAllStandardOutput());
+  auto wordLeft = [&out](const QString& word) {
+    const QRegularExpression re(
+        QString("<word xMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(QRegularExpression::escape(word)));
+    QRegularExpressionMatch m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+  };
+  auto wordRight = [&out](const QString& word) {
+    const QRegularExpression re(QString("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" "
+                                        "xMax=\"([0-9.]+)\"[^>]*>%1</word>")
+                                    .arg(QRegularExpression::escape(word)));
+    QRegularExpressionMatch m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+  };
+  const double countEnd = wordRight("1/3"), nextStart = wordLeft("NEXT");
+  ASSERT_GT(countEnd, 0) << out.toStdString();
+  ASSERT_GT(nextStart, 0) << out.toStdString();
+  // The gaps of the two memos (2 px each at 96 dpi, 0.75 pt per px) lie between.
+  EXPECT_GT(nextStart, countEnd);
+  EXPECT_LT(nextStart - countEnd, 8.0) << out.toStdString();
 }
 
 }  // namespace
