@@ -31,7 +31,8 @@ const char kBatchPrintUsage[] =
     "  for one department (--dept, default all) or one record number (--record),\n"
     "  and prints one survey form per row: to a PDF file, or to a printer queue\n"
     "  (--pages like 1-5,8; --copies default 1). The print template\n"
-    "  \"医院出院病人调查表(病案).qr3\" is read from the current directory.\n"
+    "  \"医院出院病人调查表(病案).qr3\" is read from the current directory, else from\n"
+    "  ~/.local/share/his-survey/, else from the installed templates.\n"
     "  Exit status: 0 printed, 1 failed or nothing to print (the reason on stderr),\n"
     "  2 bad arguments.\n";
 

@@ -43,18 +43,22 @@ void EnsureServerRunning() {
   }
 }
 
-bool ConnectDatabase() {
+void OpenDatabase() {
   TfrmDB& dm = DataModule();
   const ConnectionSettings& c = Globals().Connection;
+  dm.DBHis.Close();
+  dm.DBHis.SetParam("SQLPASSTHRU MODE", "SHARED NOAUTOCOMMIT");
+  dm.DBHis.SetParam("DATABASE NAME", c.DatabaseName);
+  dm.DBHis.SetParam("SERVER NAME", c.ServerName);
+  dm.DBHis.SetParam("USER NAME", c.DbUserName);
+  dm.DBHis.SetParam("PassWord", c.DbPassword);
+  dm.DBHis.SetBaseDir(Globals().ExeDir);
+  dm.DBHis.Open();
+}
+
+bool ConnectDatabase() {
   try {
-    dm.DBHis.Close();
-    dm.DBHis.SetParam("SQLPASSTHRU MODE", "SHARED NOAUTOCOMMIT");
-    dm.DBHis.SetParam("DATABASE NAME", c.DatabaseName);
-    dm.DBHis.SetParam("SERVER NAME", c.ServerName);
-    dm.DBHis.SetParam("USER NAME", c.DbUserName);
-    dm.DBHis.SetParam("PassWord", c.DbPassword);
-    dm.DBHis.SetBaseDir(Globals().ExeDir);
-    dm.DBHis.Open();
+    OpenDatabase();
     return true;
   } catch (const std::exception& e) {
     ShowErrorBox(std::string("数据库连接失败！") + e.what());

@@ -22,7 +22,9 @@ void OpenQuery(platform::DbQuery& query, std::initializer_list<std::string> line
 
 // Makes sure the server of `ServerName` answers; bounded, never reports anything.
 void EnsureServerRunning();
-// Opens the session with the connection settings; on failure shows
+// Opens the session with the connection settings; raises with the driver's text.
+void OpenDatabase();
+// OpenDatabase; on failure shows
 // "数据库连接失败！" + message, asks the application to end and returns false.
 bool ConnectDatabase();
 

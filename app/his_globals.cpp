@@ -2,10 +2,10 @@
 #include "app/his_globals.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <memory>
 
 #include "app/password.h"
+#include "app/working_folders.h"
 #include "core/date_time.h"
 #include "core/text_util.h"
 #include "platform/settings/ini_settings.h"
@@ -36,9 +36,7 @@ void InitPrivateGlobals(const std::string& exeDir) {
   g.SystemNumber.assign(1, '3');  // not = "3": GCC 12 warns falsely (-Wrestrict) on the literal
   g.ExeDir = exeDir;
   if (g.ExeDir.empty() || g.ExeDir.back() != '/') g.ExeDir.push_back('/');
-  QDir dir(QString::fromUtf8(g.ExeDir));
-  for (const char* folder : {"Templet", "Backup"})
-    if (!dir.exists(folder)) dir.mkdir(folder);  // failure is ignored: later steps report it
+  CreateWorkingFolders();  // failure is ignored: later steps report it
 }
 
 const platform::IniSettings& Registry() {

@@ -52,7 +52,8 @@ struct HisGlobals {
 
 HisGlobals& Globals();
 
-// Title, date formats, system number, ExeDir and the Templet/Backup folders.
+// Title, date formats, system number, ExeDir and the Templet/Backup folders
+// (app/working_folders.h says where they are).
 void InitPrivateGlobals(const std::string& exeDir);
 void ApplyDateFormats();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/admin_commands.h"
 #include "app/batch_export.h"
 #include "app/batch_print.h"
 #include "app/password.h"
@@ -24,6 +25,8 @@ const char kUsage[] =
     "export --help)\n"
     "       survey password encode TEXT     print the scrambled form of TEXT\n"
     "       survey password decode TEXT     print the clear form of a scrambled TEXT\n"
+    "       survey settings ...             write the settings file (survey settings --help)\n"
+    "       survey check                    say whether the clerk's road works on this desktop\n"
     "       survey --help                   show this text\n";
 
 int PasswordCommand(int argc, char** argv) {
@@ -59,6 +62,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "password") == 0) return PasswordCommand(argc, argv);
     if (std::strcmp(argv[1], "print") == 0) return app::RunBatchPrint(argc, argv);
     if (std::strcmp(argv[1], "export") == 0) return app::RunBatchExport(argc, argv);
+    if (std::strcmp(argv[1], "settings") == 0) return app::RunSettingsCommand(argc, argv);
+    if (std::strcmp(argv[1], "check") == 0) return app::RunCheckCommand(argc, argv);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;

@@ -304,8 +304,8 @@ void TFrmMain::BtnExitClick() {
 }
 
 void TFrmMain::DesignTemplate() {
-  std::string path = Globals().ExeDir + "医院出院病人调查表.qr3";
-  if (!QFileInfo::exists(QString::fromUtf8(path))) {
+  const std::string path = FindDesignTemplate();  // beside the executable, then installed
+  if (path.empty()) {
     std::string dir = Globals().ExeDir;
     MessageRequest r;
     r.text =

@@ -8,6 +8,7 @@
 
 #include "app/his_globals.h"
 #include "app/messages.h"
+#include "app/working_folders.h"
 #include "core/atomic_file.h"
 #include "core/error.h"
 #include "platform/db/db_query.h"
@@ -84,12 +85,12 @@ void TSurveyPrint::OpenRows(const std::string& recordNo, const std::string& mode
 }
 
 bool TSurveyPrint::TemplateExists() {
-  return QFileInfo::exists(QDir::current().filePath(QString::fromUtf8(kSurveyTemplate)));
+  return !FindPrintTemplate().empty();
 }
 
 void TSurveyPrint::LoadTemplate() {
   report::TqdrReport& r = *report_;
-  r.LoadFromFile(kSurveyTemplate);
+  r.LoadFromFile(FindPrintTemplate());
   // The template also names QDDBBRXX as the report's own dataset, which would
   // run the whole report once per row over the band that already walks them.
   r.SetDataSet(nullptr);
@@ -102,9 +103,9 @@ void TSurveyPrint::LoadTemplate() {
 }
 
 void OfferDesignForPrinting(const std::string& designPath) {
-  const QString printPath = QDir::current().filePath(QString::fromUtf8(kSurveyTemplate));
-  const QFileInfo design(QString::fromStdString(designPath)), print(printPath);
-  if (print.exists() && design.canonicalFilePath() == print.canonicalFilePath()) return;
+  const std::string found = FindPrintTemplate();
+  const QFileInfo design(QString::fromStdString(designPath)), print(QString::fromStdString(found));
+  if (!found.empty() && design.canonicalFilePath() == print.canonicalFilePath()) return;
   auto read = [](const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -113,17 +114,26 @@ void OfferDesignForPrinting(const std::string& designPath) {
   };
   std::string bytes, printed;
   if (!read(designPath, bytes)) return;  // nothing readable to offer
-  if (read(printPath.toStdString(), printed) && printed == bytes) return;
+  if (!found.empty() && read(found, printed) && printed == bytes) return;
+  const std::string target = PrintTemplateTarget(found);
+  if (target.empty()) {
+    ShowErrorBox(std::string("打印模板 ") + found + " 只读，不能用新的设计替换它，请和管理员联系！");
+    return;
+  }
   MessageRequest r;
   r.caption = "提示";
   r.icon = MessageIcon::Question;
   r.buttons = MessageButtons::YesNo;
   r.defaultNo = true;  // the print template is replaced only on a deliberate Yes
   r.text = std::string("设计已保存。单个打印和全部打印使用打印模板 [") + kSurveyTemplate + "]，" +
-           (print.exists() ? "是否用新的设计替换它？" : "是否把新的设计保存为打印模板？");
+           (found.empty() ? "是否把新的设计保存为打印模板？" : "是否用新的设计替换它？");
+  if (!found.empty() && target != found) r.text += "\n原打印模板 " + found + " 只读，不会改动。";
+  r.text += "\n将写入：" + target;
   if (MessageBox(r) != MessageAnswer::Yes) return;
   try {
-    core::AtomicFile out(printPath.toStdString());
+    const QString folder = QFileInfo(QString::fromStdString(target)).absolutePath();
+    if (!QDir().mkpath(folder)) throw core::Error("Cannot create folder " + folder.toStdString());
+    core::AtomicFile out(target);
     out.Write(bytes.data(), bytes.size());
     out.Commit();
   } catch (const std::exception& e) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/working_folders.h"
+
 namespace platform {
 class DbQuery;
 class DbSession;
@@ -18,7 +20,7 @@ class TqdrReport;
 
 namespace app {
 
-inline constexpr const char* kSurveyTemplate = "医院出院病人调查表(病案).qr3";
+inline constexpr const char* kSurveyTemplate = kPrintTemplate;
 inline constexpr const char* kNoTemplateMessage =
     "[医院出院病人调查表(病案).QR3]打印模板不存在，请和管理员联系！";
 inline constexpr const char* kPrintFailedMessage = "打印失败，请重试或者联系管理员！";
@@ -37,7 +39,8 @@ class TSurveyPrint {
   // Mode "0": the record `recordNo` only; any other mode every row of the view.
   // Database errors are raised.
   void OpenRows(const std::string& recordNo, const std::string& mode);
-  // Whether the template file is in the current working directory.
+  // Whether the print template is found (current folder, user's folder,
+  // installed templates: FindPrintTemplate).
   static bool TemplateExists();
   // Loads the template and fills its named memos; raises when the template
   // is damaged or lacks one of them.
@@ -52,9 +55,11 @@ class TSurveyPrint {
 
 // After the design template `designPath` was saved in the designer: printing
 // reads the print template, a file of its own, so the clerk is asked whether
-// the saved design replaces it (or becomes it, when there is none). Nothing
-// is asked when both are the same file or hold the same bytes. The copy is
-// written through a temporary file; a failure is shown and leaves the old file.
+// the saved design replaces it (or becomes it, when there is none); the
+// question names the file written (PrintTemplateTarget: the user's folder in
+// place of a read-only installed template). Nothing is asked when both are the
+// same file or hold the same bytes. The copy is written through a temporary
+// file; a failure is shown and leaves the old file.
 void OfferDesignForPrinting(const std::string& designPath);
 
 // 单个打印 / 全部打印 in the window: rows, template, preview and print dialog,

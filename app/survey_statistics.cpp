@@ -2,10 +2,9 @@
 #include "app/survey_statistics.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "app/data_module.h"
-#include "app/his_globals.h"
+#include "app/working_folders.h"
 #include "core/text_util.h"
 #include "platform/db/db_query.h"
 
@@ -53,9 +52,9 @@ TStatisticsOutcome RunSurveyStatistics(platform::DbQuery& q, const TSurveySelect
     detail = "模板文件名 \"" + templateName + "\" 无效：不能含路径分隔符或 \"..\"";
     return TStatisticsOutcome::soFailed;
   }
-  QDir exeDir(QString::fromUtf8(Globals().ExeDir));
-  if (!QFileInfo(exeDir.filePath("Templet")).isDir()) exeDir.mkdir("Templet");
-  q.FieldByName("BBMB00").SaveToFile(Globals().ExeDir + "Templet/" + templateName);
+  const std::string templet = WorkingFolder("Templet");
+  QDir().mkpath(QString::fromUtf8(templet));
+  q.FieldByName("BBMB00").SaveToFile(templet + templateName);
   progress(65);
 
   // The procedure call is parsed into bound parameters by the database layer.

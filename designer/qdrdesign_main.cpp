@@ -10,6 +10,7 @@
 
 #include "designer/design_datasets.h"
 #include "designer/designer.h"
+#include "designer/designer_form.h"
 #include "platform/db/db_session.h"
 #include "report/collections.h"
 #include "report/dataset.h"
@@ -22,9 +23,12 @@ namespace {
 
 const char* const kUsage =
     "usage: qdrdesign [FILE.qr3] [--sqlite DB | --odbc CONNECTION] [--dataset NAME=SQL]...\n"
+    "                 [--save-as OUT.qr3]\n"
     "  opens the report designer on FILE (a new template when it does not exist yet);\n"
     "  each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL;\n"
-    "  with a database the new-report wizard also takes SQL written for it.\n";
+    "  with a database the new-report wizard also takes SQL written for it.\n"
+    "  --save-as: the designer opens, saves the template as OUT and closes\n"
+    "  (exit status 0 saved, 1 not saved).\n";
 
 class Boxes : public report::TqdrMessageBoxes {
  public:
@@ -43,12 +47,12 @@ class Boxes : public report::TqdrMessageBoxes {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file, sqlite, odbc;
+  std::string file, sqlite, odbc, saveAs;
   std::vector<std::pair<std::string, std::string>> datasets;
   bool bad = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--sqlite" || a == "--odbc" || a == "--dataset") {
+    if (a == "--sqlite" || a == "--odbc" || a == "--dataset" || a == "--save-as") {
       if (i + 1 >= argc) {
         bad = true;
         break;
@@ -56,6 +60,10 @@ int main(int argc, char** argv) {
       const std::string v = argv[++i];
       if (a == "--sqlite") sqlite = v;
       if (a == "--odbc") odbc = v;
+      if (a == "--save-as") {
+        saveAs = v;
+        bad = bad || v.empty();
+      }
       if (a == "--dataset") {
         const size_t eq = v.find('=');
         if (eq == std::string::npos || eq == 0)
@@ -132,8 +140,21 @@ int main(int argc, char** argv) {
       bound.push_back(report::QueryDataset(session, name, sql));
       return static_cast<report::TqdrDataSet*>(bound.back().dataset.get());
     };
-  designer::ShowDesigner(*rep, file, nullptr, addDatasets, offered, query);
+  int status = 0;
+  if (saveAs.empty()) {
+    designer::ShowDesigner(*rep, file, nullptr, addDatasets, offered, query);
+  } else {
+    // The window as the clerk gets it, saved through its own Save As.
+    designer::TqdrDesignerForm form(*rep, file);
+    form.AskFileName = [&saveAs] { return saveAs; };
+    form.ShowError = [](const std::string& message) { std::cerr << "qdrdesign: " << message << "\n"; };
+    form.show();
+    QCoreApplication::processEvents();
+    status = form.SaveAs() ? 0 : 1;
+    form.AskSave = [] { return 1; };  // saved or reported: closing asks nothing
+    form.close();
+  }
   rep.reset();  // its dataset list refers to the bound datasets
   session.Close();
-  return 0;
+  return status;
 }
