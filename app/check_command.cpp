@@ -177,8 +177,7 @@ void CheckTemplates(Lines& out) {
 }
 
 void CheckPrinters(Lines& out) {
-  engine::TqdrPrinters& printers = engine::Printers();
-  printers.Refresh();
+  engine::TqdrPrinters& printers = engine::Printers();  // the queues CUPS lists now
   if (!printers.HasPhysicalPrinters()) {
     out.Fail("打印机：CUPS 没有列出打印机，只能打印到文件");
     return;

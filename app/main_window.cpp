@@ -304,7 +304,8 @@ void TFrmMain::BtnExitClick() {
 }
 
 void TFrmMain::DesignTemplate() {
-  const std::string path = FindDesignTemplate();  // beside the executable, then installed
+  // Beside the executable, then installed; a read-only one is edited as the clerk's copy.
+  const std::string path = DesignTemplateForEditing();
   if (path.empty()) {
     std::string dir = Globals().ExeDir;
     MessageRequest r;

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/his_globals.h"
+#include "core/atomic_file.h"
 
 #ifndef SURVEY_INSTALLED_DATA
 #define SURVEY_INSTALLED_DATA "../share/his-survey"
@@ -87,6 +91,29 @@ std::string FindPrintTemplate() {
 
 std::string FindDesignTemplate() {
   return FindTemplate(DesignTemplatePlaces());
+}
+
+std::string DesignTemplateForEditing() {
+  const std::string found = FindDesignTemplate();
+  if (found.empty()) return found;
+  const QFileInfo info(QString::fromUtf8(found));
+  if (FolderWritable(info.absolutePath().toUtf8().toStdString()) &&
+      ::access(found.c_str(), W_OK) == 0)
+    return found;
+  const std::string copy = UserDataDir() + kDesignTemplate;
+  if (QFileInfo(QString::fromUtf8(copy)).isFile()) return copy;  // the clerk's edits so far
+  try {
+    std::ifstream in(found, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (!in.good() && !in.eof()) return found;
+    if (!QDir().mkpath(QString::fromUtf8(UserDataDir()))) return found;
+    core::AtomicFile out(copy);
+    out.Write(bytes.data(), bytes.size());
+    out.Commit();
+    return copy;
+  } catch (const std::exception&) {
+    return found;  // the designer's save then says why it cannot write
+  }
 }
 
 std::string PrintTemplateTarget(const std::string& found) {

@@ -45,6 +45,10 @@ std::vector<TemplatePlace> DesignTemplatePlaces();
 std::string FindTemplate(const std::vector<TemplatePlace>& places);
 std::string FindPrintTemplate();
 std::string FindDesignTemplate();
+// The design template the designer opens: the one found when it may be
+// saved in place, else the clerk's copy in the user's folder (made from the
+// found one on first use). Empty when there is none.
+std::string DesignTemplateForEditing();
 // Where a new print template is written so that printing reads it: over the
 // one read (`found`, may be empty) when its folder and file are writable; when
 // none was found, the current folder if writable, else the user's folder; the
