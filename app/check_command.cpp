@@ -185,18 +185,23 @@ void CheckPrinters(Lines& out) {
   std::string names;
   for (int i = 0; i < printers.PrinterCount(); ++i)
     names += (names.empty() ? "" : "、") + printers.Printers()[i];
-  out.Pass("打印机：" + names + "（默认 " + printers.DefaultPrinterName() + "）");
+  const std::string byDefault = printers.DefaultPrinterName();
+  out.Pass("打印机：" + names + (byDefault.empty() ? "（没有设默认打印机）" : "（默认 " + byDefault + "）"));
 }
 
 void CheckWorkingFolders(Lines& out) {
-  for (const char* name : {"Templet", "Backup"}) {
+  // The statistics save the report's template into Templet; nothing uses Backup.
+  for (const bool templet : {true, false}) {
+    const char* name = templet ? "Templet" : "Backup";
     const std::string folder = WorkingFolder(name);
     const QString dir = QString::fromStdString(folder);
     QTemporaryFile probe(dir + QStringLiteral(".check-XXXXXX"));
     if (QDir().mkpath(dir) && probe.open())
       out.Pass(std::string("工作目录 ") + name + "：" + folder + " 可写");
-    else
+    else if (templet)
       out.Fail(std::string("工作目录 ") + name + "：" + folder + " 不能写入，查询会失败");
+    else
+      out.Warn(std::string("工作目录 ") + name + "：" + folder + " 不能写入");
   }
 }
 

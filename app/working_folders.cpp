@@ -93,13 +93,22 @@ std::string FindDesignTemplate() {
   return FindTemplate(DesignTemplatePlaces());
 }
 
+namespace {
+
+// Whether a template may be replaced in place: never an installed one (even
+// for an account allowed to), else when its file and folder are writable.
+bool ReplaceableInPlace(const std::string& path) {
+  const QFileInfo info(QString::fromUtf8(path));
+  const std::string folder = WithSlash(info.absolutePath().toUtf8().toStdString());
+  return folder != InstalledTemplateDir() && FolderWritable(folder) &&
+         ::access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 std::string DesignTemplateForEditing() {
   const std::string found = FindDesignTemplate();
-  if (found.empty()) return found;
-  const QFileInfo info(QString::fromUtf8(found));
-  if (FolderWritable(info.absolutePath().toUtf8().toStdString()) &&
-      ::access(found.c_str(), W_OK) == 0)
-    return found;
+  if (found.empty() || ReplaceableInPlace(found)) return found;
   const std::string copy = UserDataDir() + kDesignTemplate;
   if (QFileInfo(QString::fromUtf8(copy)).isFile()) return copy;  // the clerk's edits so far
   try {
@@ -119,11 +128,8 @@ std::string DesignTemplateForEditing() {
 std::string PrintTemplateTarget(const std::string& found) {
   const std::string user = UserDataDir() + kPrintTemplate;
   if (found.empty()) return FolderWritable(CurrentDir()) ? CurrentDir() + kPrintTemplate : user;
-  const QFileInfo info(QString::fromUtf8(found));
   // The file is replaced by a rename, so its folder must take new files too.
-  if (FolderWritable(info.absolutePath().toUtf8().toStdString()) &&
-      ::access(found.c_str(), W_OK) == 0)
-    return found;
+  if (ReplaceableInPlace(found)) return found;
   // A copy in the user's folder is read first only when the one read lies after it.
   return found == InstalledTemplateDir() + kPrintTemplate ? user : std::string();
 }

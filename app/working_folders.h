@@ -46,11 +46,12 @@ std::string FindTemplate(const std::vector<TemplatePlace>& places);
 std::string FindPrintTemplate();
 std::string FindDesignTemplate();
 // The design template the designer opens: the one found when it may be
-// saved in place, else the clerk's copy in the user's folder (made from the
+// saved in place (never an installed one), else the clerk's copy in the user's folder (made from the
 // found one on first use). Empty when there is none.
 std::string DesignTemplateForEditing();
 // Where a new print template is written so that printing reads it: over the
-// one read (`found`, may be empty) when its folder and file are writable; when
+// one read (`found`, may be empty) when its folder and file are writable and
+// it is not the installed one; when
 // none was found, the current folder if writable, else the user's folder; the
 // user's folder in place of a read-only installed one. Empty when a read-only
 // template would still be read first.

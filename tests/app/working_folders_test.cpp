@@ -96,26 +96,28 @@ TEST_F(WorkingFoldersTest, DesignTemplateBesideTheExecutableThenInstalled) {
   EXPECT_EQ(app::FindDesignTemplate(), beside);
 }
 
-// A design template that cannot be saved in place is edited as the clerk's
-// copy, made once and kept with its edits.
-TEST_F(WorkingFoldersTest, ReadOnlyDesignTemplateIsEditedAsTheUsersCopy) {
+// A design template that cannot be saved in place (an installed one, even
+// for root; a read-only one) is edited as the clerk's copy, made once and
+// kept with its edits.
+TEST_F(WorkingFoldersTest, DesignTemplateIsEditedWhereItCanBeSaved) {
   EXPECT_EQ(app::DesignTemplateForEditing(), "");
   const std::string installed = Put("share/his-survey/templates", app::kDesignTemplate, "shipped");
   const std::string user = Path("user/his-survey").toStdString() + "/" + app::kDesignTemplate;
-  if (::geteuid() == 0) {
-    EXPECT_EQ(app::DesignTemplateForEditing(), installed) << "root may save in place";
-    GTEST_SKIP() << "root writes everywhere: the read-only case needs a user";
-  }
-  ASSERT_TRUE(QFile::setPermissions(Path("share/his-survey/templates"),
-                                    QFile::ReadOwner | QFile::ExeOwner));
   EXPECT_EQ(app::DesignTemplateForEditing(), user);
   EXPECT_EQ(ReadFile(user), "shipped");
   std::ofstream(user, std::ios::binary) << "edited";
   EXPECT_EQ(app::DesignTemplateForEditing(), user);
   EXPECT_EQ(ReadFile(user), "edited") << "the clerk's edits are kept";
   EXPECT_EQ(ReadFile(installed), "shipped");
-  QFile::setPermissions(Path("share/his-survey/templates"),
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  const std::string beside = Put("bin", app::kDesignTemplate, "portable");
+  EXPECT_EQ(app::DesignTemplateForEditing(), beside) << "a writable one is edited in place";
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere: the read-only case needs a user";
+  QFile::remove(QString::fromStdString(user));
+  ASSERT_TRUE(QFile::setPermissions(Path("bin"), QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_EQ(app::DesignTemplateForEditing(), user);
+  EXPECT_EQ(ReadFile(user), "portable");
+  QFile::setPermissions(Path("bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // An installed tree is never written, even by an account allowed to; a tree

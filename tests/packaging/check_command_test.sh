@@ -89,6 +89,7 @@ mv "$work/aside.qr3" "$templates/医院出院病人调查表(病案).qr3"
 printf 'not a folder' >"$work/file"
 broken "unwritable working folder" "[失败] 工作目录 Templet：$work/file/his-survey/Templet/ 不能写入" \
   XDG_DATA_HOME="$work/file"
+check "unwritable Backup only warns" grep -qF "[警告] 工作目录 Backup：$work/file/his-survey/Backup/ 不能写入" <<<"$out"
 
 if [ "$baseline" -eq 0 ]; then
   broken "no printer" "[失败] 打印机：CUPS 没有列出打印机" CUPS_SERVER="$work/no-cups.sock"

@@ -80,13 +80,18 @@ check "the statistics saved the report's template in the user's folder" \
 check "survey export to CSV" as_clerk "$bin/survey" export "${sel[@]}" --csv rows.csv
 check "the CSV holds rows" test "$(wc -l <"$work/out/rows.csv")" -gt 1
 check "survey export to XLSX" as_clerk "$bin/survey" export "${sel[@]}" --xlsx rows.xlsx
-check "the workbook opens" python3 -c "
+# Debian's python3 with python3-openpyxl, whatever python3 comes first on PATH.
+check "the workbook opens" /usr/bin/python3 -c "
 import openpyxl, sys
 sys.exit(0 if openpyxl.load_workbook('$work/out/rows.xlsx').active.max_row > 1 else 1)"
 templates=$prefix/share/his-survey/templates
-check "qdr renders the installed print template" as_clerk "$bin/qdr" render \
-  "$templates/医院出院病人调查表(病案).qr3" --sqlite "$work/db/VLK.db" \
-  --dataset 'QDDBBRXX=select * from VW_BA_CYBRDC' --pdf render.pdf
+# The print template names its band's dataset as the report's too, which the
+# program clears before it prints; qdr gets a copy without it.
+LC_ALL=C sed 's/<TqdrReport \(Version="[^"]*"\) DataSet="QDDBBRXX" DataSetName="QDDBBRXX"/<TqdrReport \1/' \
+  "$templates/医院出院病人调查表(病案).qr3" >"$work/survey-form.qr3"
+check "qdr renders the survey form" as_clerk "$bin/qdr" render "$work/survey-form.qr3" \
+  --sqlite "$work/db/VLK.db" --dataset 'QDDBBRXX=select * from VW_BA_CYBRDC' --pdf render.pdf
+check "the rendered forms have pages" test "$(pdfinfo "$work/out/render.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')" -gt 0
 check "qdrdesign opens the design template and saves a copy" as_clerk "$bin/qdrdesign" \
   "$templates/医院出院病人调查表.qr3" --save-as design-copy.qr3
 check "the copy loads" "$bin/qdr" resave "$work/out/design-copy.qr3" "$work/resaved.qr3"
