@@ -7,8 +7,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-build=$1
-src=$2
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/usr
@@ -100,5 +100,28 @@ cp "$templates/医院出院病人调查表(病案).qr3" "$work/cwd/"
 run_check
 check "print template of the current folder" has_line "$out" \
   "[通过] 打印模板：$work/cwd/医院出院病人调查表(病案).qr3（当前目录）"
+
+# A server through ODBC (./test starts PostgreSQL): the survey side of the
+# database only, so the login tables are missing and said to be.
+if [ -n "${SURVEY_TEST_PG_PORT:-}" ] && command -v psql >/dev/null; then
+  pg=(psql -h 127.0.0.1 -p "$SURVEY_TEST_PG_PORT" -U postgres -q -v ON_ERROR_STOP=1)
+  db=survey_check_$$
+  if "${pg[@]}" -c "CREATE DATABASE $db" >/dev/null &&
+    "${pg[@]}" -d "$db" -f "$src/data/postgres/survey_pg.sql" >/dev/null 2>&1; then
+    "$survey" settings --file "$work/pg.ini" --database "$db" --user postgres \
+      --server "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=$SURVEY_TEST_PG_PORT;Database=$db;Username=postgres" >/dev/null
+    run_check HIS_SETTINGS="$work/pg.ini"
+    for line in "[通过] 视图 VW_BA_CYBRDC：存在" "[通过] 存储过程 SP_BA_SYBRDC：存在" "[通过] 表 XT_BBMC00：存在"; do
+      check "PostgreSQL: $line" has_line "$out" "$line"
+    done
+    check "PostgreSQL: the login table is missing" grep -qF "[失败] 表 XT_YGBM00：不存在或不能读取（" <<<"$out"
+    check "PostgreSQL: exit status 1" test "$status" -eq 1
+  else
+    check "PostgreSQL database for the check" false
+  fi
+  "${pg[@]}" -c "DROP DATABASE IF EXISTS $db" >/dev/null 2>&1
+else
+  echo "note: no PostgreSQL server (./test starts one); the ODBC case is not run"
+fi
 
 exit $((failures > 0))

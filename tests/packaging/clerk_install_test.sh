@@ -10,8 +10,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-build=$1
-src=$2
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: this test creates an ordinary account and runs as it, which needs root"
   exit 77
