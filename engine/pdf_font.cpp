@@ -22,6 +22,30 @@ namespace {
 constexpr const char* kTables[] = {"OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
                                    "hmtx", "loca", "maxp", "name", "post", "prep"};
 
+bool Embedded(hb_tag_t tag) {
+  for (const char* t : kTables)
+    if (hb_tag_from_string(t, 4) == tag) return true;
+  return false;
+}
+
+// Tells the subsetter to leave out every table of the face but kTables. Not
+// only smaller: the subsetter gives up on a table whose subset would exceed
+// 16 times its original size, which a tiny layout table does once the glyphs
+// kept at their indexes break its few glyph ranges into many (the 102-byte
+// GDEF of the Ming face fails at about 825 scattered glyphs).
+void DropOtherTables(hb_face_t* face, hb_subset_input_t* input) {
+  hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  hb_tag_t tags[64];
+  for (unsigned start = 0;;) {
+    unsigned count = 64;
+    hb_face_get_table_tags(face, start, &count, tags);
+    for (unsigned i = 0; i < count; ++i)
+      if (!Embedded(tags[i])) hb_set_add(drop, tags[i]);
+    if (count < 64) break;
+    start += count;
+  }
+}
+
 uint16_t U16(const QByteArray& t, int at) {
   if (at + 2 > t.size()) return 0;
   return static_cast<uint16_t>((static_cast<uint8_t>(t[at]) << 8) |
@@ -241,6 +265,7 @@ void TqdrPdfFont::Build(int cidFontId, int descriptorId, int toUnicodeId, int fo
   hb_set_t* keep = hb_subset_input_glyph_set(input);
   hb_set_add(keep, 0);
   for (uint32_t g : glyphs_) hb_set_add(keep, g);
+  DropOtherTables(face_, input);
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
   hb_face_t* subset = hb_subset_or_fail(face_, input);
   hb_subset_input_destroy(input);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +23,8 @@
 #include "core/reflection.h"
 #include "engine/preview_pages.h"
 #include "report/band.h"
+#include "report/font.h"
+#include "report/font_substitutions.h"
 #include "report/page.h"
 #include "report/report.h"
 #include "report/types.h"
@@ -257,6 +261,158 @@ class PrintedReport {
   std::unique_ptr<engine::TqdrPreviewPages> store;
   std::vector<MarkedPage> templates;
 };
+
+// Every Chinese character of GB2312 (6,763) in code order, as the system's
+// converter decodes them: their glyphs lie scattered over the Ming face.
+inline std::vector<std::string> Gb2312Hanzi() {
+  std::vector<std::string> out;
+  iconv_t cd = iconv_open("UTF-8", "GB2312");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  for (int row = 0xB0; row <= 0xF7; ++row)
+    for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+      char in[2] = {static_cast<char>(row), static_cast<char>(cell)}, buf[8];
+      char *from = in, *to = buf;
+      size_t left = 2, room = sizeof buf;
+      if (iconv(cd, &from, &left, &to, &room) != static_cast<size_t>(-1))
+        out.emplace_back(buf, static_cast<size_t>(to - buf));
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  iconv_close(cd);
+  return out;
+}
+
+// Prepared pages of text lines in the form's Song face: one memo per page
+// holding `linesPerPage` lines.
+class TextReport {
+ public:
+  TextReport() {
+    RegisterReportClasses();
+    InstallFontSubstitutions();
+    report = std::make_unique<TqdrReport>();
+    store = std::make_unique<engine::TqdrPreviewPages>(report.get());
+    page = new TqdrReportPage(report.get());
+    page->SetName("Page1");
+    page->SetLeftMargin(kMarginMm);
+    page->SetTopMargin(kMarginMm);
+    band = new TqdrMasterData(page);
+    band->SetName("MasterData1");
+    band->SetBounds(0, 0, 720, 1050);
+    memo = new TqdrMemoView(band);
+    memo->SetName("Text");
+    memo->SetBounds(0, 0, 720, 1050);
+    memo->Font()->SetName("宋体");
+    memo->Font()->SetSize(9);
+  }
+
+  void Prepare(const std::vector<std::string>& lines, size_t linesPerPage) {
+    store->ClearAll();
+    store->OpenStore();
+    store->RegisterSourcePage(page);
+    for (size_t i = 0; i < lines.size(); i += linesPerPage) {
+      std::string text;
+      for (size_t k = i; k < std::min(lines.size(), i + linesPerPage); ++k)
+        text += (k > i ? "\n" : "") + lines[k];
+      memo->SetText(text);
+      store->StartOutputPage(page);
+      store->AppendBand(band);
+    }
+    store->CloseStore();
+  }
+
+  std::unique_ptr<TqdrReport> report;
+  std::unique_ptr<engine::TqdrPreviewPages> store;
+  TqdrReportPage* page;
+  TqdrMasterData* band;
+  TqdrMemoView* memo;
+};
+
+// The text of a PDF file with every blank and page break taken out.
+inline std::string PdfTextWithoutBlanks(const std::string& file) {
+  std::string text = Run("pdftotext " + Quote(file) + " -");
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\f'; });
+  return text;
+}
+
+// pdffonts' table of a PDF file: one row per font.
+struct PdfFontRow {
+  std::string name, type, emb, sub, uni, line;
+};
+
+inline std::vector<PdfFontRow> PdfFonts(const std::string& file) {
+  std::vector<PdfFontRow> rows;
+  std::istringstream in(Run("pdffonts " + Quote(file)));
+  std::string line;
+  for (int n = 0; std::getline(in, line); ++n) {
+    if (n < 2 || line.empty()) continue;
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() < 7) continue;
+    const size_t k = f.size();
+    // name, type words, encoding, emb, sub, uni, object, generation
+    PdfFontRow row{f[0], "", f[k - 5], f[k - 4], f[k - 3], line};
+    for (size_t i = 1; i + 6 < k; ++i) row.type += (row.type.empty() ? "" : " ") + f[i];
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Every font embedded as a subset whose name carries a six-capital tag.
+inline void ExpectTaggedEmbeddedSubsets(const std::vector<PdfFontRow>& fonts) {
+  EXPECT_FALSE(fonts.empty());
+  const std::regex tagged(R"(^[A-Z]{6}\+.+)");
+  for (const PdfFontRow& f : fonts) {
+    EXPECT_TRUE(std::regex_match(f.name, tagged)) << f.line;
+    EXPECT_EQ(f.emb, "yes") << f.line;
+    EXPECT_EQ(f.sub, "yes") << f.line;
+  }
+}
+
+// Blocks of `size` pixels, from the top left corner of each image, where one
+// image has ink (at least `minInk` pixels darker than light grey) and the
+// other has less than `ratio` of it: a glyph drawn in one but not the other.
+// Renderings of the same text in two ways differ in their strokes, not in
+// where there is ink.
+inline int InkBlocksDiffering(const QImage& a, const QImage& b, int size, int minInk,
+                              double ratio) {
+  auto ink = [size](const QImage& img, int x0, int y0) {
+    int n = 0;
+    for (int y = y0; y < std::min(img.height(), y0 + size); ++y)
+      for (int x = x0; x < std::min(img.width(), x0 + size); ++x) n += img.constScanLine(y)[x] < 200;
+    return n;
+  };
+  int differing = 0;
+  for (int y = 0; y < std::max(a.height(), b.height()); y += size)
+    for (int x = 0; x < std::max(a.width(), b.width()); x += size) {
+      const int inA = ink(a, x, y), inB = ink(b, x, y);
+      if (std::max(inA, inB) >= minInk && std::min(inA, inB) < ratio * std::max(inA, inB))
+        ++differing;
+    }
+  return differing;
+}
+
+// The smallest rectangle holding every dark pixel of an image.
+inline QRect InkBox(const QImage& image) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.constScanLine(y)[x] < 200) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Page `page` of a PDF file rendered in grey at `dpi`; null when it cannot be.
+inline QImage PdfPageImage(const std::string& file, int page, int dpi, const std::string& base) {
+  const std::string n = std::to_string(page);
+  Run("pdftoppm -r " + std::to_string(dpi) + " -gray -png -singlefile -f " + n + " -l " + n + " " +
+      Quote(file) + " " + Quote(base));
+  QImage image(QString::fromStdString(base + ".png"));
+  return image.isNull() ? image : image.convertToFormat(QImage::Format_Grayscale8);
+}
 
 // A fresh folder for output files, removed afterwards.
 class TempDir {

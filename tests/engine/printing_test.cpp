@@ -689,3 +689,56 @@ TEST_F(CupsTest, PrintToFileBypassesTheQueue) {
   EXPECT_EQ(PdfMarks(dir.File("out.prn")), (std::vector<int>{1, 1, 2, 2}));
   EXPECT_TRUE(Jobs(title, 0).empty());
 }
+
+// Every GB2312 character printed through the queue. The queue's filters turn
+// CID fonts into unnamed Type 3 glyphs (text extraction of its output is lost
+// for any CID font), so the pages are compared as drawn with the same print
+// to a file, whose text comes back.
+TEST_F(CupsTest, EveryGb2312CharacterReachesThePaper) {
+  const std::vector<std::string> chars = Gb2312Hanzi();
+  ASSERT_EQ(chars.size(), 6763u) << "the system's GB2312 converter";
+  std::vector<std::string> lines;
+  std::string expected;
+  for (size_t i = 0; i < chars.size(); i += 50) {
+    lines.emplace_back();
+    for (size_t k = i; k < std::min(chars.size(), i + 50); ++k) lines.back() += chars[k];
+    expected += lines.back();
+  }
+  TextReport doc;
+  const std::string title = NewTitle();
+  doc.report->ReportOptions()->SetName(title);
+  doc.Prepare(lines, 45);
+  TempDir dir;
+  const std::string direct = dir.File("direct.pdf");
+  printer_->SetFileName(direct);
+  ASSERT_NO_THROW(doc.store->PrintPages(*printer_, Settings(1, true)));
+  printer_->SetFileName("");
+  EXPECT_EQ(PdfTextWithoutBlanks(direct), expected);
+  ASSERT_NO_THROW(doc.store->PrintPages(*printer_, Settings(1, true)));
+
+  const auto jobs = Jobs(title, 1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].at("job-state"), "completed");
+  const std::string file = OutputOf(title, jobs[0].at("job-id"));
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(PdfPages(file).size(), 4u);
+  const std::vector<PdfFontRow> fonts = PdfFonts(file);
+  EXPECT_FALSE(fonts.empty());
+  for (const PdfFontRow& f : fonts) EXPECT_EQ(f.emb, "yes") << f.line;
+  // The queue may move the page by a few points: the inked areas are compared.
+  for (int page : {1, 4}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const QImage sent = PdfPageImage(direct, page, 100, dir.File("sent"));
+    const QImage printed = PdfPageImage(file, page, 100, dir.File("printed"));
+    ASSERT_FALSE(sent.isNull());
+    ASSERT_FALSE(printed.isNull());
+    const QRect sentBox = InkBox(sent), printedBox = InkBox(printed);
+    ASSERT_FALSE(sentBox.isEmpty());
+    EXPECT_NEAR(printedBox.width(), sentBox.width(), 2);
+    EXPECT_NEAR(printedBox.height(), sentBox.height(), 2);
+    EXPECT_NEAR(printedBox.left(), sentBox.left(), 10);
+    EXPECT_NEAR(printedBox.top(), sentBox.top(), 10);
+    // Blocks about a glyph's size: one missing glyph leaves one nearly empty.
+    EXPECT_EQ(InkBlocksDiffering(sent.copy(sentBox), printed.copy(printedBox), 12, 15, 0.3), 0);
+  }
+}
