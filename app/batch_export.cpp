@@ -41,6 +41,9 @@ int RunBatchExport(int argc, char** argv) {
     return BatchUsage("export", "--gbk goes with --csv", kBatchExportUsage);
 
   TBatchSession session(argc, argv);
+  if (int code = session.CheckOutput("export", opt.values.at(opt.Has("xlsx") ? "xlsx" : "csv"));
+      code != 0)
+    return code;
   try {
     platform::DbQuery statistics(DataModule().DBHis);
     if (int code = session.LoginAndRunStatistics(opt, selection, statistics); code != 0)

@@ -79,8 +79,16 @@ int RunBatchPrint(int argc, char** argv) {
     return code;
   if (opt.Has("pdf") == opt.Has("printer"))
     return BatchUsage("print", "give either --pdf or --printer", kBatchPrintUsage);
+  if (auto it = opt.values.find("copies"); it != opt.values.end()) {
+    const std::string& text = it->second;
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::atoi(text.c_str()) < 1)
+      return BatchUsage("print", "--copies " + text + ": a number from 1 to 999", kBatchPrintUsage);
+  }
 
   TBatchSession session(argc, argv);
+  if (opt.Has("pdf"))
+    if (int code = session.CheckOutput("print", opt.values.at("pdf")); code != 0) return code;
   try {
     platform::DbQuery statistics(DataModule().DBHis);
     if (int code = session.LoginAndRunStatistics(opt, selection, statistics); code != 0)

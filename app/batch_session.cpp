@@ -4,14 +4,18 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/data_module.h"
 #include "app/his_globals.h"
 #include "app/login_check.h"
 #include "app/messages.h"
+#include "app/run_inputs.h"
 #include "app/system_parameters.h"
+#include "core/command_line.h"
 #include "platform/db/db_query.h"
 #include "report/font_substitutions.h"
 
@@ -41,8 +45,9 @@ int ReadBatchOptions(int argc, char** argv, const std::vector<std::string>& valu
                      const std::vector<std::string>& flagNames, const char* usage,
                      TBatchOptions& out) {
   const char* command = argc > 1 ? argv[1] : "";
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
+  const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
       return 0;
@@ -52,8 +57,13 @@ int ReadBatchOptions(int argc, char** argv, const std::vector<std::string>& valu
       continue;
     }
     if (!Listed(valueNames, arg)) return BatchUsage(command, "unknown option " + arg, usage);
-    if (i + 1 >= argc) return BatchUsage(command, arg + " needs a value", usage);
-    out.values[arg.substr(2)] = argv[++i];
+    std::string value;
+    if (std::string problem = core::TakeOptionValue(args, i, value, arg == "--password");
+        !problem.empty())
+      return BatchUsage(command, problem, usage);
+    if (out.values.count(arg.substr(2)))
+      return BatchUsage(command, arg + " is given twice", usage);
+    out.values[arg.substr(2)] = value;
   }
   return -1;
 }
@@ -63,10 +73,18 @@ int ReadBatchSelection(const TBatchOptions& opt, const char* command, const char
   for (const char* required : {"user", "from", "to"})
     if (!opt.Has(required))
       return BatchUsage(command, std::string("--") + required + " is required", usage);
-  selection.from = QDate::fromString(QString::fromStdString(opt.values.at("from")), Qt::ISODate);
-  selection.to = QDate::fromString(QString::fromStdString(opt.values.at("to")), Qt::ISODate);
-  if (!selection.from.isValid() || !selection.to.isValid())
-    return BatchUsage(command, "dates are written YYYY-MM-DD", usage);
+  for (const char* name : {"from", "to"}) {
+    const std::string& text = opt.values.at(name);
+    int year = 0, month = 0, day = 0;
+    if (!core::ReadIsoDate(text, year, month, day))
+      return BatchUsage(command,
+                        std::string("--") + name + " " + text +
+                            ": dates are written YYYY-MM-DD, from 0001-01-01 to 9999-12-31",
+                        usage);
+    (std::strcmp(name, "from") == 0 ? selection.from : selection.to) = QDate(year, month, day);
+  }
+  if (selection.from > selection.to)
+    return BatchUsage(command, "--from comes after --to: the range holds no day", usage);
   if (auto it = opt.values.find("dept"); it != opt.values.end()) selection.deptCode = it->second;
   if (auto it = opt.values.find("record"); it != opt.values.end()) selection.recordNo = it->second;
   return -1;
@@ -85,6 +103,17 @@ TBatchSession::TBatchSession(int& argc, char** argv) {
 // The session closes while Qt's database registry still exists.
 TBatchSession::~TBatchSession() {
   DataModule().DBHis.Close();
+}
+
+int TBatchSession::CheckOutput(const char* command, const std::string& output) {
+  try {
+    LoadConnectionSettings();
+  } catch (const std::exception&) {
+    // Unreadable settings fail the run at start-up with their own message.
+  }
+  if (std::string refusal = RefuseOutput(output); !refusal.empty())
+    return BatchUsage(command, refusal, "");
+  return 0;
 }
 
 int TBatchSession::LoginAndRunStatistics(const TBatchOptions& opt,

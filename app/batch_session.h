@@ -49,6 +49,11 @@ class TBatchSession {
   TBatchSession(int& argc, char** argv);
   ~TBatchSession();
 
+  // 0 when `output` may be written; else the exit code 2 with the reason on
+  // stderr: it is one of the run's inputs (settings, database, template), a
+  // database or a template. Loads the connection settings to know them.
+  int CheckOutput(const char* command, const std::string& output);
+
   // Start-up, login and the statistics into `statistics`. Returns 0 when the
   // rows are there, else the exit code 1 with the system's message on stderr.
   int LoginAndRunStatistics(const TBatchOptions& opt, const TSurveySelection& selection,

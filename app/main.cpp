@@ -13,7 +13,9 @@
 #include "app/admin_commands.h"
 #include "app/batch_export.h"
 #include "app/batch_print.h"
+#include "app/display_check.h"
 #include "app/password.h"
+#include "core/program_guard.h"
 
 namespace {
 
@@ -29,11 +31,16 @@ const char kUsage[] =
     "       survey check                    say whether the clerk's road works on this desktop\n"
     "       survey --help                   show this text\n";
 
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "survey: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
 int PasswordCommand(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[2], "encode") != 0 && std::strcmp(argv[2], "decode") != 0)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (argc < 3) return Usage("password needs encode or decode and a text");
+  if (std::strcmp(argv[2], "encode") != 0 && std::strcmp(argv[2], "decode") != 0)
+    return Usage(std::string("password ") + argv[2] + ": give encode or decode");
+  if (argc != 4) return Usage(std::string("password ") + argv[2] + " takes one text");
   std::string out = std::strcmp(argv[2], "encode") == 0 ? app::EncodePassword(argv[3])
                                                         : app::DecodePassword(argv[3]);
   std::printf("%s\n", out.c_str());
@@ -42,6 +49,10 @@ int PasswordCommand(int argc, char** argv) {
 
 // Replaces this process with survey-window from the same folder.
 int StartWindowProgram(char** argv) {
+  if (!core::HasDisplay()) {
+    std::fputs(app::kNoDisplayMessage, stderr);
+    return 1;
+  }
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) {
@@ -55,9 +66,7 @@ int StartWindowProgram(char** argv) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc >= 2) {
     if (std::strcmp(argv[1], "password") == 0) return PasswordCommand(argc, argv);
     if (std::strcmp(argv[1], "print") == 0) return app::RunBatchPrint(argc, argv);
@@ -68,8 +77,13 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    std::fprintf(stderr, "survey: unknown command \"%s\"\n%s", argv[1], kUsage);
-    return 2;
+    return Usage(std::string("unknown command \"") + argv[1] + "\"");
   }
   return StartWindowProgram(argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return core::RunGuarded("survey", 1, [&] { return Run(argc, argv); });
 }

@@ -23,6 +23,7 @@
 #include "app/guarded_call.h"
 #include "app/his_globals.h"
 #include "app/messages.h"
+#include "app/run_inputs.h"
 #include "app/survey_columns.h"
 #include "app/survey_print.h"
 #include "app/survey_statistics.h"
@@ -202,6 +203,10 @@ void TFrmMain::ExportGridAs(TGridExportKind kind) {
 bool TFrmMain::ExportGrid(TGridExportKind kind, const std::string& fileName) {
   const platform::DbResultSet* data = dbGridGv1_->Data();
   if (!data) return false;
+  if (std::string refusal = RefuseOutput(fileName); !refusal.empty()) {
+    ShowErrorBox("导出失败：" + refusal);
+    return false;
+  }
   grid::TGridExport out(*data, dbGridGv1_->ExportColumns());
   out.SetTitleLines(dbGridGv1_->TitleLines());
   out.SetSheetName("出院病人调查表");

@@ -58,7 +58,10 @@ TStatisticsOutcome RunSurveyStatistics(platform::DbQuery& q, const TSurveySelect
   progress(65);
 
   // The procedure call is parsed into bound parameters by the database layer.
-  const QDate end = selection.to.addDays(1);
+  // The procedure takes the day after the range as eight digits; after
+  // 9999-12-31 there is none, so the range then ends with that day's start.
+  const QDate lastDay(9999, 12, 31);
+  const QDate end = selection.to < lastDay ? selection.to.addDays(1) : lastDay;
   const std::string statement = "Exec SP_BA_SYBRDC '" + Quoted(selection.deptCode) + "','" +
                                 Quoted(core::Trim(selection.recordNo)) + "','" +
                                 selection.from.toString("yyyyMMdd").toStdString() + "','" +

@@ -2,20 +2,25 @@
 // termination-signal handler that removes unfinished temporary files.
 #include "core/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <streambuf>
 
 #include "core/error.h"
+#include "core/unfinished_files.h"
 
 namespace core {
 
@@ -32,8 +37,7 @@ Slot gSlots[kSlots];
 std::mutex gSlotsMutex;
 
 extern "C" void RemoveTemporaryFiles(int sig) {
-  for (Slot& s : gSlots)
-    if (s.used.load()) ::unlink(s.path);
+  RemoveUnfinishedFiles();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -69,6 +73,53 @@ void Unregister(int slot) {
   if (slot < 0) return;
   std::lock_guard<std::mutex> lock(gSlotsMutex);
   gSlots[slot].used.store(false);
+}
+
+// Temporary names are ".NAME.part-PID-XXXXXX": the writer's process id lets a
+// later run tell the leftovers of a killed writer from files being written.
+constexpr char kPartMark[] = ".part-";
+
+// PID when `name` is one of our temporary names, else 0.
+long PartOwner(const char* name) {
+  if (name[0] != '.') return 0;
+  const size_t size = std::strlen(name);
+  if (size < 1 + 1 + sizeof kPartMark - 1 + 1 + 1 + 6) return 0;
+  const char* tail = name + size - 7;  // "-XXXXXX"
+  if (tail[0] != '-') return 0;
+  for (int i = 1; i <= 6; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(tail[i]))) return 0;
+  const char* digits = tail;
+  while (digits > name + 1 && std::isdigit(static_cast<unsigned char>(digits[-1]))) --digits;
+  if (digits == tail || tail - digits > 9) return 0;
+  const size_t mark = sizeof kPartMark - 1;
+  if (digits - name < static_cast<std::ptrdiff_t>(1 + 1 + mark)) return 0;
+  if (std::memcmp(digits - mark, kPartMark, mark) != 0) return 0;
+  return std::strtol(digits, nullptr, 10);
+}
+
+// Removes, once per folder and process, the temporary files of writers that
+// were killed before they could clean up: our name pattern, our own regular
+// files, and no process of that id left.
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const long pid = PartOwner(entry->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 mode_t NewFileMode() {
@@ -124,6 +175,20 @@ class AtomicFile::Buffer : public std::streambuf {
   char data_[64 * 1024];
 };
 
+UnfinishedFile::UnfinishedFile(const std::string& path) {
+  InstallSignalCleanup();
+  slot_ = Register(path);
+}
+
+UnfinishedFile::~UnfinishedFile() {
+  Unregister(slot_);
+}
+
+void RemoveUnfinishedFiles() {
+  for (Slot& s : gSlots)
+    if (s.used.load()) ::unlink(s.path);
+}
+
 AtomicFile::AtomicFile(const std::string& fileName) : fileName_(fileName) {
   InstallSignalCleanup();
   auto fail = [&](int error) {
@@ -145,8 +210,18 @@ AtomicFile::AtomicFile(const std::string& fileName) : fileName_(fileName) {
     }
     const size_t slash = targetName_.rfind('/');
     const size_t baseAt = slash == std::string::npos ? 0 : slash + 1;
-    std::string pattern =
-        targetName_.substr(0, baseAt) + "." + targetName_.substr(baseAt) + ".XXXXXX";
+    const std::string folder = targetName_.substr(0, baseAt);
+    RemoveStaleTemporaryFiles(folder.empty() ? std::string(".") : folder);
+    const std::string suffix = kPartMark + std::to_string(::getpid()) + "-XXXXXX";
+    std::string base = targetName_.substr(baseAt);
+    // A name near the folder's limit still gets a temporary name: its start,
+    // cut between characters, is enough to be unique with the suffix.
+    if (const size_t room = NAME_MAX - 1 - suffix.size(); base.size() > room) {
+      size_t cut = room;
+      while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+      base.resize(cut);
+    }
+    std::string pattern = folder + "." + base + suffix;
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) fail(errno);
     tempName_ = pattern;

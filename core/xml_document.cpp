@@ -1,6 +1,7 @@
 // Reader, writer and document of the XML dialect.
 #include "core/xml_document.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "core/atomic_file.h"
 #include "core/date_time.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "core/float_text.h"
 #include "core/text_util.h"
 #include "core/variant.h"
@@ -538,8 +540,8 @@ void TqdrXMLDocument::DropBackingStream() {
   if (temp_) {
     temp_->close();
     temp_.reset();
-    std::error_code ec;
-    std::filesystem::remove(tempName_, ec);
+    const size_t slash = tempName_.rfind('/');
+    ::close(std::atoi(tempName_.c_str() + slash + 1));
     tempName_.clear();
   }
 }
@@ -570,6 +572,7 @@ void TqdrXMLDocument::SaveToStream(std::ostream& stream) {
 }
 
 void TqdrXMLDocument::LoadFromFile(const std::string& fileName) {
+  CheckInputFile(fileName, kMaxTemplateFileBytes, "File");
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw core::Error("Cannot open file \"" + fileName + "\"");
   LoadFromStream(in, false);
@@ -605,18 +608,26 @@ void TqdrXMLDocument::UnloadItem(TqdrXMLItem* item) {
   if (!temp_) {
     std::string dir = TempDir.empty() ? std::filesystem::temp_directory_path().string() : TempDir;
     if (!dir.empty() && dir.back() != '/') dir += '/';
+    // The file has no name in the folder (or loses it at once), so it cannot
+    // outlive the process, however the process ends; the stream reaches it
+    // through the descriptor.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     std::string pattern = dir + "qrXXXXXX";
-    int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      fd = mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd >= 0) ::unlink(pattern.c_str());
+    }
     if (fd < 0) throw core::Error("Cannot create file \"" + pattern + "\"");
-    close(fd);
-    temp_ = std::make_unique<std::fstream>(
-        pattern, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    temp_ = std::make_unique<std::fstream>(name, std::ios::in | std::ios::out | std::ios::binary);
     if (!*temp_) {
       temp_.reset();
-      std::remove(pattern.c_str());
+      ::close(fd);
       throw core::Error("Cannot create file \"" + pattern + "\"");
     }
-    tempName_ = pattern;
+    // The descriptor stays open while the document keeps the file, and its
+    // name is how the file is reached (and the descriptor closed) later.
+    tempName_ = name;
   }
   // Written to a string first: nested unloaded items may be read from the same file.
   std::ostringstream text;

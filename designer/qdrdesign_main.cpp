@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
+#include "core/error.h"
+#include "core/program_guard.h"
 #include "designer/design_datasets.h"
 #include "designer/designer.h"
 #include "designer/designer_form.h"
@@ -44,30 +47,27 @@ class Boxes : public report::TqdrMessageBoxes {
   }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::string file, sqlite, odbc, saveAs;
   std::vector<std::pair<std::string, std::string>> datasets;
-  bool bad = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string problem;
+  for (size_t i = 0; i < args.size() && problem.empty(); ++i) {
+    const std::string a = args[i];
     if (a == "--sqlite" || a == "--odbc" || a == "--dataset" || a == "--save-as") {
-      if (i + 1 >= argc) {
-        bad = true;
-        break;
-      }
-      const std::string v = argv[++i];
+      std::string v;
+      problem = core::TakeOptionValue(args, i, v);
+      if (!problem.empty()) break;
       if (a == "--sqlite") sqlite = v;
       if (a == "--odbc") odbc = v;
       if (a == "--save-as") {
         saveAs = v;
-        bad = bad || v.empty();
+        if (v.empty()) problem = "--save-as needs a file name";
       }
       if (a == "--dataset") {
         const size_t eq = v.find('=');
         if (eq == std::string::npos || eq == 0)
-          bad = true;
+          problem = "--dataset " + v + ": write NAME=SQL";
         else
           datasets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
       }
@@ -75,17 +75,24 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (!a.empty() && a[0] == '-') {
-      bad = true;
+      problem = "unknown option " + a;
     } else if (file.empty()) {
       file = a;
     } else {
-      bad = true;
+      problem = "one template only: " + file + ", " + a;
     }
   }
-  if (bad || (!sqlite.empty() && !odbc.empty()) ||
-      (!datasets.empty() && sqlite.empty() && odbc.empty())) {
-    std::cerr << kUsage;
+  if (problem.empty() && !sqlite.empty() && !odbc.empty())
+    problem = "give either --sqlite or --odbc";
+  if (problem.empty() && !datasets.empty() && sqlite.empty() && odbc.empty())
+    problem = "--dataset needs a database (--sqlite or --odbc)";
+  if (!problem.empty()) {
+    std::cerr << "qdrdesign: " << problem << "\n" << kUsage;
     return 3;
+  }
+  if (!core::HasDisplay()) {
+    std::cerr << "qdrdesign: no display to open the designer on (DISPLAY is not set)\n";
+    return 1;
   }
 
   QApplication app(argc, argv);
@@ -104,7 +111,7 @@ int main(int argc, char** argv) {
       session.Open();
     }
   } catch (const std::exception& e) {
-    std::cerr << "qdrdesign: " << e.what() << "\n";
+    std::cerr << "qdrdesign: " << core::MessageOf(e) << "\n";
     return 3;
   }
 
@@ -121,7 +128,7 @@ int main(int argc, char** argv) {
       page->CreateUniqueName();
     }
   } catch (const std::exception& e) {
-    std::cerr << "qdrdesign: " << e.what() << "\n";
+    std::cerr << "qdrdesign: " << core::MessageOf(e) << "\n";
     return 3;
   }
   // Names nothing binds keep an empty stand-in, so the template keeps them.
@@ -157,4 +164,10 @@ int main(int argc, char** argv) {
   rep.reset();  // its dataset list refers to the bound datasets
   session.Close();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return core::RunGuarded("qdrdesign", 1, [&] { return Run(argc, argv); });
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "core/atomic_file.h"
 #include "core/code_page.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "core/float_text.h"
 #include "core/reflection.h"
 #include "core/text_util.h"
@@ -953,6 +955,9 @@ void TqdrPreviewPages::SaveToFile(const std::string& fileName) {
 }
 
 bool TqdrPreviewPages::LoadFromFile(const std::string& fileName, bool mustExist) {
+  std::error_code error;
+  if (!mustExist && !std::filesystem::exists(fileName, error)) return false;
+  core::CheckInputFile(fileName, core::kMaxPreparedFileBytes, "Prepared report");
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
     if (mustExist) throw core::Error("Cannot open file \"" + fileName + "\"");

@@ -19,6 +19,7 @@
 #include "core/error.h"
 #include "core/float_text.h"
 #include "core/text_util.h"
+#include "core/unfinished_files.h"
 #include "engine/pdf_paint_device.h"
 #include "report/page.h"
 #include "report/paper_sizes.h"
@@ -155,6 +156,7 @@ struct TqdrPrinter::Job {
   QPainter painter;
   std::string file;
   bool spool = false;  // a temporary file for the queue
+  std::unique_ptr<core::UnfinishedFile> spoolCleanup;  // removed on a termination signal
   std::vector<std::string> options;
   QPageLayout layout;
   bool pageOpen = false;
@@ -307,6 +309,7 @@ void TqdrPrinter::StartJob() {
     if (!tmp.open())
       throw core::Error("Cannot create a spool file in " + QDir::tempPath().toStdString());
     job->file = tmp.fileName().toStdString();
+    job->spoolCleanup = std::make_unique<core::UnfinishedFile>(job->file);
   } else {
     job->file = FileName();
   }
@@ -442,6 +445,7 @@ void TqdrPrinter::EndRawDoc() {
       tmp.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
     throw core::Error("Cannot create a spool file in " + QDir::tempPath().toStdString());
   tmp.flush();
+  const core::UnfinishedFile cleanup(tmp.fileName().toStdString());
   Submit(tmp.fileName().toStdString(), {"-o", "raw"});
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/file_guards.h"
 #include "core/text_util.h"
 #include "core/xml_document.h"
 #include "engine/engine.h"
@@ -405,7 +406,14 @@ void TqdrCustomPreview::SaveReport() {
   if (busy_ || !pages_) return;
   std::string name = AskFileName(true);
   if (name.empty()) return;
-  SaveToFile(std::filesystem::path(name).replace_extension(".qp3").string());
+  const std::string file = std::filesystem::path(name).replace_extension(".qp3").string();
+  if (std::string refusal = core::OutputRefusal(
+          file, {{report_ ? report_->FileName() : std::string(), "the template"}});
+      !refusal.empty()) {
+    report::MessageBoxes().ErrorBox(refusal, ResText("mbError"));
+    return;
+  }
+  SaveToFile(file);
 }
 
 void TqdrCustomPreview::SaveToFile(const std::string& fileName) {

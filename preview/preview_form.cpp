@@ -27,6 +27,7 @@
 #include <map>
 
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "engine/export_filter.h"
 #include "engine/export_filters.h"
 #include "engine/preview_pages.h"
@@ -705,6 +706,12 @@ void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
     if (!name.empty() && std::filesystem::path(name).extension().empty()) name += "." + extension;
   }
   if (name.empty()) return;
+  // A mistaken name must not replace the template or a database.
+  if (std::string refusal = core::OutputRefusal(name, {{report_.FileName(), "the template"}});
+      !refusal.empty()) {
+    report::MessageBoxes().ErrorBox(refusal, report::Resources().Lookup("mbError"));
+    return;
+  }
   filter->SetFileName(name);
   Run(*filter);
   filter->SetFileName({});

@@ -13,6 +13,7 @@
 #include "core/atomic_file.h"
 #include "core/code_page.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "core/text_util.h"
 #include "core/xml_document.h"
 #include "report/band.h"
@@ -275,13 +276,18 @@ std::string TqdrReport::ScramblePassword(const std::string& s, int delta) {
 bool TqdrReport::LoadFromFile(const std::string& fileName, bool raiseIfMissing) {
   Clear();
   fileName_.clear();
-  const bool exists = std::filesystem::is_regular_file(fileName);
-  if (!exists && !raiseIfMissing) return false;
+  std::error_code error;
+  if (!std::filesystem::exists(fileName, error)) {
+    if (!raiseIfMissing) return false;
+    throw core::Error("Cannot open file \"" + fileName + "\"");
+  }
+  // A pipe or a device would never end: only regular files of a bounded size.
+  core::CheckInputFile(fileName, core::kMaxTemplateFileBytes, "Template");
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw core::Error("Cannot open file \"" + fileName + "\"");
   LoadFromStream(in);
   fileName_ = fileName;
-  return exists;
+  return true;
 }
 
 void TqdrReport::SaveToFile(const std::string& fileName) {

@@ -3,6 +3,7 @@
 
 #include "core/atomic_file.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "core/text_util.h"
 #include "core/xml_document.h"
 #include "report/collections.h"
@@ -100,6 +101,7 @@ void TqdrVariables::SaveToFile(const std::string& fileName) const {
 }
 
 void TqdrVariables::LoadFromFile(const std::string& fileName) {
+  core::CheckInputFile(fileName, core::kMaxTemplateFileBytes, "File");
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw core::Error("Cannot open file \"" + fileName + "\"");
   LoadFromStream(in);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "core/text_util.h"
 #include "core/xml_document.h"
 #include "script/il_compiler.h"
@@ -248,7 +249,7 @@ constexpr size_t kMaxProgramBytes = 1 << 20;
 const char kTooLarge[] = "Program too large";
 const char kTrailingText[] = "Unexpected text after the end of the program";
 // Used units are read from regular files of at most this size.
-constexpr std::uintmax_t kMaxUnitBytes = 16u << 20;
+constexpr std::uintmax_t kMaxUnitBytes = core::kMaxScriptFileBytes;
 
 // The text of a unit file; false with `error` set when it is not a regular
 // file or is too large (a device such as /dev/zero would never end).
@@ -258,18 +259,10 @@ bool ReadUnitFile(const std::string& name, std::string& text, std::string& error
     error = "Cannot open file \"" + name + "\"";
     return false;
   }
-  const std::uintmax_t size = std::filesystem::file_size(name, ec);
-  std::ifstream in(name, std::ios::binary);
-  if (ec || !in) {
-    error = "Cannot open file \"" + name + "\"";
-    return false;
-  }
-  // Read one byte more than allowed: a file that grew meanwhile still fails.
-  text.resize(static_cast<size_t>(std::min(size, kMaxUnitBytes)) + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (size > kMaxUnitBytes || text.size() > kMaxUnitBytes) {
-    error = "File \"" + name + "\" is larger than 16 MB";
+  try {
+    text = core::ReadInputFile(name, kMaxUnitBytes, "File");
+  } catch (const std::exception& e) {
+    error = core::MessageOf(e);
     return false;
   }
   return true;

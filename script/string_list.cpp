@@ -7,6 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "core/text_util.h"
 #include "script/classes_module.h"
 
@@ -225,11 +226,7 @@ void TsqStringList::SetCommaText(std::string_view text) {
 }
 
 void TsqStringList::LoadFromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw core::Error("Cannot open file \"" + fileName + "\"");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  SetText(ss.str());
+  SetText(core::ReadInputFile(fileName, core::kMaxTextBytes, "File"));
 }
 
 void TsqStringList::SaveToFile(const std::string& fileName) const {

@@ -24,6 +24,7 @@
 #include "core/date_time.h"
 #include "core/error.h"
 #include "core/text_util.h"
+#include "platform/db/embedded_file.h"
 #include "platform/db/stored_call.h"
 
 namespace platform {
@@ -429,6 +430,16 @@ bool DbSession::IsEmbedded() const {
   return backend_ && backend_->embedded;
 }
 
+std::string EmbeddedDatabaseFile(const std::string& database, const std::string& baseDir) {
+  QFileInfo info(Q(database));
+  if (info.isRelative() && !baseDir.empty()) info = QFileInfo(Q(baseDir) + Q(database));
+  // A bare name ("VLK") also finds NAME.db; a name with its suffix is taken as written.
+  const QString named = info.filePath();
+  if (!info.exists() && info.suffix().isEmpty()) info = QFileInfo(named + ".db");
+  if (!info.exists() || !info.isFile()) return {};
+  return S(info.absoluteFilePath());
+}
+
 void DbSession::Open() {
   Close();
   std::string database = core::Trim(Param("DATABASE NAME"));
@@ -440,18 +451,17 @@ void DbSession::Open() {
   if (server.empty()) {
     backend->embedded = true;
     if (database.empty()) throw core::Error("No database file is configured");
-    QFileInfo info(Q(database));
-    if (info.isRelative() && !baseDir_.empty()) info = QFileInfo(Q(baseDir_) + Q(database));
-    // A bare name ("VLK") also finds NAME.db; a name with its suffix is taken as written.
-    const QString named = info.filePath();
-    const bool bare = info.suffix().isEmpty();
-    if (!info.exists() && bare) info = QFileInfo(named + ".db");
-    if (!info.exists() || !info.isFile())
+    const std::string file = EmbeddedDatabaseFile(database, baseDir_);
+    if (file.empty()) {
+      QFileInfo info(Q(database));
+      if (info.isRelative() && !baseDir_.empty()) info = QFileInfo(Q(baseDir_) + Q(database));
+      const QString named = info.filePath();
       throw core::Error("Database file \"" + S(named) + "\"" +
-                        (bare ? " (or \"" + S(named) + ".db\")" : std::string()) +
+                        (info.suffix().isEmpty() ? " (or \"" + S(named) + ".db\")" : std::string()) +
                         " does not exist");
+    }
     backend->db = QSqlDatabase::addDatabase("QSQLITE", Q(conn));
-    backend->db.setDatabaseName(info.absoluteFilePath());
+    backend->db.setDatabaseName(Q(file));
   } else {
     backend->db = QSqlDatabase::addDatabase("QODBC", Q(conn));
     std::string target;

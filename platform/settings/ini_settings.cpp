@@ -1,11 +1,12 @@
 // INI reader for the registry stand-in.
 #include "platform/settings/ini_settings.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "core/text_util.h"
 
 namespace platform {
@@ -21,11 +22,9 @@ std::string IniSettings::SectionKey(std::string_view section) {
 }
 
 IniSettings IniSettings::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return IniSettings();
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return FromText(ss.str());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return IniSettings();
+  return FromText(core::ReadInputFile(path, core::kMaxSettingsFileBytes, "Settings file"));
 }
 
 IniSettings IniSettings::FromText(std::string_view text) {
@@ -67,8 +66,10 @@ IniSettings IniSettings::FromText(std::string_view text) {
 
 std::string IniSettings::DefaultPath(const std::string& exeDir) {
   if (const char* env = std::getenv("HIS_SETTINGS"); env && *env) return env;
+  // Found by name only: opening a pipe here would wait for a writer.
   std::string beside = exeDir + "his_settings.ini";
-  if (std::ifstream(beside).good()) return beside;
+  struct stat st {};
+  if (::stat(beside.c_str(), &st) == 0) return beside;
   return "/etc/his/settings.ini";
 }
 
@@ -83,6 +84,11 @@ std::optional<std::string> IniSettings::ReadString(std::string_view section,
   auto val = sec->second.find(core::UpperCase(name));
   if (val == sec->second.end()) return std::nullopt;
   if (!val->second.isText) throw core::Error("Invalid data type for '" + std::string(name) + "'");
+  // Every value is a name, a path or a short code: a longer one is a damaged
+  // or hostile file, and would slow every form that shows it.
+  if (val->second.text.size() > kMaxValueBytes)
+    throw core::Error("Value '" + std::string(name) + "' in [" + std::string(section) +
+                      "] is longer than " + std::to_string(kMaxValueBytes) + " bytes");
   return val->second.text;
 }
 

@@ -18,7 +18,12 @@ namespace platform {
 class IniSettings {
  public:
   IniSettings() = default;
-  // Reads the file; a missing or unreadable file gives empty settings.
+  // Longest value read; ReadString refuses longer ones.
+  static constexpr size_t kMaxValueBytes = 4096;
+
+  // Reads the file; a missing file gives empty settings. Raises core::Error
+  // for a file that is not a regular file (a pipe, a device), is larger than
+  // core::kMaxSettingsFileBytes or cannot be read.
   static IniSettings Load(const std::string& path);
   static IniSettings FromText(std::string_view text);
   // The settings file of this installation: $HIS_SETTINGS, else his_settings.ini
@@ -27,7 +32,8 @@ class IniSettings {
 
   bool HasSection(std::string_view section) const;
   // The value as text; nullopt when the section or the value is missing.
-  // Raises core::Error for a value stored with a non-text type.
+  // Raises core::Error for a value stored with a non-text type, or longer
+  // than kMaxValueBytes (the message names the value).
   std::optional<std::string> ReadString(std::string_view section, std::string_view name) const;
 
  private:

@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/program_guard.h"
 #include "render_command.h"
 #include "resave_command.h"
 #include "script_command.h"
 
 namespace {
-const char kScriptUsage[] = "usage: qdr script FILE [--language NAME]\n";
-}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Dates read and print as in the program (2011.05.13).
   core::ApplyProcessDateFormats();
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -23,6 +22,15 @@ int main(int argc, char** argv) {
   if (command == "pages") return qdr::RunPagesCommand(rest, std::cerr);
   if (command == "resave") return qdr::RunResaveCommand(rest, std::cout, std::cerr);
   const bool help = command == "--help" || command == "-h";
-  (help ? std::cout : std::cerr) << kScriptUsage << qdr::kRenderUsage << qdr::kResaveUsage;
+  if (!help)
+    std::cerr << "qdr: " << (command.empty() ? "no command given" : "unknown command " + command)
+              << "\n";
+  (help ? std::cout : std::cerr) << qdr::kScriptUsage << qdr::kRenderUsage << qdr::kResaveUsage;
   return help ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return core::RunGuarded("qdr", 1, [&] { return Run(argc, argv); });
 }

@@ -8,7 +8,9 @@
 #include <memory>
 #include <ostream>
 
+#include "core/command_line.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "engine/html_export.h"
 #include "engine/pdf_export.h"
 #include "engine/png_export.h"
@@ -64,10 +66,17 @@ struct Output {
   int Count() const {
     return !pdf.empty() + !qp3.empty() + !png.empty() + !xlsx.empty() + !html.empty();
   }
+  const std::string& Path() const {
+    for (const std::string* p : {&pdf, &qp3, &png, &xlsx, &html})
+      if (!p->empty()) return *p;
+    return pdf;
+  }
 };
 
 // Reads an output option at args[i]; false when it is not one of them.
-bool ReadOutput(const std::vector<std::string>& args, size_t& i, Output& out, bool& bad) {
+// `problem` says what is wrong with it.
+bool ReadOutput(const std::vector<std::string>& args, size_t& i, Output& out,
+                std::string& problem) {
   const std::string& a = args[i];
   if (a == "--one-sheet" || a == "--page-files") {
     (a == "--one-sheet" ? out.oneSheet : out.pageFiles) = true;
@@ -80,24 +89,34 @@ bool ReadOutput(const std::vector<std::string>& args, size_t& i, Output& out, bo
                       : a == "--html" ? &out.html
                                       : nullptr;
   if (!file && a != "--zoom") return false;
-  if (i + 1 >= args.size()) {
-    bad = true;
+  std::string v;
+  problem = core::TakeOptionValue(args, i, v);
+  if (!problem.empty()) return true;
+  if (file) {
+    if (!file->empty()) problem = a + " is given twice";
+    *file = v;
     return true;
   }
-  const std::string& v = args[++i];
-  if (file) {
-    *file = v;
-  } else {
-    out.zoom = std::atof(v.c_str());
-    bad = !(out.zoom > 0 && out.zoom <= 25);
-  }
+  char* end = nullptr;
+  out.zoom = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end != '\0' || !(out.zoom > 0 && out.zoom <= 25))
+    problem = "--zoom " + v + ": a number above 0, at most 25";
   return true;
 }
 
-// A modifier that belongs to another output is a mistake.
-bool OutputConsistent(const Output& out) {
-  return out.Count() == 1 && (!out.oneSheet || !out.xlsx.empty()) &&
-         (!out.pageFiles || !out.html.empty()) && (out.zoom == 1 || !out.png.empty());
+// What is wrong with the outputs asked for; empty when they go together.
+std::string OutputProblem(const Output& out) {
+  if (out.Count() == 0) return "no output given";
+  if (out.Count() > 1) return "give one output only";
+  if (out.oneSheet && out.xlsx.empty()) return "--one-sheet goes with --xlsx";
+  if (out.pageFiles && out.html.empty()) return "--page-files goes with --html";
+  if (out.zoom != 1 && out.png.empty()) return "--zoom goes with --png";
+  return {};
+}
+
+int Usage(std::ostream& err, const char* command, const std::string& problem) {
+  err << "qdr " << command << ": " << problem << "\n" << kRenderUsage;
+  return 3;
 }
 
 int Write(engine::TqdrPreviewPages& pages, const Output& out, std::ostream& err) {
@@ -150,36 +169,43 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
   std::string templateFile, sqlite, odbc;
   std::vector<std::pair<std::string, std::string>> datasets, vars;
   Output out;
-  bool bad = false;
-  for (size_t i = 0; i < args.size() && !bad; ++i) {
-    const std::string& a = args[i];
-    if (ReadOutput(args, i, out, bad)) continue;
+  std::string problem;
+  for (size_t i = 0; i < args.size() && problem.empty(); ++i) {
+    const std::string a = args[i];
+    if (ReadOutput(args, i, out, problem)) continue;
     const bool pair = a == "--dataset" || a == "--var";
     if (a == "--sqlite" || a == "--odbc" || pair) {
-      if (i + 1 >= args.size()) {
-        bad = true;
-        break;
-      }
-      const std::string& v = args[++i];
+      std::string v;
+      problem = core::TakeOptionValue(args, i, v);
+      if (!problem.empty()) break;
       if (a == "--sqlite") sqlite = v;
       if (a == "--odbc") odbc = v;
       if (pair) {
         const size_t eq = v.find('=');
-        if (eq == std::string::npos || eq == 0) {
-          bad = true;
-          break;
-        }
-        (a == "--dataset" ? datasets : vars).emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        if (eq == std::string::npos || eq == 0)
+          problem = a + " " + v + ": write NAME=" + (a == "--dataset" ? "SQL" : "VALUE");
+        else
+          (a == "--dataset" ? datasets : vars).emplace_back(v.substr(0, eq), v.substr(eq + 1));
       }
-    } else if (a.rfind("--", 0) != 0 && templateFile.empty()) {
+    } else if (a.rfind("--", 0) == 0) {
+      problem = "unknown option " + a;
+    } else if (templateFile.empty()) {
       templateFile = a;
     } else {
-      bad = true;
+      problem = "one template only: " + templateFile + ", " + a;
     }
   }
-  if (bad || templateFile.empty() || !OutputConsistent(out) || (!sqlite.empty() && !odbc.empty()) ||
-      (!datasets.empty() && sqlite.empty() && odbc.empty())) {
-    err << kRenderUsage;
+  if (problem.empty() && templateFile.empty()) problem = "no template given";
+  if (problem.empty()) problem = OutputProblem(out);
+  if (problem.empty() && !sqlite.empty() && !odbc.empty())
+    problem = "give either --sqlite or --odbc";
+  if (problem.empty() && !datasets.empty() && sqlite.empty() && odbc.empty())
+    problem = "--dataset needs a database (--sqlite or --odbc)";
+  if (!problem.empty()) return Usage(err, "render", problem);
+  if (std::string refusal = core::OutputRefusal(
+          out.Path(), {{templateFile, "the template"}, {sqlite, "the database"}});
+      !refusal.empty()) {
+    err << "qdr render: " << refusal << "\n";
     return 3;
   }
   auto app = MakeApplication();
@@ -228,16 +254,23 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
 int RunPagesCommand(const std::vector<std::string>& args, std::ostream& err) {
   std::string input;
   Output out;
-  bool bad = false;
-  for (size_t i = 0; i < args.size() && !bad; ++i) {
-    if (ReadOutput(args, i, out, bad)) continue;
-    if (args[i].rfind("--", 0) != 0 && input.empty())
+  std::string problem;
+  for (size_t i = 0; i < args.size() && problem.empty(); ++i) {
+    if (ReadOutput(args, i, out, problem)) continue;
+    if (args[i].rfind("--", 0) == 0)
+      problem = "unknown option " + args[i];
+    else if (input.empty())
       input = args[i];
     else
-      bad = true;
+      problem = "one prepared-report file only: " + input + ", " + args[i];
   }
-  if (bad || input.empty() || !OutputConsistent(out) || !out.qp3.empty()) {
-    err << kRenderUsage;
+  if (problem.empty() && input.empty()) problem = "no prepared-report file given";
+  if (problem.empty()) problem = OutputProblem(out);
+  if (problem.empty() && !out.qp3.empty()) problem = "--qp3 is an output of render only";
+  if (!problem.empty()) return Usage(err, "pages", problem);
+  if (std::string refusal = core::OutputRefusal(out.Path(), {{input, "the prepared report"}});
+      !refusal.empty()) {
+    err << "qdr pages: " << refusal << "\n";
     return 3;
   }
   auto app = MakeApplication();

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "engine/report_runtime.h"
 #include "render_command.h"
 #include "report/report.h"
@@ -23,12 +24,23 @@ int RunResaveCommand(const std::vector<std::string>& args, std::ostream& out, st
     out << kResaveUsage;
     return 0;
   }
-  if (args.size() != 2 || args[0].rfind("--", 0) == 0 || args[1].rfind("--", 0) == 0) {
-    err << kResaveUsage;
+  std::string problem;
+  for (const std::string& a : args)
+    if (problem.empty() && a.rfind("--", 0) == 0) problem = "unknown option " + a;
+  if (problem.empty() && args.size() != 2)
+    problem = args.size() < 2 ? "give the template IN and the file OUT" : "give only IN and OUT";
+  if (!problem.empty()) {
+    err << "qdr resave: " << problem << "\n" << kResaveUsage;
     return 3;
   }
   const std::string& input = args[0];
   const std::string& output = args[1];
+  // OUT may be IN (the template saved in place), never a database.
+  if (std::string refusal = core::OutputRefusal(output, {}, core::OutputKinds::kDatabase);
+      !refusal.empty()) {
+    err << "qdr resave: " << refusal << "\n";
+    return 3;
+  }
   if (!std::filesystem::is_regular_file(input)) {
     err << "qdr: Cannot open file \"" << input << "\"\n";
     return 3;

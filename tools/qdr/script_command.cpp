@@ -1,11 +1,11 @@
 // The script command of qdr.
 #include "script_command.h"
 
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
+#include "core/command_line.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "script/classes_module.h"
 #include "script/dialogs_module.h"
 #include "script/script.h"
@@ -13,29 +13,34 @@
 
 namespace qdr {
 
+const char kScriptUsage[] = "usage: qdr script FILE [--language NAME]\n";
+
 int RunScriptCommand(const std::vector<std::string>& args, std::ostream& err) {
   std::string file, language = "VuredeVizivo";
+  auto usage = [&err](const std::string& problem) {
+    err << "qdr script: " << problem << "\n" << kScriptUsage;
+    return 3;
+  };
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--language" && i + 1 < args.size()) {
-      language = args[++i];
+    if (args[i] == "--language") {
+      if (std::string problem = core::TakeOptionValue(args, i, language); !problem.empty())
+        return usage(problem);
+    } else if (args[i].rfind("--", 0) == 0) {
+      return usage("unknown option " + args[i]);
     } else if (file.empty()) {
       file = args[i];
     } else {
-      err << "usage: qdr script FILE [--language NAME]\n";
-      return 3;
+      return usage("one script file only: " + file + ", " + args[i]);
     }
   }
-  if (file.empty()) {
-    err << "usage: qdr script FILE [--language NAME]\n";
+  if (file.empty()) return usage("no script file given");
+  std::string text;
+  try {
+    text = core::ReadInputFile(file, core::kMaxScriptFileBytes, "Script");
+  } catch (const std::exception& e) {
+    err << "qdr: " << core::MessageOf(e) << "\n";
     return 3;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << "Cannot open file \"" << file << "\"\n";
-    return 3;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
 
   sq::RegisterSystemModule();
   sq::RegisterClassesModule();
@@ -44,7 +49,7 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& err) {
   sq::TsqScript script;
   script.SetSyntaxType(language);
   script.SetExtendedIdentChars(true);
-  script.SetText(text.str());
+  script.SetText(text);
   try {
     script.AddRTTI();
     if (!script.Compile()) {
