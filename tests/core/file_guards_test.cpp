@@ -24,31 +24,13 @@
 #include "core/error.h"
 #include "core/program_guard.h"
 #include "core/xml_document.h"
+#include "tests/core/temp_folder_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileGuardsTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/file-guards-test-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Put(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  fs::path dir_;
-};
+using FileGuardsTest = TempFolderTest;
 
 const std::string kSqlite = std::string("SQLite format 3") + '\0' + std::string(100, '\1');
 const char kTemplate[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TqdrReport Version=\"3\">";
