@@ -5,6 +5,7 @@
 
 #include "app/his_globals.h"
 #include "app/survey_print.h"
+#include "app/working_folders.h"
 #include "platform/db/embedded_file.h"
 #include "platform/settings/ini_settings.h"
 
@@ -19,6 +20,7 @@ std::vector<core::RunInput> RunInputs() {
         {platform::EmbeddedDatabaseFile(g.Connection.DatabaseName, g.ExeDir), "the database"});
   inputs.push_back({QDir::current().filePath(QString::fromUtf8(kSurveyTemplate)).toStdString(),
                     "the print template"});
+  inputs.push_back({FindPrintTemplate(), "the print template"});
   return inputs;
 }
 
