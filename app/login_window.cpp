@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <utility>
 
+#include "app/clerk_settings.h"
 #include "app/data_module.h"
 #include "app/guarded_call.h"
 #include "app/his_globals.h"
@@ -48,7 +49,9 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   rxLabel2_->setGeometry(72, 70, 56, 20);
   edtUser_ = new QLineEdit(this);
   edtUser_->setGeometry(132, 38, 200, 22);
-  edtUser_->setText(QString::fromUtf8(core::LowerCase(kMasterUser)));
+  // The badge number of the last login on this account, else the master user.
+  const std::string last = LastBadgeNo();
+  edtUser_->setText(QString::fromStdString(last.empty() ? core::LowerCase(kMasterUser) : last));
   edtPasswd_ = new QLineEdit(this);
   edtPasswd_->setGeometry(132, 68, 200, 22);
   edtPasswd_->setEchoMode(QLineEdit::Password);
@@ -65,6 +68,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   edtUser_->installEventFilter(this);
   edtPasswd_->installEventFilter(this);
   btnOK_->installEventFilter(this);
+  btnExit_->installEventFilter(this);
   connect(btnOK_, &QPushButton::clicked, this, [this] { GuardedCall([this] { BtnOKClick(); }); });
   connect(btnExit_, &QPushButton::clicked, this,
           [this] { GuardedCall([this] { BtnExitClick(); }); });
@@ -72,6 +76,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("正在登录-->出院病人调查表"));
   EnsureServerRunning();
   edtUser_->setFocus();
+  edtUser_->selectAll();
 }
 
 void TfrmLogin::showEvent(QShowEvent* event) {
@@ -118,6 +123,10 @@ bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
       }
       if (watched == btnOK_) {
         GuardedCall([this] { BtnOKClick(); });
+        return true;
+      }
+      if (watched == btnExit_) {
+        GuardedCall([this] { BtnExitClick(); });
         return true;
       }
     }
@@ -169,11 +178,14 @@ void TfrmLogin::BtnOKClick() {
   if (stored.empty()) {
     g.LoginOK = false;
     ShowErrorBox("密码有误！");
+    edtPasswd_->setFocus();
+    edtPasswd_->selectAll();
     return;
   }
   if (DecodePassword(stored) == g.UserPassword) {
     g.LoginOK = true;
     LoadSessionInfo();
+    SetLastBadgeNo(g.UserBadgeNo);
     accept();
     return;
   }
@@ -183,7 +195,9 @@ void TfrmLogin::BtnOKClick() {
     return;
   }
   ShowErrorBox("密码错误!");
+  // Typing replaces the wrong password instead of adding to it.
   edtPasswd_->setFocus();
+  edtPasswd_->selectAll();
 }
 
 void TfrmLogin::LoadSessionInfo() {

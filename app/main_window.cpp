@@ -2,7 +2,8 @@
 #include "app/main_window.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include <QCloseEvent>
+#include <QSettings>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/clerk_settings.h"
 #include "app/data_module.h"
+#include "app/date_picker.h"
 #include "app/expand_combo_box.h"
 #include "app/guarded_call.h"
 #include "app/his_globals.h"
@@ -35,6 +38,7 @@
 #include "grid/grid_export.h"
 #include "platform/db/db_query.h"
 #include "report/report.h"
+#include "report/settings_store.h"
 
 namespace app {
 
@@ -49,6 +53,14 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QStyle::StandardPi
 }
 
 }  // namespace
+
+std::string FileNameSafe(const std::string& name) {
+  static constexpr std::string_view kUnsafe = "/\\:*?\"<>|";
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || kUnsafe.find(c) != std::string_view::npos) c = '_';
+  return out;
+}
 
 QDate OneMonthBack(const QDate& date) {
   return date.addMonths(-1);
@@ -85,16 +97,12 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   edBAH000_->setGeometry(324, 10, 130, 24);
   label3_ = new QLabel(QString::fromUtf8("起始日期"), strip);
   label3_->setGeometry(12, 42, 64, 22);
-  dtBeginDate_ = new QDateEdit(strip);
+  dtBeginDate_ = new TDatePicker(strip);
   dtBeginDate_->setGeometry(80, 40, 160, 24);
   label4_ = new QLabel(QString::fromUtf8("结束日期"), strip);
   label4_->setGeometry(256, 42, 64, 22);
-  dtEndDate_ = new QDateEdit(strip);
+  dtEndDate_ = new TDatePicker(strip);
   dtEndDate_->setGeometry(324, 40, 130, 24);
-  for (QDateEdit* d : {dtBeginDate_, dtEndDate_}) {
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("yyyy.MM.dd");  // the long date format
-  }
   btnQuery_ = MakeButton(strip, "查询", QStyle::SP_FileDialogContentsView, 476);
   btnPrint_ = MakeButton(strip, "单个打印", QStyle::SP_FileIcon, 582);
   btallPrint_ = MakeButton(strip, "全部打印", QStyle::SP_FileDialogDetailedView, 688);
@@ -109,6 +117,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   progressBar1_->setTextVisible(false);
   layout->addWidget(progressBar1_);
   setCentralWidget(central);
+  BuildStatusBar();
+  RestoreClerkSettings();
 
   QWidget::setTabOrder(dtBeginDate_, dtEndDate_);
   QWidget::setTabOrder(dtEndDate_, btnQuery_);
@@ -138,7 +148,80 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 
 // The grid is a child widget and outlives the members: unbind it from the data source first.
 TFrmMain::~TFrmMain() {
+  SaveClerkSettings();
   dbGridGv1_->SetDataSource(nullptr);
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  SaveClerkSettings();
+  QMainWindow::closeEvent(event);
+}
+
+void TFrmMain::BuildStatusBar() {
+  const HisGlobals& g = Globals();
+  clerkPanel_ = new QLabel(this);
+  const std::string clerk = g.OperatorName.empty() ? g.UserBadgeNo : g.OperatorName;
+  clerkPanel_->setText(QString::fromStdString(
+      "操作员：" + clerk + (g.UserBadgeNo.empty() || clerk == g.UserBadgeNo ? "" : "（" + g.UserBadgeNo + "）")));
+  hospitalPanel_ = new QLabel(QString::fromStdString("医院：" + g.HospitalName), this);
+  runPanel_ = new QLabel(QString::fromUtf8("请选择科室和日期后查询"), this);
+  statusBar()->addWidget(clerkPanel_);
+  statusBar()->addWidget(hospitalPanel_);
+  statusBar()->addWidget(runPanel_, 1);
+}
+
+void TFrmMain::ShowRunStatus(const std::string& department, bool ran) {
+  if (!ran) {
+    runPanel_->setText(QString::fromUtf8("统计没有完成"));
+    return;
+  }
+  const std::string range = dtBeginDate_->date().toString("yyyy.MM.dd").toStdString() + "—" +
+                            dtEndDate_->date().toString("yyyy.MM.dd").toStdString();
+  const std::string record = core::Trim(edBAH000_->text().toUtf8().toStdString());
+  const int rows = qryReport_->RecordCount();
+  std::string text = department + "，" + range;
+  if (!record.empty()) text += "，病案号 " + record;
+  text += rows > 0 ? "：共 " + std::to_string(rows) + " 条记录" : "：没有符合条件的记录";
+  runPanel_->setText(QString::fromStdString(text));
+}
+
+void TFrmMain::RestoreClerkSettings() {
+  std::unique_ptr<QSettings> store = ClerkSettings(Globals().UserBadgeNo);
+  // Column order by field name, then the widths the clerk chose.
+  const QStringList order = store->value("Grid/Order").toStringList();
+  grid::TDBGridColumnsGv& columns = dbGridGv1_->Columns();
+  int to = 0;
+  for (const QString& field : order) {
+    for (int i = to; i < columns.Count(); ++i) {
+      if (QString::fromStdString(columns[i]->FieldName()).compare(field, Qt::CaseInsensitive))
+        continue;
+      if (i != to) columns.Move(i, to);
+      ++to;
+      break;
+    }
+  }
+  store->beginGroup("Grid/Widths");
+  for (int i = 0; i < columns.Count(); ++i) {
+    bool ok = false;
+    const int width = store->value(QString::fromStdString(columns[i]->FieldName())).toInt(&ok);
+    if (ok && width >= 8 && width <= 2000) columns[i]->SetWidthByUser(width);
+  }
+  store->endGroup();
+}
+
+void TFrmMain::SaveClerkSettings() {
+  std::unique_ptr<QSettings> store = ClerkSettings(Globals().UserBadgeNo);
+  grid::TDBGridColumnsGv& columns = dbGridGv1_->Columns();
+  QStringList order;
+  store->remove("Grid/Widths");
+  store->beginGroup("Grid/Widths");
+  for (int i = 0; i < columns.Count(); ++i) {
+    const QString field = QString::fromStdString(columns[i]->FieldName());
+    order << field;
+    if (columns[i]->WidthByUser()) store->setValue(field, columns[i]->Width());
+  }
+  store->endGroup();
+  store->setValue("Grid/Order", order);
 }
 
 void TFrmMain::BuildGrid() {
@@ -157,6 +240,7 @@ void TFrmMain::BuildGrid() {
     if (c.amount) column->SetDisplayFormat(kAmountFormat);
   }
   dbGridGv1_->SumList().SetActive(true);
+  dbGridGv1_->SetOptionsGv(dbGridGv1_->OptionsGv().With(grid::dgvAutoSortMarking));
   dbGridGv1_->SetDataSource(dataSource1_.get());
   dbGridGv1_->FitColumnWidthsToContent();
   // Our addition: the rows go out to a spreadsheet from the grid's right-click menu.
@@ -183,10 +267,14 @@ std::string TFrmMain::AskExportFileName(TGridExportKind& kind) {
   const QString gbk = QString::fromUtf8("CSV GBK (*.csv)");
   const bool csv = kind != TGridExportKind::gekXlsx;
   QString filter = csv ? utf8 : excel;
-  const QString suggested = QString::fromUtf8(csv ? "出院病人调查表.csv" : "出院病人调查表.xlsx");
+  const std::string store = ClerkStoreName(Globals().UserBadgeNo);
+  const QString folder = report::RememberedFolder(store, "Grid");
+  const QString suggested = (folder.isEmpty() ? QString() : folder + "/") +
+                            QString::fromStdString(RunFileBaseName()) + (csv ? ".csv" : ".xlsx");
   QString name = QFileDialog::getSaveFileName(this, QString(), suggested,
                                               csv ? utf8 + ";;" + gbk : excel, &filter);
   if (name.isEmpty()) return {};
+  report::RememberFolder(store, "Grid", name);
   if (csv) kind = filter == gbk ? TGridExportKind::gekCsvGbk : TGridExportKind::gekCsvUtf8;
   if (QFileInfo(name).suffix().isEmpty()) name += csv ? ".csv" : ".xlsx";
   return name.toUtf8().toStdString();
@@ -245,6 +333,12 @@ void TFrmMain::FormShow() {
     cmbBMMC00_->AddItem(qryTmp_->FieldByName("bmmc00").AsString(),
                         qryTmp_->FieldByName("bmbh00").AsString());
   cmbBMMC00_->setCurrentIndex(0);
+  // The department this clerk chose last, while it still exists.
+  const std::string code =
+      ClerkSettings(Globals().UserBadgeNo)->value("Department").toString().toStdString();
+  const std::vector<std::string>& values = cmbBMMC00_->Values();
+  for (size_t i = 0; i < values.size() && !code.empty(); ++i)
+    if (values[i] == code) cmbBMMC00_->setCurrentIndex(static_cast<int>(i));
 }
 
 void TFrmMain::SetProgress(int value) {
@@ -252,7 +346,25 @@ void TFrmMain::SetProgress(int value) {
   progressBar1_->repaint();
 }
 
+bool TFrmMain::CheckDateRange() {
+  for (auto [picker, name] : {std::pair{dtBeginDate_, "起始日期"}, std::pair{dtEndDate_, "结束日期"}}) {
+    if (picker->Commit()) continue;
+    ShowErrorBox(std::string(name) + "无效，请按 2026.12.31 或 20261231 的样式输入！");
+    picker->setFocus();
+    picker->lineEdit()->selectAll();
+    return false;
+  }
+  if (dtEndDate_->date() < dtBeginDate_->date()) {
+    ShowErrorBox("结束日期早于起始日期，请重新选择！");
+    dtEndDate_->setFocus();
+    dtEndDate_->lineEdit()->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void TFrmMain::BtnQueryClick() {
+  if (!CheckDateRange()) return;
   SetProgress(5);
   RunStatistics();
   SetProgress(0);
@@ -275,18 +387,33 @@ bool TFrmMain::RunStatistics() {
   switch (RunSurveyStatistics(
       *qryReport_, selection, [this](int v) { SetProgress(v); }, detail)) {
     case TStatisticsOutcome::soNoDefinition:
+      ShowRunStatus({}, false);
       ShowErrorBox("没有找到该报表！");
       return false;
     case TStatisticsOutcome::soFailed:
+      ShowRunStatus({}, false);
       ShowDetailMessage("", "统计失败，请看详细信息", detail);
       return false;
     case TStatisticsOutcome::soOk:
       break;
   }
+  ranThisSession_ = true;
+  runFrom_ = selection.from;
+  runTo_ = selection.to;
+  ClerkSettings(Globals().UserBadgeNo)
+      ->setValue("Department", QString::fromStdString(selection.deptCode));
+  dbGridGv1_->ClearSortMarkers();
   dataSource1_->SetDataSet(qryReport_.get());
   dataSource1_->DataSetChanged();
   dbGridGv1_->FitColumnWidthsToContent();
+  ShowRunStatus(cmbBMMC00_->currentText().toUtf8().toStdString(), true);
   return true;
+}
+
+std::string TFrmMain::RunFileBaseName() const {
+  if (!ranThisSession_) return "出院病人调查表";
+  return "出院病人调查表_" + runFrom_.toString("yyyyMMdd").toStdString() + "_" +
+         runTo_.toString("yyyyMMdd").toStdString();
 }
 
 void TFrmMain::BtnPrintClick() {
@@ -297,10 +424,27 @@ void TFrmMain::BtnPrintClick() {
     return;
   }
   const std::string recordNo = qryReport_->FieldByName("BAH000").AsString();
+  print_->SetFileBaseName(FileNameSafe("出院病人调查表_" + recordNo));
   PrintSurveyForms(*print_, recordNo, "0");
 }
 
 void TFrmMain::BtallPrintClick() {
+  // Before a run of this session the view holds an earlier run, perhaps
+  // another clerk's: say how many forms that is before printing them.
+  if (!ranThisSession_) {
+    const int forms = print_->CountAllRows();
+    if (forms > 0) {
+      MessageRequest r;
+      r.text = "本次还没有查询。全部打印将打印上一次统计留下的 " + std::to_string(forms) +
+               " 份调查表，确定要打印吗？";
+      r.caption = "确认";
+      r.icon = MessageIcon::Question;
+      r.buttons = MessageButtons::YesNo;
+      r.defaultNo = true;
+      if (MessageBox(r) != MessageAnswer::Yes) return;
+    }
+  }
+  print_->SetFileBaseName(RunFileBaseName());
   PrintSurveyForms(*print_, "", "1");
 }
 
@@ -333,7 +477,22 @@ void TFrmMain::DesignTemplate() {
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+      if (btnQuery_->isEnabled()) btnQuery_->click();
+      return true;
+    }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (key->isAutoRepeat()) return true;  // a held key runs nothing twice
+      // Enter presses a focused button and runs the statistics from the
+      // record-number box; elsewhere it moves on as Tab does.
+      if (auto* button = qobject_cast<QPushButton*>(watched); button && button->isEnabled()) {
+        button->click();
+        return true;
+      }
+      if (watched == edBAH000_) {
+        btnQuery_->click();
+        return true;
+      }
       focusNextChild();
       return true;
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/clerk_settings.h"
 #include "app/his_globals.h"
 #include "app/messages.h"
 #include "app/working_folders.h"
@@ -36,6 +37,13 @@ class ReportBoxes : public report::TqdrMessageBoxes {
     r.text = text;
     r.caption = caption;
     r.icon = MessageIcon::Error;
+    MessageBox(r);
+  }
+  void InfoBox(const std::string& text, const std::string& caption) override {
+    MessageRequest r;
+    r.text = text;
+    r.caption = caption;
+    r.icon = MessageIcon::Information;
     MessageBox(r);
   }
   // The library's questions are yes/no ones; answers are the modal results 6 and 7.
@@ -84,6 +92,18 @@ void TSurveyPrint::OpenRows(const std::string& recordNo, const std::string& mode
   q.Open();
 }
 
+int TSurveyPrint::CountAllRows() {
+  platform::DbQuery& q = *qryQr3Print_;
+  q.Close();
+  q.ClearSql();
+  q.ClearParams();
+  q.AddSql("select count(*) as N from VW_BA_CYBRDC");
+  q.Open();
+  const int n = q.RecordCount() > 0 ? q.FieldByName("N").AsInteger() : 0;
+  q.Close();
+  return n;
+}
+
 bool TSurveyPrint::TemplateExists() {
   return !FindPrintTemplate().empty();
 }
@@ -100,6 +120,9 @@ void TSurveyPrint::LoadTemplate() {
   SetMemoText(r, "Memo_yymc", hospital);
   SetMemoText(r, "Memo_tbr", Globals().OperatorName);
   r.PrintOptions()->SetShowDialog(true);
+  // The preview and the print dialog remember per clerk.
+  r.SetIniFile(ClerkStoreName(Globals().UserBadgeNo));
+  r.SetFileBaseName(fileBaseName_);
 }
 
 void OfferDesignForPrinting(const std::string& designPath) {

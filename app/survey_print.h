@@ -39,6 +39,10 @@ class TSurveyPrint {
   // Mode "0": the record `recordNo` only; any other mode every row of the view.
   // Database errors are raised.
   void OpenRows(const std::string& recordNo, const std::string& mode);
+  // The name the preview's save and export dialogs suggest for these forms.
+  void SetFileBaseName(std::string name) { fileBaseName_ = std::move(name); }
+  // Number of rows 全部打印 would print, without fetching them.
+  int CountAllRows();
   // Whether the print template is found (current folder, user's folder,
   // installed templates: FindPrintTemplate).
   static bool TemplateExists();
@@ -51,6 +55,7 @@ class TSurveyPrint {
   std::unique_ptr<report::TqdrQuerySource> source_;
   std::unique_ptr<report::TqdrDBDataset> dataset_;  // QDDBBRXX
   std::unique_ptr<report::TqdrReport> report_;      // QDReport
+  std::string fileBaseName_;
 };
 
 // After the design template `designPath` was saved in the designer: printing

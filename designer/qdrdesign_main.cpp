@@ -39,6 +39,10 @@ class Boxes : public report::TqdrMessageBoxes {
     QMessageBox::critical(QApplication::activeWindow(), QString::fromStdString(caption),
                           QString::fromStdString(text));
   }
+  void InfoBox(const std::string& text, const std::string& caption) override {
+    QMessageBox::information(QApplication::activeWindow(), QString::fromStdString(caption),
+                             QString::fromStdString(text));
+  }
   int ConfirmBox(const std::string& text, const std::string& caption, int) override {
     return QMessageBox::question(QApplication::activeWindow(), QString::fromStdString(caption),
                                  QString::fromStdString(text)) == QMessageBox::Yes

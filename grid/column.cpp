@@ -186,6 +186,11 @@ void TColumnGv::SetWidth(int width) {
   Changed(false);
 }
 
+void TColumnGv::SetWidthByUser(int width) {
+  widthByUser_ = true;
+  SetWidth(width);
+}
+
 void TColumnGv::SetDisplayFormat(std::string pattern) {
   displayFormat_ = std::move(pattern);
   Changed(false);

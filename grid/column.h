@@ -121,6 +121,10 @@ class TColumnGv {
   int Width() const;
   void SetWidth(int width);
   bool WidthStored() const { return width_.has_value(); }
+  // A width the user chose (by dragging the title border, or restored from
+  // what they chose before): fitting to the content leaves it alone.
+  bool WidthByUser() const { return widthByUser_; }
+  void SetWidthByUser(int width);
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
   // Cell alignment: the given one, else numbers right and the rest left.
@@ -161,6 +165,7 @@ class TColumnGv {
   TColumnTitleGv title_;
   std::vector<std::unique_ptr<TColumnFooterGv>> footers_;
   std::optional<int> width_;
+  bool widthByUser_ = false;
   bool visible_ = true;
   std::optional<Qt::Alignment> alignment_;
   std::optional<QFont> font_;

@@ -74,8 +74,9 @@ TDBGridGv::TDBGridGv(QWidget* parent) : QWidget(parent), columns_(this) {
             SectionMoved(logical, oldVisual, newVisual);
           });
   connect(titles, &QHeaderView::sectionClicked, this, [this](int logical) {
-    if (onTitleClick_ && logical >= 0 && logical < VisibleColumnCount())
-      onTitleClick_(*VisibleColumn(logical));
+    if (logical < 0 || logical >= VisibleColumnCount()) return;
+    if (optionsGv_.Contains(dgvAutoSortMarking)) SortByColumn(logical);
+    if (onTitleClick_) onTitleClick_(*VisibleColumn(logical));
   });
   QScrollBar* inner = view_->horizontalScrollBar();
   connect(inner, &QScrollBar::valueChanged, this, [this](int value) {
@@ -282,12 +283,50 @@ int TDBGridGv::CalcTitleHeight() const {
          (options_.Contains(dgRowLines) ? 1 : 0);
 }
 
+std::pair<QString, QString> TDBGridGv::NaturalTitleBreak(const QString& caption) {
+  const QString text = caption.trimmed();
+  const int n = static_cast<int>(text.size());
+  auto latin = [](QChar ch) { return ch.unicode() < 0x80 && ch.isLetterOrNumber(); };
+  static const QString closing = QString::fromUtf8("，。、：；）」』》】%)]}.,:;!?！？");
+  static const QString opening = QString::fromUtf8("（「『《【([{");
+  // Candidate points: spaces, or any point between two characters that is
+  // not inside a Latin word and leaves no mark on the wrong side.
+  const bool spaced = text.contains(' ');
+  int best = -1, bestScore = 0;
+  for (int at = 1; at < n; ++at) {
+    int leftEnd = at, rightStart = at;
+    if (spaced) {
+      if (text[at] != ' ') continue;
+      rightStart = at + 1;
+    } else {
+      if (n < 4) break;
+      if (latin(text[at - 1]) && latin(text[at])) continue;
+      if (closing.contains(text[at]) || opening.contains(text[at - 1])) continue;
+    }
+    const int score = std::abs(leftEnd - (n - rightStart));
+    if (best < 0 || score < bestScore) {
+      best = at;
+      bestScore = score;
+    }
+  }
+  if (best < 0) return {text, QString()};
+  return {text.left(best).trimmed(), text.mid(best).trimmed()};
+}
+
 std::vector<std::string> TDBGridGv::TitleTextLines(int col, int width) const {
   if (col < 0 || col >= VisibleColumnCount()) return {};
   const TColumnGv* column = laidOut_[static_cast<size_t>(col)];
   const std::string caption = column->Title().Caption();
   if (titleLines_ == 0 && titleHeight_ == 0) return {caption};
   const QString text = QString::fromStdString(caption);
+  const QFontMetrics metrics(column->Title().Font(), const_cast<TDBGridGv*>(this));
+  if (metrics.horizontalAdvance(text) <= width) return {caption};
+  if (titleLines_ >= 2) {
+    const auto [first, second] = NaturalTitleBreak(text);
+    if (!second.isEmpty() && metrics.horizontalAdvance(first) <= width &&
+        metrics.horizontalAdvance(second) <= width)
+      return {first.toStdString(), second.toStdString()};
+  }
   QTextLayout layout(text, column->Title().Font(), const_cast<TDBGridGv*>(this));
   QTextOption option;
   option.setWrapMode(QTextOption::WordWrap);
@@ -303,43 +342,93 @@ std::vector<std::string> TDBGridGv::TitleTextLines(int col, int width) const {
   return lines;
 }
 
-void TDBGridGv::FitColumnWidthsToContent() {
+namespace {
+
+// Width of a text in half-width cells: the grid's faces draw CJK characters
+// exactly twice as wide as Latin ones, so this orders texts by their width
+// without measuring each.
+int HalfWidthCells(const QString& text) {
+  int cells = 0;
+  for (QChar ch : text) cells += ch.unicode() >= 0x2E80 ? 2 : 1;
+  return cells;
+}
+
+}  // namespace
+
+void TDBGridGv::FitColumnWidthsToContent(int maxWidth) {
   // Cells are drawn inset by two pixels on each side, plus the column line.
   constexpr int kPadding = 2 * 2 + 1;
-  const int rows = std::min(model_->rowCount(), VisibleDataRowCount() + 1);
-  const int lines = std::max(titleLines_, 1);
+  constexpr size_t kMeasured = 8;  // widest candidates measured exactly per column
+  const int rows = model_->rowCount();
   std::vector<int> widths;
   for (int c = 0; c < VisibleColumnCount(); ++c) {
     const TColumnGv* column = laidOut_[static_cast<size_t>(c)];
-    const QFontMetrics titleMetrics(column->Title().Font(), this);
-    const int titleWide =
-        titleMetrics.horizontalAdvance(QString::fromStdString(column->Title().Caption()));
-    // The narrowest width whose wrapped title fits the title lines, each line
-    // whole (a line of one glyph is wider than a narrow cell it was put in).
-    auto fits = [&](int width) {
-      const std::vector<std::string> wrapped = TitleTextLines(c, width);
-      if (static_cast<int>(wrapped.size()) > lines) return false;
-      for (const std::string& line : wrapped)
-        if (titleMetrics.horizontalAdvance(QString::fromStdString(line)) > width) return false;
-      return true;
-    };
-    int low = 1, high = std::max(titleWide, 1);
-    if (lines == 1) low = high;
-    while (low < high) {
-      const int mid = low + (high - low) / 2;
-      if (fits(mid))
-        high = mid;
-      else
-        low = mid + 1;
+    if (column->WidthByUser()) {
+      widths.push_back(-1);
+      continue;
     }
-    int width = high;
+    const QFontMetrics titleMetrics(column->Title().Font(), this);
+    const QString caption = QString::fromStdString(column->Title().Caption());
+    const int oneLine = titleMetrics.horizontalAdvance(caption);
+    int twoLines = oneLine;
+    if (titleLines_ >= 2) {
+      const auto [first, second] = NaturalTitleBreak(caption);
+      if (!second.isEmpty())
+        twoLines = std::max(titleMetrics.horizontalAdvance(first),
+                            titleMetrics.horizontalAdvance(second));
+    }
+    // The widest values by cell count, then measured; a column whose values
+    // already pass the cap needs no more rows read.
     const QFontMetrics cellMetrics(column->Font(), this);
-    for (int r = 0; r < rows; ++r)
-      width = std::max(width, cellMetrics.horizontalAdvance(model_->Text(r, c)));
-    widths.push_back(width + kPadding);
+    const int halfCell = std::max(1, cellMetrics.horizontalAdvance(QLatin1Char('0')));
+    std::vector<std::pair<int, QString>> widest;
+    for (int r = 0; r < rows; ++r) {
+      QString text = model_->Text(r, c);
+      const int cells = HalfWidthCells(text);
+      if (widest.size() == kMeasured && cells <= widest.back().first) continue;
+      auto at = std::find_if(widest.begin(), widest.end(),
+                             [cells](const auto& w) { return w.first < cells; });
+      widest.insert(at, {cells, std::move(text)});
+      if (widest.size() > kMeasured) widest.pop_back();
+      if (widest.back().first * halfCell > 2 * maxWidth && widest.size() == kMeasured) break;
+    }
+    int values = 0;
+    for (const auto& w : widest) values = std::max(values, cellMetrics.horizontalAdvance(w.second));
+    values = std::min(values, std::max(maxWidth - kPadding, 1));
+    const int title = values >= oneLine ? oneLine : std::max(twoLines, values);
+    widths.push_back(std::max(title, values) + kPadding);
   }
   // SetWidth re-lays the grid out once per column: collect first, then apply.
-  for (size_t c = 0; c < widths.size(); ++c) laidOut_[c]->SetWidth(widths[c]);
+  for (size_t c = 0; c < widths.size(); ++c)
+    if (widths[c] >= 0) laidOut_[c]->SetWidth(widths[c]);
+}
+
+void TDBGridGv::SortByColumn(int col) {
+  platform::DbResultSet* data = Data();
+  if (!data || col < 0 || col >= VisibleColumnCount()) return;
+  TColumnGv* column = laidOut_[static_cast<size_t>(col)];
+  if (column->FieldIndex() < 0) return;
+  const bool descending = column->Title().SortMarker() == smUpGv;
+  data->SortBy(column->FieldIndex(), descending);
+  ClearSortMarkers();
+  column->Title().SetSortMarker(descending ? smDownGv : smUpGv);
+  // Room for the marker beside the title.
+  constexpr int kMarker = 16;
+  const QFontMetrics metrics(column->Title().Font(), this);
+  int titleWide = 0;
+  for (const std::string& line : TitleTextLines(col, column->Width() - 2 * 2 - 1))
+    titleWide = std::max(titleWide, metrics.horizontalAdvance(QString::fromStdString(line)));
+  if (column->Width() < titleWide + kMarker + 5 && !column->WidthByUser())
+    column->SetWidth(titleWide + kMarker + 5);
+  if (dataSource_)
+    dataSource_->DataSetChanged();
+  else
+    DataSetChanged();
+}
+
+void TDBGridGv::ClearSortMarkers() {
+  for (TColumnGv* c : laidOut_)
+    if (c->Title().SortMarker() != smNoneGv) c->Title().SetSortMarker(smNoneGv);
 }
 
 // ---- layout ------------------------------------------------------------
@@ -396,6 +485,7 @@ void TDBGridGv::ApplyGeometry() {
   const bool resize = options_.Contains(dgColumnResize);
   titles->setSectionResizeMode(resize ? QHeaderView::Interactive : QHeaderView::Fixed);
   titles->setSectionsMovable(resize && columns_.Count() > 0);
+  titles->setSectionsClickable(true);  // a click raises OnTitleClick (and sorts)
   for (int i = 0; i < VisibleColumnCount() && i < titles->count(); ++i)
     titles->resizeSection(i, laidOut_[static_cast<size_t>(i)]->Width());
   const int rowH = CalcRowHeight();
@@ -565,6 +655,7 @@ void TDBGridGv::DataSourceDestroyed(TDataSourceGv* source) {
 void TDBGridGv::SectionResized(int logical, int newSize) {
   if (applying_ || logical < 0 || logical >= VisibleColumnCount()) return;
   laidOut_[static_cast<size_t>(logical)]->width_ = newSize;
+  laidOut_[static_cast<size_t>(logical)]->widthByUser_ = true;
   if (logical < frozenCols_) UpdateFrozen();
   footer_->update();
 }

@@ -94,10 +94,23 @@ class TDBGridGv : public QWidget, public TDataLinkGv {
   // `width` pixels (word-wrapped with multi-line titles, else one line).
   std::vector<std::string> TitleTextLines(int col, int width) const;
 
-  // Gives each laid-out column the width of its title (in at most TitleLines
-  // lines) or of its widest text among the first screenful of rows, whichever
-  // is wider. Only those rows are read, so it costs the same for any row count.
-  void FitColumnWidthsToContent();
+  // Gives each laid-out column not sized by the user the width of its widest
+  // text among all rows, at most `maxWidth` (longer texts show in a tooltip),
+  // or of its title when that is wider: on one line when the values are as
+  // wide, else broken into two lines at its natural point.
+  void FitColumnWidthsToContent(int maxWidth = kMaxFitWidth);
+  static constexpr int kMaxFitWidth = 300;
+  // The two lines a multi-line title breaks into: at the space nearest the
+  // middle, or for Chinese between the halves of a four-character or longer
+  // caption (never inside a run of Latin letters or digits, never before a
+  // closing mark); an empty second line when the caption has no such point.
+  static std::pair<QString, QString> NaturalTitleBreak(const QString& caption);
+
+  // Clicking a title with dgvAutoSortMarking sorts the rows by that column,
+  // ascending first, then reversing; the sort marker shows the order.
+  void SortByColumn(int col);
+  // Clears every column's sort marker (new rows arrived in their own order).
+  void ClearSortMarkers();
 
   // The laid-out columns for an export, in their order on screen: field,
   // title, number pattern and width.

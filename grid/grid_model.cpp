@@ -1,6 +1,8 @@
 // Item model over the result set.
 #include "grid/grid_model.h"
 
+#include <QFontMetrics>
+
 #include "grid/cell_text.h"
 #include "grid/column.h"
 #include "platform/db/result_set.h"
@@ -45,6 +47,15 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return Text(index.row(), index.column());
+    case Qt::ToolTipRole: {
+      // The whole text where the column cuts it.
+      QString text = Text(index.row(), index.column());
+      const TColumnGv* column = Column(index.column());
+      constexpr int kPadding = 2 * 2 + 1;
+      if (QFontMetrics(column->Font()).horizontalAdvance(text) + kPadding <= column->Width())
+        return QVariant();
+      return text;
+    }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Column(index.column())->Alignment() | Qt::AlignVCenter);
     default:

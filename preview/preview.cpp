@@ -33,6 +33,8 @@
 #include "preview/search_dialog.h"
 #include "report/options.h"
 #include "report/page.h"
+#include "report/report.h"
+#include "report/settings_store.h"
 #include "report/resources.h"
 #include "report/view.h"
 
@@ -382,8 +384,15 @@ void TqdrCustomPreview::keyPressEvent(QKeyEvent* event) {
 std::string TqdrCustomPreview::AskFileName(bool save) {
   if (OnAskFileName) return OnAskFileName(save);
   const QString filter = QString::fromStdString(ResText("clQP3files")) + " (*.qp3)";
-  const QString name = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                            : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+  // The folder prepared reports went to last, and the report's suggested name.
+  const std::string store = report_ ? report_->IniFile() : std::string();
+  QString start = store.empty() ? QString() : report::RememberedFolder(store, "Prepared");
+  if (save && report_ && !report_->FileBaseName().empty())
+    start = (start.isEmpty() ? QString() : start + "/") +
+            QString::fromStdString(report_->FileBaseName()) + ".qp3";
+  const QString name = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
+                            : QFileDialog::getOpenFileName(this, QString(), start, filter);
+  if (!store.empty()) report::RememberFolder(store, "Prepared", name);
   return name.toStdString();
 }
 

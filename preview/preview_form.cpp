@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,6 +39,7 @@
 #include "preview/progress_window.h"
 #include "report/options.h"
 #include "report/report.h"
+#include "report/settings_store.h"
 #include "report/resources.h"
 
 namespace engine {
@@ -409,16 +411,25 @@ void TqdrPreviewForm::BuildToolbar() {
           &QAction::triggered, this, [this] { preview_->Find(); });
   const bool zoom = has(pb::pbZoom);
   connect(AddButton("btnWholePage", gView, zoom, 111, 112, MakeIcon(Glyph::WholePage)),
-          &QAction::triggered, this,
-          [this] { preview_->SetZoomMode(report::TqdrZoomMode::zmWholePage); });
+          &QAction::triggered, this, [this] {
+            zoomChosen_ = true;
+            preview_->SetZoomMode(report::TqdrZoomMode::zmWholePage);
+          });
   connect(AddButton("btnPageWidth", gView, zoom, 113, 114, MakeIcon(Glyph::PageWidth)),
-          &QAction::triggered, this,
-          [this] { preview_->SetZoomMode(report::TqdrZoomMode::zmPageWidth); });
+          &QAction::triggered, this, [this] {
+            zoomChosen_ = true;
+            preview_->SetZoomMode(report::TqdrZoomMode::zmPageWidth);
+          });
   connect(AddButton("btn100", gView, zoom, 115, 116, MakeIcon(Glyph::Zoom100)), &QAction::triggered,
-          this, [this] { preview_->SetZoom(1); });
+          this, [this] {
+            zoomChosen_ = true;
+            preview_->SetZoom(1);
+          });
   connect(AddButton("btnTwoPages", gView, zoom, 117, 118, MakeIcon(Glyph::TwoPages)),
-          &QAction::triggered, this,
-          [this] { preview_->SetZoomMode(report::TqdrZoomMode::zmManyPages); });
+          &QAction::triggered, this, [this] {
+            zoomChosen_ = true;
+            preview_->SetZoomMode(report::TqdrZoomMode::zmManyPages);
+          });
   {
     zoomBox_ = new QComboBox(toolbar_);
     zoomBox_->setEditable(true);
@@ -437,6 +448,7 @@ void TqdrPreviewForm::BuildToolbar() {
     item->wanted = zoom;
     items_.push_back(std::move(item));
     connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
+      zoomChosen_ = true;
       if (index == 6)
         preview_->SetZoomMode(report::TqdrZoomMode::zmPageWidth);
       else if (index == 7)
@@ -446,7 +458,10 @@ void TqdrPreviewForm::BuildToolbar() {
       UpdateZoomBox();
       preview_->setFocus();
     });
-    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] { ApplyZoomText(); });
+    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+      zoomChosen_ = true;
+      ApplyZoomText();
+    });
   }
   connect(AddButton("btnFullScreen", gView, zoom, 0, 150, MakeIcon(Glyph::FullScreen)),
           &QAction::triggered, this, [this] { ToggleFullScreen(); });
@@ -595,6 +610,18 @@ void TqdrPreviewForm::ApplyOptions() {
     preview_->SetZoom(options->Zoom());
   else
     preview_->SetZoomMode(options->ZoomMode());
+  // The zoom the user picked last, unless the report asks for one of its own.
+  if (options->ZoomMode() == report::TqdrZoomMode::zmDefault && options->Zoom() == 1) {
+    std::unique_ptr<QSettings> store = report_.GetIniFile();
+    store->beginGroup("Form.TqdrPreviewForm");
+    bool modeOk = false, zoomOk = false;
+    const int mode = store->value("ZoomMode").toInt(&modeOk);
+    const double zoom = store->value("Zoom").toDouble(&zoomOk);
+    if (modeOk && mode >= 1 && mode <= 3)
+      preview_->SetZoomMode(static_cast<report::TqdrZoomMode>(mode));
+    else if (modeOk && mode == 0 && zoomOk && zoom >= 0.25 && zoom <= 20)
+      preview_->SetZoom(zoom);
+  }
   UpdateZoomBox();
 }
 
@@ -691,18 +718,42 @@ void TqdrPreviewForm::BusyChanged(bool busy) {
   }
 }
 
+namespace {
+
+// What an export wrote, for the message that ends it: the file, or for a
+// filter writing a file per page, where those files are.
+std::string ExportedFileName(const TqdrExportFilter& filter, const std::string& name) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(name, error)) return name;
+  const std::filesystem::path path(name);
+  return path.parent_path().string() + "/" + path.stem().string() + "-页码." +
+         filter.FileExtension();
+}
+
+}  // namespace
+
 void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
   if (!filter) return;
   const std::string extension = filter->FileExtension();
-  if (extension.empty()) return Run(*filter);
+  if (extension.empty()) {
+    Run(*filter);
+    return;
+  }
   std::string name;
   if (OnAskExportFileName) {
     name = OnAskExportFileName(extension);
   } else {
+    // The report's suggested name in the folder this kind of export used last.
     const QString kind = QString::fromStdString(extension);
-    name = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                        kind.toUpper() + " (*." + kind + ")")
-               .toStdString();
+    const std::string folderKey = "Export." + extension;
+    const std::string& base = report_.FileBaseName();
+    QString start = report::RememberedFolder(report_.IniFile(), folderKey);
+    if (!base.empty())
+      start = (start.isEmpty() ? QString() : start + "/") + QString::fromStdString(base) + "." + kind;
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QString(), start, kind.toUpper() + " (*." + kind + ")");
+    report::RememberFolder(report_.IniFile(), folderKey, chosen);
+    name = chosen.toStdString();
     if (!name.empty() && std::filesystem::path(name).extension().empty()) name += "." + extension;
   }
   if (name.empty()) return;
@@ -713,16 +764,18 @@ void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
     return;
   }
   filter->SetFileName(name);
-  Run(*filter);
+  if (Run(*filter))
+    report::MessageBoxes().InfoBox("已导出到 " + ExportedFileName(*filter, name), Res(100).toStdString());
   filter->SetFileName({});
 }
 
-void TqdrPreviewForm::Run(TqdrExportFilter& filter) {
+bool TqdrPreviewForm::Run(TqdrExportFilter& filter) {
   // A file that cannot be written is said, not thrown through the event loop.
   try {
-    preview_->ExportReport(filter);
+    return preview_->ExportReport(filter);
   } catch (const std::exception& e) {
     report::MessageBoxes().ErrorBox(core::MessageOf(e), report::Resources().Lookup("mbError"));
+    return false;
   }
 }
 
@@ -756,6 +809,12 @@ void TqdrPreviewForm::closeEvent(QCloseEvent* event) {
   if (preview_->Busy()) {
     event->ignore();
     return;
+  }
+  if (zoomChosen_) {
+    std::unique_ptr<QSettings> store = report_.GetIniFile();
+    store->beginGroup("Form.TqdrPreviewForm");
+    store->setValue("ZoomMode", static_cast<int>(preview_->ZoomMode()));
+    store->setValue("Zoom", preview_->Zoom());
   }
   preview_->Detach();
   event->accept();

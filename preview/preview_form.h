@@ -80,7 +80,8 @@ class TqdrPreviewForm : public QMainWindow {
   // Asks for the file when the filter writes one, then runs the export.
   void Export(TqdrExportFilter* filter);
   // The export walk; its errors become an error box.
-  void Run(TqdrExportFilter& filter);
+  // False when the export failed (said) or did not start.
+  bool Run(TqdrExportFilter& filter);
 
   report::TqdrReport& report_;
   TqdrPreview* preview_ = nullptr;
@@ -92,6 +93,7 @@ class TqdrPreviewForm : public QMainWindow {
   QToolButton* closeButton_ = nullptr;
   QLabel* status_[2] = {};
   bool fullScreen_ = false;
+  bool zoomChosen_ = false;  // the user picked a zoom: kept for the next preview
   bool wasMaximized_ = false;
   bool closeWhenDone_ = false;
   QEventLoop* loop_ = nullptr;

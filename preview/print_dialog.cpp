@@ -20,8 +20,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -30,6 +32,7 @@
 #include "engine/printers.h"
 #include "engine/resource_text.h"
 #include "report/report.h"
+#include "report/settings_store.h"
 #include "report/resources.h"
 
 namespace engine {
@@ -288,17 +291,21 @@ void TqdrPrintDialog::accept() {
     if (OnAskFileName) {
       chosen = OnAskFileName(name);
     } else {
-      const QString file =
-          QFileDialog::getSaveFileName(this, "Print To File", QString(), "Printer files (*.prn)");
+      const QString folder =
+          settingsStore_.empty() ? QString() : report::RememberedFolder(settingsStore_, "PrintToFile");
+      const QString file = QFileDialog::getSaveFileName(this, QString::fromUtf8("输出至文件"), folder,
+                                                        QString::fromUtf8("PDF 文件 (*.pdf)"));
       name = file.toStdString();
       chosen = !file.isEmpty();
+      if (chosen && !settingsStore_.empty())
+        report::RememberFolder(settingsStore_, "PrintToFile", file);
     }
     if (!chosen || name.empty()) {
       reject();
       return;
     }
     std::filesystem::path path(name);
-    path.replace_extension(".prn");
+    path.replace_extension(".pdf");
     if (printer) printer->SetFileName(path.string());
   }
   QDialog::accept();
@@ -326,10 +333,40 @@ void TqdrPrintDialog::keyPressEvent(QKeyEvent* event) {
 bool PrintWithDialog(TqdrPreviewPages& pages) {
   return pages.PrintAll([&pages](TqdrPrintSettings& settings) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    report::TqdrReport* report = pages.Report();
+    std::unique_ptr<QSettings> store = report ? report->GetIniFile() : nullptr;
+    if (store) {
+      store->beginGroup("Form.TqdrPrintDialog");
+      TqdrPrinters& printers = Printers();
+      const int last = printers.IndexOfPrinter(store->value("Printer").toString().toStdString());
+      if (last >= 0 && last != printers.PrinterIndex()) {
+        try {
+          printers.SelectPrinter(last);
+        } catch (const std::exception&) {
+          // Gone or broken since: the current printer stays.
+        }
+      }
+      // A template that asks for several copies keeps asking for them.
+      bool ok = false;
+      const int copies = store->value("Copies").toInt(&ok);
+      if (ok && settings.copies <= 1) {
+        settings.copies = std::clamp(copies, 1, 9999);
+        if (store->contains("Collate")) settings.collate = store->value("Collate").toBool();
+      }
+    }
     TqdrPrintDialog dialog(QApplication::activeWindow());
+    if (report) dialog.SetSettingsStore(report->IniFile());
     dialog.SetSettings(settings);
     if (dialog.exec() != QDialog::Accepted) return false;
     settings = dialog.Settings(pages.PreviewPageNo());
+    if (store) {
+      const TqdrPrinters& printers = Printers();
+      const int index = printers.PrinterIndex();
+      if (index >= 0 && index < static_cast<int>(printers.Printers().size()))
+        store->setValue("Printer", QString::fromStdString(printers.Printers()[index]));
+      store->setValue("Copies", settings.copies);
+      store->setValue("Collate", settings.collate);
+    }
     return true;
   });
 }

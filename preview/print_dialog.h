@@ -35,7 +35,11 @@ class TqdrPrintDialog : public QDialog {
   // F1; the default does nothing.
   std::function<void()> OnHelp;
 
-  // Clears the printer's FileName, or sets it (extension ".prn") when printing to a file.
+  // The settings store (a report's IniFile) where the print-to-file folder is kept.
+  void SetSettingsStore(std::string iniFile) { settingsStore_ = std::move(iniFile); }
+
+  // Clears the printer's FileName, or sets it (extension ".pdf": the file is
+  // a PDF) when printing to a file.
   void accept() override;
   void reject() override;
 
@@ -49,10 +53,13 @@ class TqdrPrintDialog : public QDialog {
 
   std::unique_ptr<Controls> c_;
   int originalPrinter_ = -1;
+  std::string settingsStore_;
 };
 
 // Prints the store's pages with its report's PrintOptions, through the print
-// dialog when they ask for it and a widget application runs; false when cancelled.
+// dialog when they ask for it and a widget application runs; false when
+// cancelled. The dialog starts with the printer, copies and collation last
+// confirmed, kept in the report's settings store.
 bool PrintWithDialog(TqdrPreviewPages& pages);
 // The printer's paper dialog (paper size and orientation); true when confirmed.
 bool PrinterPropertiesDialog(TqdrCustomPrinter& printer, QWidget* parent);

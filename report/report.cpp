@@ -1,5 +1,6 @@
 // The report object: properties, loading and saving, errors, progress, settings.
 #include "report/report.h"
+#include "report/settings_store.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -119,6 +120,10 @@ void ReadCollection(core::TCollection& coll, TqdrPropReader& r, TqdrXMLSerialize
 }  // namespace
 
 void TqdrMessageBoxes::ErrorBox(const std::string& text, const std::string& caption) {
+  Recorded.push_back(caption + ": " + text);
+}
+
+void TqdrMessageBoxes::InfoBox(const std::string& text, const std::string& caption) {
   Recorded.push_back(caption + ": " + text);
 }
 
@@ -447,16 +452,7 @@ void TqdrReport::ProgressMessage(const std::string& text) {
 }
 
 std::unique_ptr<QSettings> TqdrReport::GetIniFile() const {
-  if (core::StartsWithNoCase(iniFile_, "\\Software\\")) {
-    // The registry stand-in: one writable INI file in the user's config folder,
-    // with the key path as the group prefix.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    auto settings = std::make_unique<QSettings>(dir + "/his/registry.ini", QSettings::IniFormat);
-    QString group = QString::fromStdString(iniFile_.substr(1)).replace('\\', '/');
-    settings->beginGroup(group);
-    return settings;
-  }
-  return std::make_unique<QSettings>(QString::fromStdString(iniFile_), QSettings::IniFormat);
+  return OpenSettingsStore(iniFile_);
 }
 
 void TqdrReport::WriteStoredData(TqdrPropWriter& w, TqdrXMLSerializer& serializer) const {

@@ -53,6 +53,8 @@ class TqdrMessageBoxes {
  public:
   virtual ~TqdrMessageBoxes() = default;
   virtual void ErrorBox(const std::string& text, const std::string& caption);
+  // A piece of news, such as the file an export wrote.
+  virtual void InfoBox(const std::string& text, const std::string& caption);
   // Returns the button pressed; the default answers `defaultButton`.
   virtual int ConfirmBox(const std::string& text, const std::string& caption, int buttons);
   std::vector<std::string> Recorded;  // "caption: text" of every box asked for
@@ -115,6 +117,10 @@ class TqdrReport : public TqdrComponent {
   void SetEngineOptions(TqdrEngineOptions* v) { engineOptions_->Assign(v); }
   const std::string& IniFile() const { return iniFile_; }
   void SetIniFile(const std::string& v) { iniFile_ = v; }
+  // The name (without folder and extension) save and export dialogs suggest;
+  // set by the program, never stored in the template. Empty: none.
+  const std::string& FileBaseName() const { return fileBaseName_; }
+  void SetFileBaseName(const std::string& v) { fileBaseName_ = v; }
   bool OldStyleProgress() const { return oldStyleProgress_; }
   void SetOldStyleProgress(bool v) { oldStyleProgress_ = v; }
   TqdrPreviewOptions* PreviewOptions() const { return previewOptions_.get(); }
@@ -277,6 +283,7 @@ class TqdrReport : public TqdrComponent {
   std::string version_ = "3.23.9";
   bool dotMatrixReport_ = false;
   std::unique_ptr<TqdrEngineOptions> engineOptions_;
+  std::string fileBaseName_;
   std::string iniFile_ = "\\Software\\Morvane";
   bool oldStyleProgress_ = false;
   std::unique_ptr<TqdrPreviewOptions> previewOptions_;

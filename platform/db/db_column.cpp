@@ -44,6 +44,18 @@ void DbColumn::Append(const core::Variant& v) {
   }
 }
 
+void DbColumn::Permute(const std::vector<uint32_t>& order) {
+  // Text cells keep their bytes where they are; only tags and slots move.
+  std::vector<Tag> tags(order.size());
+  std::vector<Slot> slots(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    tags[i] = tags_[order[i]];
+    slots[i] = slots_[order[i]];
+  }
+  tags_ = std::move(tags);
+  slots_ = std::move(slots);
+}
+
 double DbColumn::NumberAt(size_t row) const {
   switch (tags_[row]) {
     case Tag::Integer:

@@ -39,6 +39,9 @@ class DbColumn {
   }
   double NumberAt(size_t row) const;  // Integer, Float, Date, Boolean; 0 otherwise
   core::Variant ValueAt(size_t row) const;
+  // Puts the rows in the order given: row i becomes the old row order[i]
+  // (`order` is a permutation of 0 .. Size()-1).
+  void Permute(const std::vector<uint32_t>& order);
 
  private:
   struct TextRef {

@@ -1,6 +1,11 @@
 // Navigation and typed field access over a fetched result set.
 #include "platform/db/result_set.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
 #include "core/atomic_file.h"
 #include "core/error.h"
 #include "core/text_util.h"
@@ -118,6 +123,50 @@ void DbResultSet::MoveTo(int row) {
   if (row >= rows_) row = rows_ - 1;
   current_ = row;
   bof_ = eof_ = false;
+}
+
+void DbResultSet::SortBy(int field, bool descending) {
+  if (field < 0 || field >= FieldCount() || rows_ < 2) return;
+  struct Key {
+    int kind;  // 0 empty, 1 number, 2 text
+    double number;
+    std::string_view text;
+  };
+  const DbColumn& column = Column(field);
+  std::vector<Key> keys(static_cast<size_t>(rows_));
+  for (size_t r = 0; r < keys.size(); ++r) {
+    Key& k = keys[r];
+    if (column.IsNull(r)) {
+      k = {0, 0, {}};
+    } else if (column.TagAt(r) != DbColumn::Tag::Text) {
+      k = {1, column.NumberAt(r), {}};
+    } else {
+      k = {2, 0, column.TextAt(r)};
+      const std::string_view t = k.text;
+      double v = 0;
+      const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (!t.empty() && ec == std::errc() && end == t.data() + t.size() && std::isfinite(v))
+        k = {1, v, {}};
+    }
+  }
+  auto less = [&keys](uint32_t a, uint32_t b) {
+    const Key &x = keys[a], &y = keys[b];
+    if (x.kind != y.kind) return x.kind < y.kind;
+    if (x.kind == 1) return x.number < y.number;
+    return x.text < y.text;
+  };
+  std::vector<uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), 0u);
+  if (descending)
+    std::stable_sort(order.begin(), order.end(), [&less](uint32_t a, uint32_t b) { return less(b, a); });
+  else
+    std::stable_sort(order.begin(), order.end(), less);
+  for (DbColumn& c : columns_) c.Permute(order);
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == static_cast<uint32_t>(current_)) {
+      current_ = static_cast<int>(i);
+      break;
+    }
 }
 
 }  // namespace platform

@@ -72,6 +72,11 @@ class DbResultSet {
   // Zero-based number of the current record (0 when empty).
   int RecNo() const { return current_; }
   void MoveTo(int row);
+  // Reorders the rows by one field, keeping the order of equal values: empty
+  // cells first, then numbers (texts of digits count as numbers), then texts
+  // by their bytes; `descending` reverses that. The current record stays the
+  // same record. A field outside the set changes nothing.
+  void SortBy(int field, bool descending);
   Bookmark GetBookmark() const { return current_; }
   void GotoBookmark(Bookmark b) { MoveTo(b); }
 

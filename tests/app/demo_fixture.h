@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <string>
@@ -20,6 +21,11 @@ class DemoDatabaseTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    // A settings store of this test's own: what one test remembers for the
+    // clerk never reaches the next one, nor the user running the tests.
+    QStandardPaths::setTestModeEnabled(false);
+    (void)OriginalConfigHome();
+    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
     dbPath_ = dir_.filePath("VLK.db").toStdString();
     QFile::remove(QString::fromStdString(dbPath_));  // a case run again starts afresh
     tools::BuildDemoDatabaseFromDir(dbPath_, std::string(SURVEY_SOURCE_DIR) + "/data");
@@ -35,6 +41,7 @@ class DemoDatabaseTest : public testing::Test {
     app::DataModule().DBHis.Close();
   }
   void TearDown() override {
+    qputenv("XDG_CONFIG_HOME", OriginalConfigHome());
     app::DataModule().DBHis.Close();
     if (app::Globals().TerminateRequested) ClearPendingQuit();
   }
@@ -53,6 +60,12 @@ class DemoDatabaseTest : public testing::Test {
     s.SetParam("DATABASE NAME", dbPath_);
     s.Open();
     s.Run(sql);
+  }
+
+  // The folder the tests started with (SetUp may run again inside a test).
+  static const QByteArray& OriginalConfigHome() {
+    static const QByteArray original = qgetenv("XDG_CONFIG_HOME");
+    return original;
   }
 
   QTemporaryDir dir_;

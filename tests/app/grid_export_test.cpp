@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -13,6 +12,7 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "app/date_picker.h"
 #include "demo_fixture.h"
 #include "grid/db_grid.h"
 #include "platform/db/db_query.h"

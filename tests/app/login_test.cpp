@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +146,37 @@ TEST_F(LoginTest, ExitButtonAsksAndKeepsTheWindowOnNo) {
   QTest::mouseClick(w.BtnExit(), Qt::LeftButton);
   EXPECT_TRUE(app::Globals().TerminateRequested);
   EXPECT_FALSE(app::Globals().LoginOK);
+}
+
+// After a wrong password the box is selected: the clerk's next typing
+// replaces it, so the right password logs in.
+TEST_F(LoginTest, WrongPasswordIsReplacedByTheNextTyping) {
+  app::TfrmLogin w;
+  w.show();
+  QApplication::setActiveWindow(&w);
+  w.edtUser()->setText("BA001");
+  w.edtPasswd()->setFocus();
+  QTest::keyClicks(w.edtPasswd(), "12345");
+  QTest::keyClick(w.edtPasswd(), Qt::Key_Return);
+  QTest::keyClick(w.BtnOK(), Qt::Key_Return);
+  EXPECT_EQ(ui_.Texts(), Texts{"密码错误!"});
+  EXPECT_TRUE(w.edtPasswd()->hasFocus());
+  QTest::keyClicks(w.edtPasswd(), "1234");
+  EXPECT_EQ(w.edtPasswd()->text(), "1234");
+  QTest::keyClick(w.edtPasswd(), Qt::Key_Return);
+  QTest::keyClick(w.BtnOK(), Qt::Key_Return);
+  EXPECT_EQ(ui_.Texts(), Texts{"密码错误!"});
+  EXPECT_TRUE(app::Globals().LoginOK);
+}
+
+TEST_F(LoginTest, EnterOnTheExitButtonAsks) {
+  app::TfrmLogin w;
+  w.show();
+  QApplication::setActiveWindow(&w);
+  w.BtnExit()->setFocus();
+  ui_.answers = {app::MessageAnswer::No};
+  QTest::keyClick(w.BtnExit(), Qt::Key_Return);
+  EXPECT_EQ(ui_.Texts(), Texts{"    要退出该系统吗?   "});
 }
 
 TEST_F(LoginTest, PasswordEchoesStars) {

@@ -8,11 +8,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/date_picker.h"
 #include "app/expand_combo_box.h"
 #include "app/his_globals.h"
 #include "app/survey_print.h"
@@ -302,6 +305,255 @@ TEST_F(MainWindowTest, EnterMovesToTheNextControl) {
   EXPECT_TRUE(window_->dtEndDate()->hasFocus());
   QTest::keyClick(window_->dtEndDate(), Qt::Key_Return);
   EXPECT_TRUE(window_->BtnQuery()->hasFocus());
+}
+
+TEST(ParseTypedDate, Cases) {
+  struct Case {
+    const char* typed;
+    QDate date;  // invalid: refused
+  } cases[] = {
+      {"2026.12.31", {2026, 12, 31}},   {"20261231", {2026, 12, 31}},
+      {"2026-1-5", {2026, 1, 5}},       {" 2026/01/05 ", {2026, 1, 5}},
+      {"2026年1月5日", {2026, 1, 5}},   {"2024.02.29", {2024, 2, 29}},
+      {"2026.02.30", {}},               {"2026.13.01", {}},
+      {"2026.12", {}},                  {"261231", {}},
+      {"0202.12.31", {}},               {"2026..12.31", {}},
+      {"2026.12.31x", {}},              {"", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::ParseTypedDate(QString::fromUtf8(c.typed)), c.date) << c.typed;
+}
+
+// Dates typed over the whole field are taken whole, as the clerk typed them;
+// a text that is no date stays marked and 查询 refuses to run on it.
+TEST_F(MainWindowTest, TypedDatesAreTakenAsTyped) {
+  QApplication::setActiveWindow(window_.get());
+  struct Case {
+    const char* name;
+    bool end;
+    const char* typed;
+    QDate date;
+    const char* shown;
+  } cases[] = {
+      {"end date with points", true, "2026.12.31", {2026, 12, 31}, "2026.12.31"},
+      {"begin date with points", false, "2025.01.01", {2025, 1, 1}, "2025.01.01"},
+      {"digits only", true, "20250630", {2025, 6, 30}, "2025.06.30"},
+      {"dashes, short month", false, "2025-2-3", {2025, 2, 3}, "2025.02.03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TDatePicker* picker = c.end ? window_->dtEndDate() : window_->dtBeginDate();
+    picker->setDate({2026, 6, 15});
+    picker->setFocus();
+    picker->lineEdit()->selectAll();
+    QTest::keyClicks(picker->lineEdit(), c.typed);
+    QTest::keyClick(picker->lineEdit(), Qt::Key_Return);  // moves on: the text is taken
+    EXPECT_FALSE(picker->hasFocus());
+    EXPECT_EQ(picker->date(), c.date);
+    EXPECT_EQ(picker->lineEdit()->text().toStdString(), c.shown);
+  }
+  // A text that is no date: kept on screen, and 查询 says so instead of running.
+  app::TDatePicker* end = window_->dtEndDate();
+  end->setFocus();
+  end->lineEdit()->selectAll();
+  QTest::keyClicks(end->lineEdit(), "2026.02.30");
+  QTest::keyClick(end->lineEdit(), Qt::Key_Tab);
+  EXPECT_EQ(end->lineEdit()->text().toStdString(), "2026.02.30");
+  EXPECT_FALSE(end->TextIsValid());
+  Query();
+  EXPECT_EQ(ui_.Texts(),
+            std::vector<std::string>{"结束日期无效，请按 2026.12.31 或 20261231 的样式输入！"});
+  EXPECT_EQ(Statement(), "") << "nothing ran";
+  EXPECT_TRUE(end->hasFocus());
+}
+
+TEST_F(MainWindowTest, EndBeforeBeginRunsNothing) {
+  Select(0, "", {2011, 5, 31}, {2011, 5, 1});
+  Query();
+  EXPECT_EQ(ui_.Texts(), std::vector<std::string>{"结束日期早于起始日期，请重新选择！"});
+  EXPECT_EQ(Statement(), "");
+  EXPECT_EQ(window_->ProgressBar1()->value(), 0);
+  ui_.boxes.clear();
+  Select(0, "", {2011, 5, 31}, {2011, 5, 31});
+  Query();
+  EXPECT_TRUE(ui_.boxes.empty()) << "one day is a range";
+  EXPECT_EQ(Statement(), "Exec SP_BA_SYBRDC '-1','','20110531','20110601'");
+}
+
+// Enter presses the focused button and runs 查询 from the record-number box;
+// F5 runs it from anywhere in the window.
+TEST_F(MainWindowTest, EnterAndF5RunTheStatistics) {
+  QApplication::setActiveWindow(window_.get());
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    Qt::Key key;
+  } cases[] = {
+      {"Enter on 查询", window_->BtnQuery(), Qt::Key_Return},
+      {"Enter in the record-number box", window_->EdBAH000(), Qt::Key_Enter},
+      {"F5 in a date field", window_->dtBeginDate()->lineEdit(), Qt::Key_F5},
+      {"F5 in the department list", window_->cmbBMMC00(), Qt::Key_F5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(0, "", {2011, 5, 1}, {2011, 5, 31});
+    window_->qryReport().Close();
+    window_->qryReport().ClearSql();
+    c.focus->setFocus();
+    QTest::keyClick(c.focus, c.key);
+    EXPECT_EQ(Statement(), "Exec SP_BA_SYBRDC '-1','','20110501','20110601'");
+  }
+  // Enter on 退出 closes the window.
+  window_->BtnExit()->setFocus();
+  QTest::keyClick(window_->BtnExit(), Qt::Key_Return);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+// 全部打印 before any 查询 of this session: the view holds an earlier run, so
+// the clerk is asked first, told how many forms; No prints nothing.
+TEST_F(MainWindowTest, PrintAllBeforeAnyRunAsksFirst) {
+  int shown = 0;
+  engine::SetPreviewHooks({[&](report::TqdrReport&, engine::TqdrPreviewPages&) { ++shown; }, {}});
+  const QString saved = QDir::currentPath();
+  QDir::setCurrent(dir_.path());
+  QFile::copy(QString::fromUtf8(SURVEY_SOURCE_DIR "/data/医院出院病人调查表(病案).qr3"),
+              dir_.filePath(QString::fromUtf8(app::kSurveyTemplate)));
+  // An earlier session (perhaps another clerk's) left its run in the view.
+  Select(0, "", {2011, 5, 1}, {2011, 5, 31});
+  Query();
+  window_ = std::make_unique<app::TFrmMain>();
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  window_->show();
+  ui_.answers = {app::MessageAnswer::No};
+  QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].buttons, app::MessageButtons::YesNo);
+  EXPECT_TRUE(ui_.boxes[0].defaultNo);
+  EXPECT_NE(ui_.boxes[0].text.find(" 3 份"), std::string::npos) << ui_.boxes[0].text;
+  EXPECT_EQ(shown, 0);
+  ui_.answers = {app::MessageAnswer::Yes};
+  QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);
+  EXPECT_EQ(shown, 1);
+  // After a run of this session it prints without asking.
+  Select(0, "", {2011, 5, 1}, {2011, 5, 31});
+  Query();
+  ui_.boxes.clear();
+  QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(ui_.boxes.empty());
+  engine::SetPreviewHooks({});
+  QDir::setCurrent(saved);
+}
+
+// What a clerk chose comes back when the window opens again (the settings
+// store is this test's own folder); another clerk keeps the defaults.
+TEST_F(MainWindowTest, RemembersTheClerksChoicesAcrossARestart) {
+  app::Globals().UserBadgeNo = "BA004";
+  window_ = std::make_unique<app::TFrmMain>();
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  window_->show();
+  Select(2, "", {2011, 5, 1}, {2011, 5, 31});
+  Query();
+  QHeaderView* header = window_->DBGridGv1()->View()->horizontalHeader();
+  header->resizeSection(3, 123);  // as the clerk drags the border
+  header->moveSection(0, 2);      // and drags 交费方式 after 病案号
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window_->DBGridGv1()->VisibleColumn(2)->FieldName(), "JFFS00");
+  window_->close();
+  window_.reset();
+
+  struct Case {
+    const char* badge;
+    int department;
+    const char* thirdField;
+    int width;  // of 病人性别; 0: fitted
+  } cases[] = {{"BA004", 2, "JFFS00", 123}, {"BA001", 0, "BAH000", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.badge);
+    app::Globals().UserBadgeNo = c.badge;
+    window_ = std::make_unique<app::TFrmMain>();
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    window_->show();
+    EXPECT_EQ(window_->cmbBMMC00()->currentIndex(), c.department);
+    grid::TDBGridGv* grid = window_->DBGridGv1();
+    EXPECT_EQ(grid->VisibleColumn(2)->FieldName(), c.thirdField);
+    Select(c.department, "", {2011, 5, 1}, {2011, 5, 31});
+    Query();
+    int sex = -1;
+    for (int i = 0; i < grid->VisibleColumnCount(); ++i)
+      if (grid->VisibleColumn(i)->FieldName() == "BRXB00") sex = i;
+    ASSERT_GE(sex, 0);
+    if (c.width)
+      EXPECT_EQ(grid->VisibleColumn(sex)->Width(), c.width) << "kept after the run's fitting";
+    else
+      EXPECT_NE(grid->VisibleColumn(sex)->Width(), 123);
+    window_->close();
+    window_.reset();
+  }
+  // The next run starts with the Part's dates, not the remembered ones.
+  window_ = std::make_unique<app::TFrmMain>();
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  window_->show();
+  EXPECT_EQ(window_->dtEndDate()->date(), QDate::currentDate());
+}
+
+// The status bar: who works, where, and what the last run selected.
+TEST_F(MainWindowTest, StatusBarTellsTheClerkTheHospitalAndTheLastRun) {
+  app::Globals().OperatorName = "郑丽娟";
+  app::Globals().UserBadgeNo = "BA004";
+  app::Globals().HospitalName = "测试医院";
+  window_ = std::make_unique<app::TFrmMain>();
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  window_->show();
+  EXPECT_EQ(window_->ClerkPanel()->text().toStdString(), "操作员：郑丽娟（BA004）");
+  EXPECT_EQ(window_->HospitalPanel()->text().toStdString(), "医院：测试医院");
+  struct Case {
+    int department;
+    const char* record;
+    QDate from, to;
+    const char* status;
+  } cases[] = {
+      {0, "", {2011, 5, 1}, {2011, 5, 31}, "所有科室，2011.05.01—2011.05.31：共 3 条记录"},
+      {0, "M00003", {2011, 5, 1}, {2011, 5, 31},
+       "所有科室，2011.05.01—2011.05.31，病案号 M00003：共 1 条记录"},
+      {0, "", {2000, 1, 1}, {2000, 1, 31}, "所有科室，2000.01.01—2000.01.31：没有符合条件的记录"},
+  };
+  for (const Case& c : cases) {
+    Select(c.department, QString::fromUtf8(c.record), c.from, c.to);
+    Query();
+    EXPECT_EQ(window_->RunPanel()->text().toStdString(), c.status);
+  }
+  if (const char* dir = std::getenv("SURVEY_RENDER_DIR")) {
+    Select(0, "", {2011, 5, 1}, {2011, 5, 31});
+    Query();
+    window_->grab().save(QString::fromUtf8(dir) + "/main_window_after_run.png");
+  }
+}
+
+// Clicking a title sorts the result by that column; a second click
+// reverses; 单个打印 prints the row under the cursor in the new order.
+TEST_F(MainWindowTest, ClickingATitleSortsTheResult) {
+  Select(0, "", {2011, 5, 1}, {2011, 5, 31});
+  Query();
+  grid::TDBGridGv* grid = window_->DBGridGv1();
+  QHeaderView* header = grid->View()->horizontalHeader();
+  int record = -1;
+  for (int i = 0; i < grid->VisibleColumnCount(); ++i)
+    if (grid->VisibleColumn(i)->FieldName() == "BAH000") record = i;
+  ASSERT_GE(record, 0);
+  const QPoint title(header->sectionViewportPosition(record) + header->sectionSize(record) / 2,
+                     header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+  EXPECT_EQ(Records(), (std::vector<std::string>{"M00001", "M00002", "M00003"}));
+  EXPECT_EQ(grid->VisibleColumn(record)->Title().SortMarker(), grid::smUpGv);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+  EXPECT_EQ(Records(), (std::vector<std::string>{"M00003", "M00002", "M00001"}));
+  EXPECT_EQ(grid->VisibleColumn(record)->Title().SortMarker(), grid::smDownGv);
+  if (const char* dir = std::getenv("SURVEY_RENDER_DIR"))
+    window_->grab().save(QString::fromUtf8(dir) + "/main_window_sorted.png");
+  // A new run comes in the procedure's order, without a marker.
+  Query();
+  EXPECT_EQ(grid->VisibleColumn(record)->Title().SortMarker(), grid::smNoneGv);
 }
 
 // The same statistics run against PostgreSQL through ODBC.

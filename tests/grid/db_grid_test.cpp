@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -112,9 +113,10 @@ TEST_F(GridTest, PersistentColumnsBindByNameAndMissingFieldsShowEmpty) {
   EXPECT_EQ(grid_.CellText(0, 1), "1");
 }
 
-// Widths follow the titles and the first screenful of values, never the rows
-// beyond it; a display format gives numbers their decimals.
-TEST_F(GridTest, ColumnsFitTitlesAndTheFirstScreenful) {
+// Widths follow the titles and the widest value of every row, up to a cap
+// (the whole text then shows in a tooltip); a display format gives numbers
+// their decimals.
+TEST_F(GridTest, ColumnsFitTitlesAndEveryRowUpToACap) {
   grid_.SetTitleFont(TitleFont());
   grid_.SetTitleLines(2);
   struct Col {
@@ -150,14 +152,13 @@ TEST_F(GridTest, ColumnsFitTitlesAndTheFirstScreenful) {
   EXPECT_EQ(grid_.CellText(2, 0), "3") << "no format: general text";
   const QFontMetrics title(TitleFont());
   const QFontMetrics cell(grid_.VisibleColumn(0)->Font());
+  const int id = std::max(title.horizontalAdvance(QString::fromUtf8("序")), cell.horizontalAdvance("500"));
   struct Expect {
     int col;
     int atLeast, below;
   } expects[] = {
-      {0, title.horizontalAdvance(QString::fromUtf8("序")),
-       title.horizontalAdvance(QString::fromUtf8("序")) + 12},
-      {1, title.horizontalAdvance(QString::fromUtf8("病人")),
-       title.horizontalAdvance(QString::fromUtf8("病人姓名"))},
+      {0, id + 4, id + 12},  // the last row's 500 counts
+      {1, TDBGridGv::kMaxFitWidth, TDBGridGv::kMaxFitWidth + 1},  // the long name, capped
       {2, cell.horizontalAdvance("1234.50") + 4, cell.horizontalAdvance("1234.50") + 12},
   };
   for (const Expect& e : expects) {
@@ -169,8 +170,77 @@ TEST_F(GridTest, ColumnsFitTitlesAndTheFirstScreenful) {
   }
   EXPECT_LE(grid_.TitleTextLines(1, grid_.VisibleColumn(1)->Width()).size(), 2u)
       << "the title still fits its two lines";
-  EXPECT_LT(grid_.VisibleColumn(1)->Width(), cell.horizontalAdvance(QString(60, 'W')))
-      << "rows below the first screenful are not read";
+  EXPECT_EQ(grid_.VisibleColumn(1)->Width(), TDBGridGv::kMaxFitWidth)
+      << "the long name far below the first screenful counts, up to the cap";
+  QAbstractItemModel* model = grid_.View()->model();
+  EXPECT_EQ(model->data(model->index(rows - 1, 1), Qt::ToolTipRole).toString(), QString(60, 'W'))
+      << "a cut value shows whole in its tooltip";
+  EXPECT_FALSE(model->data(model->index(0, 1), Qt::ToolTipRole).isValid()) << "no tooltip when it fits";
+}
+
+TEST(TitleBreak, NaturalPoints) {
+  struct Case {
+    const char* caption;
+    const char* first;
+    const char* second;  // empty: no break
+  } cases[] = {
+      {"病人性别", "病人", "性别"},
+      {"主要诊断治疗效果", "主要诊断", "治疗效果"},
+      {"全血", "全血", ""},
+      {"总金额", "总金额", ""},
+      {"Total amount due", "Total", "amount due"},
+      {"ICD10编码", "ICD10", "编码"},
+      {"费用（元）", "费用", "（元）"},
+  };
+  for (const Case& c : cases) {
+    const auto [first, second] = TDBGridGv::NaturalTitleBreak(QString::fromUtf8(c.caption));
+    EXPECT_EQ(first.toStdString(), c.first) << c.caption;
+    EXPECT_EQ(second.toStdString(), c.second) << c.caption;
+  }
+}
+
+// A two-line title narrower than one line breaks at its natural point, never
+// a character a line; values as wide as the title keep it on one line.
+TEST_F(GridTest, FittedTitlesBreakBetweenWords) {
+  grid_.SetTitleFont(TitleFont());
+  grid_.SetTitleLines(2);
+  for (const char* caption : {"主要诊断治疗效果", "全血"}) {
+    TColumnGv* c = grid_.Columns().Add();
+    c->SetFieldName("NAME");
+    c->Title().SetCaption(caption);
+  }
+  Open(3);  // names 病人1 .. 病人3: narrower than either title on one line
+  grid_.FitColumnWidthsToContent();
+  const int inner0 = grid_.VisibleColumn(0)->Width() - 5;
+  EXPECT_EQ(grid_.TitleTextLines(0, inner0), (std::vector<std::string>{"主要诊断", "治疗效果"}));
+  const int inner1 = grid_.VisibleColumn(1)->Width() - 5;
+  EXPECT_EQ(grid_.TitleTextLines(1, inner1), std::vector<std::string>{"全血"})
+      << "the values are wider than the title: one line";
+}
+
+// A click on a title sorts by its column, a second click reverses; the
+// sort marker shows the order and the current record stays current.
+TEST_F(GridTest, TitleClickSortsAndReverses) {
+  grid_.SetOptionsGv(grid_.OptionsGv().With(dgvAutoSortMarking));
+  Open(5);
+  grid_.show();
+  source_.MoveTo(1);  // ID 2
+  QHeaderView* header = grid_.View()->horizontalHeader();
+  const QPoint idTitle(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
+                       header->height() / 2);
+  struct Step {
+    std::vector<int> ids;
+    TSortMarkerGv marker;
+  } steps[] = {{{1, 2, 3, 4, 5}, smUpGv}, {{5, 4, 3, 2, 1}, smDownGv}, {{1, 2, 3, 4, 5}, smUpGv}};
+  for (const Step& s : steps) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, idTitle);
+    std::vector<int> ids;
+    for (int r = 0; r < 5; ++r) ids.push_back(std::stoi(grid_.CellText(r, 0)));
+    EXPECT_EQ(ids, s.ids);
+    EXPECT_EQ(grid_.VisibleColumn(0)->Title().SortMarker(), s.marker);
+    EXPECT_EQ(grid_.VisibleColumn(1)->Title().SortMarker(), smNoneGv);
+    EXPECT_EQ(grid_.CellText(grid_.Row(), 0), "2") << "the current record follows its row";
+  }
 }
 
 TEST_F(GridTest, ColumnsFollowTheFieldsWhenNoneArePersistent) {

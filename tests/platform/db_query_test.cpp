@@ -308,3 +308,35 @@ TEST(DbResultSet, ColumnsKeepEveryKindOfValue) {
   EXPECT_TRUE(r.FieldByName("B").IsNull());
   EXPECT_EQ(r.FieldByName("B").AsBytes(), "");
 }
+
+// Sorting the fetched rows by one field, as the grid does on a title click.
+TEST(DbResultSetSort, OrdersByOneFieldAndKeepsTheCurrentRecord) {
+  using V = core::Variant;
+  const V null = V::MakeNull();
+  // Field 0 names the row; field 1 mixes texts, digits, a number and nulls.
+  platform::DbResultSet set({{"ID"}, {"V"}},
+                            {V("a"), V("10"), V("b"), V("9"), V("c"), null, V("d"), V("乙"),
+                             V("e"), V(2.5), V("f"), V("甲"), V("g"), V("9"), V("h"), null});
+  auto ids = [&set] {
+    std::string out;
+    for (int r = 0; r < set.RecordCount(); ++r) out += set.Cell(r, 0).ToString();
+    return out;
+  };
+  set.MoveTo(3);  // "d"
+  struct Case {
+    const char* name;
+    int field;
+    bool descending;
+    const char* ids;
+  } cases[] = {
+      {"ascending: empty, numbers, texts; ties keep their order", 1, false, "chebgadf"},
+      {"descending reverses, ties still in order", 1, true, "fdabgech"},
+      {"by the first field", 0, false, "abcdefgh"},
+      {"no such field changes nothing", 7, true, "abcdefgh"},
+  };
+  for (const Case& c : cases) {
+    set.SortBy(c.field, c.descending);
+    EXPECT_EQ(ids(), c.ids) << c.name;
+    EXPECT_EQ(set.FieldByName("ID").AsString(), "d") << c.name << ": the current record follows";
+  }
+}

@@ -229,6 +229,19 @@ TEST_F(PreviewWindowTest, ZoomModesFitTheViewport) {
   EXPECT_DOUBLE_EQ((preview.Workspace()->width() - 52.0) / kA4W, preview.Zoom());
 }
 
+// The zoom the user picked is kept in the report's settings store for the
+// next preview, unless the report asks for a zoom of its own.
+TEST_F(PreviewWindowTest, ThePickedZoomIsKeptForTheNextPreview) {
+  Open().Button("btnTwoPages")->trigger();
+  engine::PreviewWindow(*printed_.report)->close();
+  delete engine::PreviewWindow(*printed_.report);
+  EXPECT_EQ(Open().Preview()->ZoomMode(), report::TqdrZoomMode::zmManyPages);
+  engine::PreviewWindow(*printed_.report)->close();
+  delete engine::PreviewWindow(*printed_.report);
+  printed_.report->PreviewOptions()->SetZoomMode(report::TqdrZoomMode::zmPageWidth);
+  EXPECT_EQ(Open().Preview()->ZoomMode(), report::TqdrZoomMode::zmPageWidth);
+}
+
 TEST_F(PreviewWindowTest, ZoomBoxAndWheelLimits) {
   TqdrPreviewForm& form = Open();
   engine::TqdrPreview& preview = *form.Preview();
@@ -714,6 +727,9 @@ TEST_F(PreviewWindowTest, ExportMenuWritesEveryFormat) {
   };
 
   choose(1, "pages.xlsx");
+  // Every export ends with a message naming what it wrote.
+  ASSERT_FALSE(report::MessageBoxes().Recorded.empty());
+  EXPECT_EQ(report::MessageBoxes().Recorded.back(), "预览: 已导出到 " + dir.File("pages.xlsx"));
   const QJsonObject book = ReadExport("xlsx", dir.File("pages.xlsx"));
   ASSERT_EQ(book["sheets"].toArray().size(), 5) << "a sheet per page";
   for (int p = 0; p < 5; ++p) {
@@ -728,6 +744,8 @@ TEST_F(PreviewWindowTest, ExportMenuWritesEveryFormat) {
   ASSERT_EQ(pages.size(), 5);
   EXPECT_TRUE(pages[2].toObject()["texts"].toArray().contains("Page 3"));
   choose(5, "page.png");
+  EXPECT_EQ(report::MessageBoxes().Recorded.back(), "预览: 已导出到 " + dir.File("page-页码.png"))
+      << "a file per page: where they are";
   QImage third(QString::fromStdString(dir.File("page-3.png")));
   EXPECT_EQ(third.width(), std::lround(std::ceil(210 * 3.77953))) << "A4 at 96 dpi";
   EXPECT_EQ(asked, (std::vector<std::string>{"xlsx", "html", "png"}));

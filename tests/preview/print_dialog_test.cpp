@@ -167,10 +167,12 @@ TEST(PrintDialogTest, PrintToFileAsksForAName) {
   };
   const std::vector<Case> cases = {
       {"not ticked clears an old file name", false, true, "", QDialog::Accepted, ""},
-      {"name gets .prn", true, true, "/tmp/out/report.pdf", QDialog::Accepted,
-       "/tmp/out/report.prn"},
+      {"a PDF name is kept", true, true, "/tmp/out/report.pdf", QDialog::Accepted,
+       "/tmp/out/report.pdf"},
       {"name without extension", true, true, "/tmp/out/report", QDialog::Accepted,
-       "/tmp/out/report.prn"},
+       "/tmp/out/report.pdf"},
+      {"another extension becomes .pdf: the file is a PDF", true, true, "/tmp/out/report.prn",
+       QDialog::Accepted, "/tmp/out/report.pdf"},
       {"cancelling the save dialog cancels printing", true, false, "", QDialog::Rejected, ""},
   };
   for (const Case& c : cases) {
@@ -255,13 +257,61 @@ TEST(PrintDialogTest, PrintAllTakesTheDialogsChoices) {
       Find<QCheckBox>(d, "chkToFile")->setChecked(true);
       QTest::mouseClick(Find<QPushButton>(d, c.cancel ? "btnCancel" : "btnOK"), Qt::LeftButton);
     });
-    fs::remove(dir.File("printed.prn"));
+    fs::remove(dir.File("printed.pdf"));
     EXPECT_EQ(engine::PrintWithDialog(*r.store), !c.cancel);
     EXPECT_TRUE(seen);
     if (c.expected.empty()) {
-      EXPECT_FALSE(fs::exists(dir.File("printed.prn")));
+      EXPECT_FALSE(fs::exists(dir.File("printed.pdf")));
       continue;
     }
-    EXPECT_EQ(PdfMarks(dir.File("printed.prn")), c.expected);
+    EXPECT_EQ(PdfMarks(dir.File("printed.pdf")), c.expected);
+  }
+}
+
+// The printer, copies and collation last confirmed come back in the next
+// print dialog, from the report's settings store; a template asking for
+// copies of its own keeps them.
+TEST(PrintDialogTest, TheLastPrinterCopiesAndCollationComeBack) {
+  TwoPrinters printers;
+  TempDir dir;
+  struct Run {
+    const char* name;
+    int templateCopies;
+    bool choose;  // the first run chooses Dialog Two, 3 copies, not collated
+    int copies;
+    bool collate;
+  } runs[] = {{"first: chosen", 1, true, 0, false},
+              {"next: offered again", 1, false, 3, false},
+              {"a template's own copies win", 2, false, 2, true}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    engine::Printers().SelectPrinter(printers.first);
+    PrintedReport r;
+    r.Prepare(2);
+    r.report->SetIniFile(dir.File("settings.ini"));
+    r.report->PrintOptions()->SetShowDialog(true);
+    r.report->PrintOptions()->SetCopies(run.templateCopies);
+    QTimer::singleShot(0, [&] {
+      auto* d = dynamic_cast<TqdrPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      if (run.choose) {
+        Find<QComboBox>(d, "cbPrinter")->setCurrentIndex(printers.second);
+        Find<QSpinBox>(d, "edCopies")->setValue(3);
+        Find<QCheckBox>(d, "chkCollate")->setChecked(false);
+        d->OnAskFileName = [&](std::string& name) {
+          name = dir.File("printed");
+          return true;
+        };
+        Find<QCheckBox>(d, "chkToFile")->setChecked(true);
+        QTest::mouseClick(Find<QPushButton>(d, "btnOK"), Qt::LeftButton);
+        return;
+      }
+      // By name: earlier tests left printers of the same names in the list.
+      EXPECT_EQ(Find<QComboBox>(d, "cbPrinter")->currentText(), "Dialog Two");
+      EXPECT_EQ(Find<QSpinBox>(d, "edCopies")->value(), run.copies);
+      EXPECT_EQ(Find<QCheckBox>(d, "chkCollate")->isChecked(), run.collate);
+      QTest::mouseClick(Find<QPushButton>(d, "btnCancel"), Qt::LeftButton);
+    });
+    engine::PrintWithDialog(*r.store);
   }
 }
