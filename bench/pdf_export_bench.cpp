@@ -1,12 +1,14 @@
 // PDF export benchmark: N survey pages prepared over a generated SQLite query
 // (file cache on, as batch printing does), then written to one PDF through the
 // export filter (--via export, the default) or the print loop on a file
-// printer (--via print). Prints pages/s of each step and the peak RSS.
+// printer (--via print), or as an XLSX workbook (--via xlsx: one sheet with
+// page breaks; --via xlsx-pages: a sheet per page) to set beside the PDF.
+// Prints pages/s of each step and the peak RSS.
 // --texts FILE writes the texts of page 1 as laid out for drawing (JSON: one
 // entry per drawn line with its baseline position in points, font and size),
 // for bench/reportlab_survey.py to draw the same page.
 // Run it through bench/pdf_export_bench.sh, or:
-//   BUILD/bin/pdf_export_bench [--pages N] [--via export|print] [--texts FILE] OUT.pdf
+//   BUILD/bin/pdf_export_bench [--pages N] [--via export|print|xlsx|xlsx-pages] [--texts FILE] OUT
 #include <QFontMetricsF>
 #include <QImage>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "engine/pdf_export.h"
 #include "engine/print_pages.h"
 #include "engine/printers.h"
+#include "engine/xlsx_export.h"
 #include "report/font.h"
 #include "report/html_tags.h"
 #include "report/page.h"
@@ -130,8 +133,10 @@ int DumpTexts(engine::TqdrPreviewPages& pages, const std::string& file) {
 }
 
 int Usage() {
-  std::fputs("usage: pdf_export_bench [--pages N] [--via export|print] [--texts FILE] OUT.pdf\n",
-             stderr);
+  std::fputs(
+      "usage: pdf_export_bench [--pages N] [--via export|print|xlsx|xlsx-pages] [--texts FILE] "
+      "OUT\n",
+      stderr);
   return 2;
 }
 
@@ -154,7 +159,9 @@ int main(int argc, char** argv) {
     else
       return Usage();
   }
-  if (rows < 1 || pdf.empty() || (via != "export" && via != "print")) return Usage();
+  if (rows < 1 || pdf.empty() ||
+      (via != "export" && via != "print" && via != "xlsx" && via != "xlsx-pages"))
+    return Usage();
 
   bench::EnsureApp("pdf_export_bench");
   try {
@@ -183,6 +190,12 @@ int main(int argc, char** argv) {
       engine::TqdrPdfExport filter;
       filter.SetFileName(pdf);
       if (!survey.pages->ExportTo(filter)) return 1;
+    } else if (via == "xlsx" || via == "xlsx-pages") {
+      // The same pages as a workbook, for the time and memory beside the PDF's.
+      engine::TqdrXlsxExport filter;
+      filter.SetFileName(pdf);
+      filter.SetSheetPerPage(via == "xlsx-pages");
+      if (!survey.pages->ExportTo(filter)) return 1;
     } else {
       std::unique_ptr<engine::TqdrPrinter> printer = engine::TqdrPrinter::CreateFilePrinter("PDF");
       printer->SetFileName(pdf);
@@ -191,8 +204,9 @@ int main(int argc, char** argv) {
     }
     const double write = Seconds(t0);
     std::ifstream size(pdf, std::ios::binary | std::ios::ate);
-    std::printf("pdf (%s): %d pages in %.3f s = %.1f pages/s, %.1f MB, peak RSS %ld MB\n",
-                via.c_str(), rows, write, rows / write,
+    std::printf("%s (%s): %d pages in %.3f s = %.1f pages/s, %.1f MB, peak RSS %ld MB\n",
+                via.compare(0, 4, "xlsx") == 0 ? "xlsx" : "pdf", via.c_str(), rows, write,
+                rows / write,
                 static_cast<double>(size.tellg()) / 1048576.0, bench::PeakRssMb());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "failed: %s\n", e.what());

@@ -14,6 +14,12 @@ std::string TqdrFileExportFilter::PageFileName(const std::string& fileName, int 
   return (path.parent_path() / (stem + "-" + std::to_string(number) + extension)).string();
 }
 
+std::string TqdrFileExportFilter::WithExtension(const std::string& fileName,
+                                                const std::string& extension) {
+  return std::filesystem::path(fileName).extension() == extension ? fileName
+                                                                  : fileName + extension;
+}
+
 std::string TqdrFileExportFilter::ResolveFileName() {
   pageFiles_.clear();
   return FileName();

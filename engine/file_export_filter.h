@@ -24,6 +24,8 @@ class TqdrFileExportFilter : public TqdrExportFilter {
   // file: "NAME-3.png" beside "NAME.png" (the extension added when missing).
   static std::string PageFileName(const std::string& fileName, int number,
                                   const std::string& extension);
+  // The file name itself when it ends in `extension`, else with it added.
+  static std::string WithExtension(const std::string& fileName, const std::string& extension);
 
  protected:
   // The name for this export (FileName); empty: the export does not start.

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "engine/export_support.h"
+#include "engine/page_ranges.h"
 #include "engine/preview_pages.h"
 #include "report/atomic_file_device.h"
 #include "report/view.h"
@@ -30,6 +31,8 @@ bool TqdrPngExport::Start(report::TqdrReport*) {
   if (!(resolution_ > 0 && resolution_ <= 2400))
     throw core::Error("The resolution must lie between 1 and 2400 dpi");
   totalPages_ = Pages() ? Pages()->PageCount() : 0;
+  // One page goes to the very file named; several get numbered files.
+  singleFile_ = ParsePageNumbers(PageNumbers(), totalPages_).size() == 1;
   return true;
 }
 
@@ -64,7 +67,8 @@ void TqdrPngExport::FinishPage(report::TqdrPage*, int index) {
   if (!painter_) return;
   painter_->end();
   painter_.reset();
-  const std::string name = PageFileName(target_, index + 1, Extension());
+  const std::string name = singleFile_ ? WithExtension(target_, Extension())
+                                      : PageFileName(target_, index + 1, Extension());
   report::AtomicFileDevice device(name);
   if (!image_.save(&device, "PNG")) throw core::Error("Cannot write file \"" + name + "\"");
   device.Commit();

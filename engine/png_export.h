@@ -38,6 +38,7 @@ class TqdrPngExport : public TqdrFileExportFilter {
   std::string target_;
   double resolution_ = 96;
   int totalPages_ = 0;
+  bool singleFile_ = false;
   QImage image_;
   std::unique_ptr<QPainter> painter_;
   double offsetX_ = 0, offsetY_ = 0;

@@ -1,23 +1,32 @@
 // TqdrXlsxExport: an export filter that writes the exported pages as an XLSX
-// workbook, objects placed in cells by their positions. The edges of the
-// objects on a sheet become its column and row boundaries (edges closer than
-// a pixel are one), so every memo fills the cells between its edges (merged
-// when it spans several) with its text typed (plain numbers as numbers, codes
-// with leading zeros as texts), its font, alignment, frame and fill. Lines
-// become cell borders; pictures, shapes and rotated texts are drawn by the
-// view drawing and placed as images. One sheet per page, or one sheet with
-// the pages one below the other.
+// workbook, objects placed in cells by their positions. The edges of a page's
+// objects become its column and row boundaries (edges closer than a pixel
+// are one), and every memo gets cells of its own between its edges (merged
+// when it spans several and its alignment needs it), with its text typed
+// (plain numbers as numbers, codes with leading zeros as texts), its font,
+// alignment, frame and fill; a memo lying on another one takes its own cells
+// and the one below keeps the rest. Rows are made tall enough for their
+// texts. Lines become cell borders; pictures, shapes and rotated texts are
+// drawn by the view drawing and placed as images.
+//
+// Pages go one below the other on one sheet, a page break before each, with
+// the report's paper size, orientation and margins and the pages as print
+// area, so printing the sheet gives the pages; or a sheet per page (at most
+// 250 pages: each sheet holds a temporary file open until the end). A new
+// sheet starts where a page's columns differ from the sheet's, and before
+// Excel's limits (1,023 page breaks, 65,535 merged ranges, 1,048,576 rows).
+// Each page is written when it is finished, in the workbook's constant-memory
+// mode: memory does not grow with the number of pages.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/file_export_filter.h"
 
 namespace engine {
 
-struct TqdrXlsxPage;
+class TqdrXlsxWriter;
 
 class TqdrXlsxExport : public TqdrFileExportFilter {
  public:
@@ -30,20 +39,18 @@ class TqdrXlsxExport : public TqdrFileExportFilter {
   std::string Extension() const override { return ".xlsx"; }
 
   bool Start(report::TqdrReport* report) override;
-  // Lays out the sheets and writes the workbook; raises core::Error when it
-  // could not be written.
+  // Completes the workbook; raises core::Error when it could not be written.
   void Finish() override;
   void Abort() override;
   void StartPage(report::TqdrPage* page, int index) override;
   void ExportObject(report::TqdrComponent* object) override;
+  // Lays the page out and writes its rows.
   void FinishPage(report::TqdrPage* page, int index) override;
 
  private:
-  std::string target_, sheetName_;
-  bool sheetPerPage_ = true;
+  bool sheetPerPage_ = false;
   int totalPages_ = 0;
-  double offsetX_ = 0, offsetY_ = 0;
-  std::vector<std::unique_ptr<TqdrXlsxPage>> pages_;
+  std::unique_ptr<TqdrXlsxWriter> writer_;
 };
 
 }  // namespace engine

@@ -102,14 +102,14 @@ TEST_F(QdrRenderTest, RendersPdfPngAndPreparedPages) {
 
 // The spreadsheet and web page outputs, from a template and from prepared pages.
 TEST_F(QdrRenderTest, RendersWorkbooksAndWebPages) {
-  ASSERT_EQ(0, Qdr(Render("--xlsx", Path("people.xlsx"))).code);
+  QStringList perPage = Render("--xlsx", Path("people.xlsx"));
+  perPage << "--sheet-per-page";
+  ASSERT_EQ(0, Qdr(perPage).code);
   const QJsonObject book = ReadExport("xlsx", Path("people.xlsx"));
   ASSERT_EQ(book["sheets"].toArray().size(), 2) << "one sheet per page";
   EXPECT_EQ(ShownText(FindText(SheetRows(book, 1))).toStdString(), "王五 hello");
 
-  QStringList oneSheet = Render("--xlsx", Path("one.xlsx"));
-  oneSheet << "--one-sheet";
-  ASSERT_EQ(0, Qdr(oneSheet).code);
+  ASSERT_EQ(0, Qdr(Render("--xlsx", Path("one.xlsx"))).code) << "one sheet by default";
   QStringList texts;
   for (const QJsonValue& row : SheetRows(ReadExport("xlsx", Path("one.xlsx"))))
     for (const QJsonValue& cell : row.toArray())
@@ -126,6 +126,7 @@ TEST_F(QdrRenderTest, RendersWorkbooksAndWebPages) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("people.html"))));
 
   for (const QStringList& wrong : {QStringList{"--pdf", "x.pdf", "--one-sheet"},
+                                   QStringList{"--xlsx", "x.xlsx", "--one-sheet", "--sheet-per-page"},
                                    QStringList{"--xlsx", "x.xlsx", "--zoom", "2"},
                                    QStringList{"--html", "x.html", "--xlsx", "x.xlsx"}})
     EXPECT_EQ(3, Qdr(Render(wrong[0], wrong[1].toStdString()) + wrong.mid(2)).code)

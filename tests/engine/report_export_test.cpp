@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "core/error.h"
 #include "engine/export_support.h"
@@ -103,6 +104,7 @@ QJsonObject FindCell(const QJsonArray& rows, const QString& text) {
 TEST_F(BuiltPagesTest, WorkbookPlacesTypedTextsInCells) {
   engine::TqdrXlsxExport xlsx;
   xlsx.SetFileName(Path("report.xlsx"));
+  xlsx.SetSheetPerPage(true);
   ASSERT_TRUE(store_.ExportTo(xlsx));
   const QJsonObject book = ReadExport("xlsx", Path("report.xlsx"));
   const QJsonArray sheets = book["sheets"].toArray();
@@ -231,6 +233,122 @@ TEST_F(BuiltPagesTest, PngPagesAtTheChosenResolution) {
   EXPECT_TRUE(QFile::exists(dir_.filePath("page-2.png")));
 }
 
+// By default the pages share one sheet that prints like the report: its
+// paper, orientation and margins, the pages as print area, a break before
+// the second page.
+TEST_F(BuiltPagesTest, OneSheetPrintsLikeThePages) {
+  engine::TqdrXlsxExport xlsx;
+  xlsx.SetFileName(Path("book.xlsx"));
+  ASSERT_TRUE(store_.ExportTo(xlsx));
+  const QJsonObject book = ReadExport("xlsx", Path("book.xlsx"));
+  ASSERT_EQ(book["sheets"].toArray().size(), 1);
+  const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+  EXPECT_EQ(sheet["paper"].toInt(), 9) << "A4";
+  EXPECT_EQ(sheet["orientation"].toString(), "portrait");
+  const QJsonArray margins = sheet["margins"].toArray();
+  ASSERT_EQ(margins.size(), 4);
+  const double inches[4] = {10 / 25.4, 0, 10 / 25.4, 0};  // left, right, top, bottom
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(margins[i].toDouble(), inches[i], 0.01) << i;
+  const QJsonArray breaks = sheet["breaks"].toArray();
+  ASSERT_EQ(breaks.size(), 1) << "a break before the second page";
+  const int secondPage = breaks[0].toInt();
+  const QJsonArray rows = SheetRows(book);
+  int titleRow = -1, secondRow = -1;
+  for (int r = 0; r < rows.size(); ++r)
+    for (const QJsonValue& cell : rows[r].toArray()) {
+      if (ShownText(cell) == QString::fromUtf8("出院 <统计> & \"报表\"")) titleRow = r;
+      if (ShownText(cell) == QString::fromUtf8("第二页")) secondRow = r;
+    }
+  EXPECT_EQ(titleRow, 0) << "the sheet starts at the margins";
+  EXPECT_GE(secondRow, secondPage) << "the second page's text lies after the break";
+  EXPECT_LT(titleRow, secondPage);
+  // From the first cell to the sheet's last column and the pages' last row.
+  const int columns = sheet["widths"].toObject().size();
+  ASSERT_GT(columns, 3) << "the columns have the objects' widths";
+  ASSERT_LT(columns, 27);
+  const QString area = sheet["print_area"].toString();
+  const QString prefix = QString("$A$1:$%1$").arg(QChar('A' + columns - 1));
+  EXPECT_TRUE(area.startsWith(prefix)) << area.toStdString() << " " << prefix.toStdString();
+  EXPECT_GE(area.mid(prefix.size()).toInt(), rows.size()) << area.toStdString();
+}
+
+// A value lying on its caption's box gets a cell of its own; rows grow to
+// hold a text taller than its box; landscape paper is kept.
+TEST(XlsxExportTest, EveryObjectHasItsOwnCellAndRowsFitTheirTexts) {
+  RegisterReportClasses();
+  TqdrReport rep;
+  auto* page = new TqdrReportPage(&rep);
+  page->SetName("Page1");
+  page->SetOrientation(TPrinterOrientation::poLandscape);
+  auto* band = new TqdrMasterData(page);
+  band->SetName("MasterData1");
+  band->SetBounds(0, 0, 700, 200);
+  auto memo = [band](const char* name, const char* text, double l, double t, double w, double h) {
+    auto* m = new TqdrMemoView(band);
+    m->SetName(name);
+    m->SetBounds(l, t, w, h);
+    m->SetText(text);
+    return m;
+  };
+  memo("Caption", "1.7婚姻状况（1.未婚 2.已婚）", 0, 0, 400, 24)->Frame()->SetTyp(frame_typ::ftAll);
+  memo("Value", "2", 370, 2, 24, 20)->Frame()->SetTyp(frame_typ::ftAll);
+  memo("Big", "大字", 0, 40, 100, 10)->Font()->SetSize(16);
+  engine::TqdrPreviewPages store{&rep};
+  store.OpenStore();
+  store.RegisterSourcePage(page);
+  store.StartOutputPage(page);
+  store.AppendBand(band);
+  store.CloseStore();
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("caption.xlsx").toStdString();
+  engine::TqdrXlsxExport xlsx;
+  xlsx.SetFileName(path);
+  ASSERT_TRUE(store.ExportTo(xlsx));
+  const QJsonObject book = ReadExport("xlsx", path);
+  const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+  EXPECT_EQ(sheet["orientation"].toString(), "landscape");
+  const QJsonArray rows = SheetRows(book);
+  const QJsonObject caption = FindCell(rows, QString::fromUtf8("1.7婚姻状况（1.未婚 2.已婚）"));
+  ASSERT_FALSE(caption.isEmpty()) << "the caption alone in its cell";
+  const QJsonObject value = FindCell(rows, "2");
+  ASSERT_FALSE(value.isEmpty()) << "the value alone in its cell";
+  EXPECT_EQ(value["t"].toString(), "n");
+  int bigRow = -1;
+  for (int r = 0; r < rows.size(); ++r)
+    for (const QJsonValue& cell : rows[r].toArray())
+      if (ShownText(cell) == QString::fromUtf8("大字")) bigRow = r;
+  ASSERT_GE(bigRow, 0);
+  // 16 points need about 26 pixels, 19.5 points; the box gave 10 pixels.
+  const double height = sheet["heights"].toObject()[QString::number(bigRow + 1)].toDouble();
+  EXPECT_GE(height, 19.5) << "row " << bigRow + 1;
+}
+
+// One page goes to the file named, as named; several get numbered files.
+TEST_F(BuiltPagesTest, OnePngPageKeepsTheNameGiven) {
+  struct Case {
+    const char* name;
+    const char* given;
+    const char* pages;
+    std::vector<const char*> written;
+  } cases[] = {
+      {"one page chosen", "single.png", "2", {"single.png"}},
+      {"extension added", "bare", "1", {"bare.png"}},
+      {"two pages numbered", "two.png", "1-2", {"two-1.png", "two-2.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::TqdrPngExport png;
+    png.SetFileName(Path(c.given));
+    png.SetPageNumbers(c.pages);
+    png.SetResolution(24);
+    ASSERT_TRUE(store_.ExportTo(png));
+    QStringList files = QDir(dir_.path()).entryList({QString::fromUtf8(c.given).section('.', 0, 0) + "*"}, QDir::Files);
+    QStringList expected;
+    for (const char* w : c.written) expected << w;
+    EXPECT_EQ(files, expected);
+  }
+}
+
 // A write that fails part way leaves neither the file nor the pages written.
 TEST_F(BuiltPagesTest, FailuresAreErrorsAndLeaveNothing) {
   engine::TqdrXlsxExport xlsx;
@@ -335,6 +453,7 @@ TEST_F(SurveyExportTest, WorkbookHoldsEveryTextInPositionOrder) {
   const auto expected = Expected();
   engine::TqdrXlsxExport xlsx;
   xlsx.SetFileName(Path("survey.xlsx"));
+  xlsx.SetSheetPerPage(true);
   ASSERT_TRUE(store_->ExportTo(xlsx));
   const QJsonObject book = ReadExport("xlsx", Path("survey.xlsx"));
   ASSERT_EQ(book["sheets"].toArray().size(), 3);
@@ -448,6 +567,40 @@ TEST_F(HostilePagesTest, DamagedAndHostileTextsStayText) {
     }
     EXPECT_EQ(htmlTexts[static_cast<int>(i)].toString(), c.shown) << c.name;
   }
+}
+
+// The survey's pages on one sheet: every memo's text in a cell of its own
+// (a caption and its value never share one), a page break between pages.
+TEST_F(SurveyExportTest, OneSheetGivesEveryTextItsOwnCell) {
+  const auto expected = Expected();
+  engine::TqdrXlsxExport xlsx;
+  xlsx.SetFileName(Path("survey.xlsx"));
+  ASSERT_TRUE(store_->ExportTo(xlsx));
+  const QJsonObject book = ReadExport("xlsx", Path("survey.xlsx"));
+  ASSERT_EQ(book["sheets"].toArray().size(), 1);
+  const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+  EXPECT_EQ(sheet["breaks"].toArray().size(), 2);
+  EXPECT_EQ(sheet["paper"].toInt(), 9);
+  std::multiset<QString> cells;
+  for (const QJsonValue& row : SheetRows(book))
+    for (const QJsonValue& cell : row.toArray())
+      if (!ShownText(cell).trimmed().isEmpty()) cells.insert(ShownText(cell).trimmed());
+  int texts = 0;
+  for (const auto& page : expected)
+    for (const Text& t : page) {
+      const QString text = QString::fromStdString(t.text).trimmed();
+      if (text.isEmpty()) continue;
+      ++texts;
+      auto at = cells.find(text);
+      if (at == cells.end()) {
+        ADD_FAILURE() << "no cell holds just \"" << t.text << "\"";
+        continue;
+      }
+      cells.erase(at);
+    }
+  EXPECT_GT(texts, 150);
+  EXPECT_TRUE(cells.empty()) << cells.size() << " cells hold joined or unknown texts, such as "
+                             << (cells.empty() ? "" : cells.begin()->toStdString());
 }
 
 }  // namespace

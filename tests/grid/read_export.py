@@ -2,7 +2,9 @@
 """Reads an exported file back with independent readers and prints it as JSON.
 
 read_export.py xlsx FILE   -> sheets with cells (kind, value, number format, font,
-                              fill, borders), column widths, frozen cell, merges
+                              fill, borders), column widths, row heights, frozen
+                              cell, merges, and the page setup (paper, orientation,
+                              margins in inches, print area, rows that start a page)
 read_export.py csv FILE ENCODING -> rows of fields (encoding utf-8-sig or gbk),
                               with whether each field was quoted
 read_export.py html FILE   -> per page the texts of its memos in document order
@@ -52,7 +54,17 @@ def cell_json(c):
             sides.append(name)
     if sides:
         out["border"] = sides
+    if c.alignment is not None and c.alignment.wrap_text:
+        out["wrap"] = True
     return out
+
+
+def print_area(ws):
+    """The sheet's print area as text ("$A$1:$K$42"); some versions give a list."""
+    area = ws.print_area
+    if isinstance(area, (list, tuple)):
+        area = ",".join(area)
+    return area
 
 
 def read_xlsx(path):
@@ -63,9 +75,14 @@ def read_xlsx(path):
         rows = [[cell_json(c) for c in row] for row in ws.iter_rows()]
         widths = {k: d.width for k, d in ws.column_dimensions.items() if d.width}
         heights = {str(k): d.height for k, d in ws.row_dimensions.items() if d.height}
+        m = ws.page_margins
         sheets.append({"name": ws.title, "freeze": ws.freeze_panes, "rows": rows,
                        "widths": widths, "heights": heights,
-                       "merged": [str(r) for r in ws.merged_cells.ranges]})
+                       "merged": [str(r) for r in ws.merged_cells.ranges],
+                       "paper": ws.page_setup.paperSize, "orientation": ws.page_setup.orientation,
+                       "margins": [m.left, m.right, m.top, m.bottom],
+                       "print_area": print_area(ws),
+                       "breaks": [b.id for b in ws.row_breaks.brk]})
     return {"sheets": sheets}
 
 

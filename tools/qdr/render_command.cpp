@@ -34,12 +34,13 @@ const char kRenderUsage[] =
     "                  [--var NAME=VALUE]... OUTPUT\n"
     "       qdr pages IN.qp3 OUTPUT\n"
     "  OUTPUT is one of: --pdf OUT.pdf | --qp3 OUT.qp3 (render only)\n"
-    "                  | --xlsx OUT.xlsx [--one-sheet] | --html OUT.html [--page-files]\n"
+    "                  | --xlsx OUT.xlsx [--sheet-per-page] | --html OUT.html [--page-files]\n"
     "                  | --png DIR [--zoom Z]\n"
     "  render: each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL\n"
     "  on the database (--sqlite file, or --odbc DSN or connection string); --var sets a\n"
     "  report variable. The report is prepared and written as PDF, as a prepared-report\n"
-    "  file, as an Excel workbook (one sheet per page, or --one-sheet), as HTML (one\n"
+    "  file, as an Excel workbook (the pages on one sheet with page breaks, or a sheet\n"
+    "  per page with --sheet-per-page), as HTML (one\n"
     "  file, or --page-files: OUT-1.html ...), or as PNG pages page-1.png ... at 96 dpi\n"
     "  times --zoom (default 1).\n"
     "  pages: writes a prepared-report file in any of these forms but --qp3.\n"
@@ -62,7 +63,7 @@ namespace {
 struct Output {
   std::string pdf, qp3, png, xlsx, html;
   double zoom = 1;
-  bool oneSheet = false, pageFiles = false;
+  bool oneSheet = false, sheetPerPage = false, pageFiles = false;
   int Count() const {
     return !pdf.empty() + !qp3.empty() + !png.empty() + !xlsx.empty() + !html.empty();
   }
@@ -78,8 +79,10 @@ struct Output {
 bool ReadOutput(const std::vector<std::string>& args, size_t& i, Output& out,
                 std::string& problem) {
   const std::string& a = args[i];
-  if (a == "--one-sheet" || a == "--page-files") {
-    (a == "--one-sheet" ? out.oneSheet : out.pageFiles) = true;
+  if (a == "--one-sheet" || a == "--sheet-per-page" || a == "--page-files") {
+    (a == "--one-sheet"        ? out.oneSheet
+     : a == "--sheet-per-page" ? out.sheetPerPage
+                               : out.pageFiles) = true;
     return true;
   }
   std::string* file = a == "--pdf"    ? &out.pdf
@@ -108,7 +111,9 @@ bool ReadOutput(const std::vector<std::string>& args, size_t& i, Output& out,
 std::string OutputProblem(const Output& out) {
   if (out.Count() == 0) return "no output given";
   if (out.Count() > 1) return "give one output only";
-  if (out.oneSheet && out.xlsx.empty()) return "--one-sheet goes with --xlsx";
+  if ((out.oneSheet || out.sheetPerPage) && out.xlsx.empty())
+    return std::string(out.oneSheet ? "--one-sheet" : "--sheet-per-page") + " goes with --xlsx";
+  if (out.oneSheet && out.sheetPerPage) return "--one-sheet and --sheet-per-page exclude each other";
   if (out.pageFiles && out.html.empty()) return "--page-files goes with --html";
   if (out.zoom != 1 && out.png.empty()) return "--zoom goes with --png";
   return {};
@@ -140,7 +145,7 @@ int Write(engine::TqdrPreviewPages& pages, const Output& out, std::ostream& err)
       filter = &pdf;
     } else if (!out.xlsx.empty()) {
       xlsx.SetFileName(name = out.xlsx);
-      xlsx.SetSheetPerPage(!out.oneSheet);
+      xlsx.SetSheetPerPage(out.sheetPerPage);
       filter = &xlsx;
     } else if (!out.html.empty()) {
       html.SetFileName(name = out.html);
