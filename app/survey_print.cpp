@@ -33,18 +33,10 @@ void SetMemoText(report::TqdrReport& r, const char* name, const std::string& tex
 class ReportBoxes : public report::TqdrMessageBoxes {
  public:
   void ErrorBox(const std::string& text, const std::string& caption) override {
-    MessageRequest r;
-    r.text = text;
-    r.caption = caption;
-    r.icon = MessageIcon::Error;
-    MessageBox(r);
+    Show(text, caption, MessageIcon::Error);
   }
   void InfoBox(const std::string& text, const std::string& caption) override {
-    MessageRequest r;
-    r.text = text;
-    r.caption = caption;
-    r.icon = MessageIcon::Information;
-    MessageBox(r);
+    Show(text, caption, MessageIcon::Information);
   }
   // The library's questions are yes/no ones; answers are the modal results 6 and 7.
   int ConfirmBox(const std::string& text, const std::string& caption, int) override {
@@ -52,6 +44,13 @@ class ReportBoxes : public report::TqdrMessageBoxes {
   }
 
  private:
+  static void Show(const std::string& text, const std::string& caption, MessageIcon icon) {
+    MessageRequest r;
+    r.text = text;
+    r.caption = caption;
+    r.icon = icon;
+    MessageBox(r);
+  }
   static constexpr int kModalYes = 6, kModalNo = 7;
 };
 
