@@ -79,7 +79,11 @@ void TqdrReport::ShowReport(bool clearPrevious) {
   if (clearPrevious) Runtime()->ClearPages();
   if (!oldStyleProgress_) {
     // Prepared from the preview's own event loop, so the window fills page by page.
-    QTimer::singleShot(50, [this] { Prepare(false); });
+    // A window closed within the delay may have freed the report by then.
+    const uint32_t serial = LiveSerial();
+    QTimer::singleShot(50, [this, serial] {
+      if (core::IsAlive(serial)) Prepare(false);
+    });
     ShowPrepared();
     return;
   }
