@@ -3,6 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_BASEDIR="$root"
+# Debug info would otherwise tie each cache entry to one build folder, and
+# a second checkout (CI clone, worktree) would rebuild everything.
+export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build="$root/build"
 if [ ! -f "$build/build.ninja" ]; then
