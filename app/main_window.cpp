@@ -269,8 +269,8 @@ std::string TFrmMain::AskExportFileName(TGridExportKind& kind) {
   QString filter = csv ? utf8 : excel;
   const std::string store = ClerkStoreName(Globals().UserBadgeNo);
   const QString folder = report::RememberedFolder(store, "Grid");
-  const QString suggested = (folder.isEmpty() ? QString() : folder + "/") +
-                            QString::fromStdString(RunFileBaseName()) + (csv ? ".csv" : ".xlsx");
+  const QString suggested =
+      folder + "/" + QString::fromStdString(RunFileBaseName()) + (csv ? ".csv" : ".xlsx");
   QString name = QFileDialog::getSaveFileName(this, QString(), suggested,
                                               csv ? utf8 + ";;" + gbk : excel, &filter);
   if (name.isEmpty()) return {};

@@ -386,13 +386,12 @@ std::string TqdrCustomPreview::AskFileName(bool save) {
   const QString filter = QString::fromStdString(ResText("clQP3files")) + " (*.qp3)";
   // The folder prepared reports went to last, and the report's suggested name.
   const std::string store = report_ ? report_->IniFile() : std::string();
-  QString start = store.empty() ? QString() : report::RememberedFolder(store, "Prepared");
+  QString start = report::RememberedFolder(store, "Prepared");
   if (save && report_ && !report_->FileBaseName().empty())
-    start = (start.isEmpty() ? QString() : start + "/") +
-            QString::fromStdString(report_->FileBaseName()) + ".qp3";
+    start += "/" + QString::fromStdString(report_->FileBaseName()) + ".qp3";
   const QString name = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
                             : QFileDialog::getOpenFileName(this, QString(), start, filter);
-  if (!store.empty()) report::RememberFolder(store, "Prepared", name);
+  report::RememberFolder(store, "Prepared", name);
   return name.toStdString();
 }
 

@@ -749,7 +749,7 @@ void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
     const std::string& base = report_.FileBaseName();
     QString start = report::RememberedFolder(report_.IniFile(), folderKey);
     if (!base.empty())
-      start = (start.isEmpty() ? QString() : start + "/") + QString::fromStdString(base) + "." + kind;
+      start += "/" + QString::fromStdString(base) + "." + kind;
     const QString chosen =
         QFileDialog::getSaveFileName(this, QString(), start, kind.toUpper() + " (*." + kind + ")");
     report::RememberFolder(report_.IniFile(), folderKey, chosen);

@@ -291,14 +291,12 @@ void TqdrPrintDialog::accept() {
     if (OnAskFileName) {
       chosen = OnAskFileName(name);
     } else {
-      const QString folder =
-          settingsStore_.empty() ? QString() : report::RememberedFolder(settingsStore_, "PrintToFile");
+      const QString folder = report::RememberedFolder(settingsStore_, "PrintToFile");
       const QString file = QFileDialog::getSaveFileName(this, QString::fromUtf8("输出至文件"), folder,
                                                         QString::fromUtf8("PDF 文件 (*.pdf)"));
       name = file.toStdString();
       chosen = !file.isEmpty();
-      if (chosen && !settingsStore_.empty())
-        report::RememberFolder(settingsStore_, "PrintToFile", file);
+      report::RememberFolder(settingsStore_, "PrintToFile", file);
     }
     if (!chosen || name.empty()) {
       reject();

@@ -20,15 +20,21 @@ std::unique_ptr<QSettings> OpenSettingsStore(const std::string& iniFile) {
   return std::make_unique<QSettings>(QString::fromStdString(iniFile), QSettings::IniFormat);
 }
 
+QString UserDocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QString RememberedFolder(const std::string& iniFile, const std::string& kind) {
+  if (iniFile.empty()) return UserDocumentsFolder();
   const QString folder =
       OpenSettingsStore(iniFile)->value("Folders/" + QString::fromStdString(kind)).toString();
-  // A folder since removed or unmounted falls back to the dialog's own start.
-  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+  // A folder since removed or unmounted falls back like a first use.
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : UserDocumentsFolder();
 }
 
 void RememberFolder(const std::string& iniFile, const std::string& kind, const QString& file) {
-  if (file.isEmpty()) return;
+  if (file.isEmpty() || iniFile.empty()) return;
   const QString folder = QFileInfo(file).absolutePath();
   OpenSettingsStore(iniFile)->setValue("Folders/" + QString::fromStdString(kind), folder);
 }

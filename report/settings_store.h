@@ -11,8 +11,10 @@ namespace report {
 
 std::unique_ptr<QSettings> OpenSettingsStore(const std::string& iniFile);
 
-// The folder a save or open dialog of `kind` last used, empty when none yet;
-// and storing it from the file the user chose.
+// The folder a save or open dialog of `kind` last used, the user's documents
+// folder (or home) when none yet: never the program's current folder, which
+// may be the installed copy; and storing it from the file the user chose.
+QString UserDocumentsFolder();
 QString RememberedFolder(const std::string& iniFile, const std::string& kind);
 void RememberFolder(const std::string& iniFile, const std::string& kind, const QString& file);
 

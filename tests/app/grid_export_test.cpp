@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 #include <optional>
 
 #include "app/main_window.h"
@@ -17,6 +23,7 @@
 #include "grid/db_grid.h"
 #include "platform/db/db_query.h"
 #include "recording_ui.h"
+#include "report/settings_store.h"
 #include "tests/grid/read_back.h"
 
 namespace {
@@ -168,6 +175,70 @@ TEST_F(GridExportMenuTest, AFailedExportSaysSo) {
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].text.rfind("导出失败：", 0), 0u) << ui_.boxes[0].text;
   EXPECT_EQ(ui_.boxes[0].icon, app::MessageIcon::Error);
+}
+
+// What the clerk saw in Qt's own save dialog before answering it.
+struct SeenDialog {
+  QString folder;
+  QString name;
+};
+
+// Answers the next modal file dialog with `file`, as the clerk types it; the
+// dialog runs its own event loop, so it is looked for from a timer.
+void AnswerNextFileDialog(const QString& file, SeenDialog& seen) {
+  auto* poll = new QTimer;
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, ticks, file, &seen] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog && ++*ticks < 500) return;
+    poll->stop();
+    poll->deleteLater();
+    if (!dialog) return;
+    seen.folder = dialog->directory().absolutePath();
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (edit) seen.name = edit->text();
+    dialog->selectFile(file);
+    if (edit)
+      QTest::keyClick(edit, Qt::Key_Return);
+    else
+      QMetaObject::invokeMethod(dialog, "accept");
+  });
+  poll->start(10);
+}
+
+TEST_F(GridExportMenuTest, SaveDialogOpensWhereTheLastExportWentEvenAfterARestart) {
+  window_->SetOnAskExportFileName(nullptr);  // the real dialog
+  Query();
+  const QString folder = dir_.filePath("报表");
+  ASSERT_TRUE(QDir().mkpath(folder));
+
+  SeenDialog first, second, restarted;
+  AnswerNextFileDialog(folder + "/一月.xlsx", first);
+  QMenu* menu = OpenMenu();
+  Choose(menu, Entry(menu, "导出到 Excel…"));
+  ASSERT_TRUE(QFileInfo::exists(folder + "/一月.xlsx"));
+  EXPECT_EQ(first.folder.toStdString(), report::UserDocumentsFolder().toStdString())
+      << "never the program's current folder";
+  EXPECT_NE(first.folder.toStdString(), QDir::currentPath().toStdString());
+  EXPECT_TRUE(first.name.endsWith(".xlsx")) << first.name.toStdString();
+  EXPECT_GT(first.name.size(), 5) << "a name from the run is suggested";
+
+  AnswerNextFileDialog(folder + "/二月", second);
+  menu = OpenMenu();
+  Choose(menu, Entry(menu, "导出到 Excel…"));
+  EXPECT_EQ(second.folder.toStdString(), folder.toStdString());
+  EXPECT_EQ(second.name.toStdString(), first.name.toStdString());
+  EXPECT_TRUE(QFileInfo::exists(folder + "/二月.xlsx")) << "the suffix is added";
+
+  window_ = std::make_unique<app::TFrmMain>();
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  window_->show();
+  Query();
+  AnswerNextFileDialog(folder + "/三月.xlsx", restarted);
+  menu = OpenMenu();
+  Choose(menu, Entry(menu, "导出到 Excel…"));
+  EXPECT_EQ(restarted.folder.toStdString(), folder.toStdString());
+  EXPECT_TRUE(QFileInfo::exists(folder + "/三月.xlsx"));
 }
 
 }  // namespace
