@@ -522,6 +522,7 @@ void TqdrXlsxWriter::NewSheet(Edges xs) {
     worksheet_set_portrait(ws);
   worksheet_set_margins(ws, paper_.left / 25.4, paper_.right / 25.4, paper_.top / 25.4,
                         paper_.bottom / 25.4);
+  worksheet_fit_to_pages(ws, 1, 0);
 }
 
 void TqdrXlsxWriter::EndSheet() {

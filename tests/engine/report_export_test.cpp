@@ -235,7 +235,8 @@ TEST_F(BuiltPagesTest, PngPagesAtTheChosenResolution) {
 
 // By default the pages share one sheet that prints like the report: its
 // paper, orientation and margins, the pages as print area, a break before
-// the second page.
+// the second page, one paper wide whatever width a spreadsheet gives the
+// columns (their widths are stored in characters of its default font).
 TEST_F(BuiltPagesTest, OneSheetPrintsLikeThePages) {
   engine::TqdrXlsxExport xlsx;
   xlsx.SetFileName(Path("book.xlsx"));
@@ -245,6 +246,10 @@ TEST_F(BuiltPagesTest, OneSheetPrintsLikeThePages) {
   const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
   EXPECT_EQ(sheet["paper"].toInt(), 9) << "A4";
   EXPECT_EQ(sheet["orientation"].toString(), "portrait");
+  const QJsonArray fit = sheet["fit"].toArray();
+  ASSERT_EQ(fit.size(), 2) << "scaled to fit";
+  EXPECT_EQ(fit[0].toInt(), 1) << "one paper wide";
+  EXPECT_EQ(fit[1].toInt(), 0) << "as tall as the page breaks make it";
   const QJsonArray margins = sheet["margins"].toArray();
   ASSERT_EQ(margins.size(), 4);
   const double inches[4] = {10 / 25.4, 0, 10 / 25.4, 0};  // left, right, top, bottom

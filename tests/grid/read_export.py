@@ -59,6 +59,17 @@ def cell_json(c):
     return out
 
 
+def fit_to_pages(ws):
+    """[pages wide, pages tall] when the sheet is scaled to fit, else None;
+    an absent count means the format's default of 1."""
+    props = ws.sheet_properties.pageSetUpPr
+    if props is None or not props.fitToPage:
+        return None
+    def count(v):
+        return 1 if v is None else int(v)
+    return [count(ws.page_setup.fitToWidth), count(ws.page_setup.fitToHeight)]
+
+
 def print_area(ws):
     """The sheet's print area as text ("$A$1:$K$42"); some versions give a list."""
     area = ws.print_area
@@ -82,7 +93,8 @@ def read_xlsx(path):
                        "paper": ws.page_setup.paperSize, "orientation": ws.page_setup.orientation,
                        "margins": [m.left, m.right, m.top, m.bottom],
                        "print_area": print_area(ws),
-                       "breaks": [b.id for b in ws.row_breaks.brk]})
+                       "breaks": [b.id for b in ws.row_breaks.brk],
+                       "fit": fit_to_pages(ws)})
     return {"sheets": sheets}
 
 
