@@ -37,6 +37,7 @@
 #include "engine/resource_text.h"
 #include "preview/preview.h"
 #include "preview/progress_window.h"
+#include "preview/window_placement.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/settings_store.h"
@@ -791,7 +792,7 @@ void TqdrPreviewForm::ToggleFullScreen() {
   toolbar_->show();
   statusBar()->show();
   if (wasMaximized_)
-    showMaximized();
+    ShowMaximizedOnScreen(*this);
   else
     showNormal();
 }
@@ -862,14 +863,14 @@ void ShowPreviewWindow(report::TqdrReport& report, TqdrPreviewPages& pages) {
   if (!options->Maximized()) form->resize(900, 700);
   if (!options->Modal()) {
     form->setAttribute(Qt::WA_DeleteOnClose);
-    options->Maximized() ? form->showMaximized() : form->show();
+    options->Maximized() ? ShowMaximizedOnScreen(*form) : form->show();
     return;
   }
   QPointer<TqdrPreviewForm> guard(form);
   QEventLoop loop;
   form->SetEventLoop(&loop);
   form->setWindowModality(Qt::ApplicationModal);
-  options->Maximized() ? form->showMaximized() : form->show();
+  options->Maximized() ? ShowMaximizedOnScreen(*form) : form->show();
   if (form->isVisible()) loop.exec();
   if (guard) {
     guard->SetEventLoop(nullptr);
