@@ -1,6 +1,67 @@
 // TsqILCompiler: stage two of the compiler. Turns the intermediate program
 // of a TsqILParser into declarations, expressions and statements of its
 // script.
+//
+// Intermediate program: a tree of TsqILNode made by the grammar's node=
+// (an element around what its match added) and add= (a leaf with text);
+// as XML (TsqILParser::ToXML) each node is an element with text=, unit=,
+// pos= (line:column), pos1= and src= (an expression's end and source text).
+// Any other name (empty, for one) carries no code.
+//   NODE            FROM   CHILDREN, TEXT                          BECOMES
+//   program         root   declarations, statements, then types    the main program
+//   types           added  <NAME text=ENGINETYPE> per type of the  type names (ResolveType)
+//                          grammar, appended by stage one
+//   uses            node   a uses element per unit, unit=NAME,     the unit's items and
+//                          holding the unit's program (stage one   statements
+//                          puts it in place of the "file" leaf)
+//   var             node   ident..., type, array, init, varparam   TsqVariable or
+//                                                                  TsqStringVariable (+ init
+//                                                                  assignment); TsqParamItem
+//                                                                  inside parameters
+//   const           node   ident, expr                             read-only TsqVariable
+//   procedure       node   name, [type], [parameters], its block   TsqProcVariable and its
+//   function                                                       local script ("void": a
+//                                                                  procedure)
+//   parameters      node   var...; varparams before a var group    parameters (by reference)
+//   array, dim      node   dim...; dim: one expr or two            bounds 0..n-1 or lo..hi
+//   init            node   expr                                    initial or default value
+//   compoundstmt    node   statements                              its statements in place
+//   assignstmt      node   dsgn, [modificator], expr               TsqAssignmentStmt, or
+//                                                                  TsqCompoundAssignStmt
+//                                                                  (also for x := x op e)
+//   callstmt        node   dsgn, [modificator "+" or "-"]          TsqCallStmt (++, --)
+//   delete          node   dsgn                                    TsqCallStmt, destructor
+//   ifstmt          node   expr, thenstmt, [elsestmt]              TsqIfStmt
+//   casestmt        node   expr, caseselector..., [statements]     TsqCaseStmt (else part)
+//   caseselector    node   set, statements                         TsqCaseSelector
+//   whilestmt       node   expr, statements                        TsqWhileStmt
+//   repeatstmt      node   statements, expr, [inverse]             TsqRepeatStmt (inverse:
+//                                                                  again while it holds)
+//   forstmt         node   ident, expr, [downto], expr, statements TsqForStmt
+//   vbforstmt       node   ident, expr, expr, [expr], statements   TsqVbForStmt (step)
+//   cppforstmt      node   compoundstmt, expr, compoundstmt, body  TsqCppForStmt (init, test,
+//                          (or one element each, JScript)          step, body)
+//   trystmt         node   statements, finallystmt or exceptstmt   TsqTryStmt
+//   with            node   dsgn..., statements                     hidden variable "0".. and
+//                                                                  TsqWithStmt per dsgn
+//   break continue  node   none                                    TsqBreakStmt,
+//   exit                                                           TsqContinueStmt, TsqExitStmt
+//   return          node   [expr]                                  Result := expr; TsqExitStmt
+//   expr            node   op, number, string, dsgn, set, new,     TsqExpression, fed in
+//                          expr, in source order                   source order
+//   op              add    + - * / div mod and or xor shl shr = <> < > <= >= in is not
+//                          unminus strcat ( )                      an operator node
+//   number, string  add    the literal (strings in single quotes)  an operand
+//   set             node   expr..., range between two exprs (a..b) TsqSetExpression
+//   new             node   dsgn                                    a constructor call
+//   dsgn            node   [addr], node, expr..., node, expr...    a designator: each node
+//                                                                  leaf is a name or "["
+//                                                                  (index), the exprs after
+//                                                                  it its arguments
+//   ident name type add    a name                                  used by the parent
+//   modificator     add    + - * /                                 compound assignment, ++ --
+//   downto inverse  add    none                                    markers for the parent
+//   varparam range addr
 #pragma once
 
 #include <memory>

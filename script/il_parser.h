@@ -3,6 +3,45 @@
 // intermediate program; stage two turns that program into script items,
 // expressions and statements. Languages are registered by name with their
 // grammar text.
+//
+// Grammar file (script/grammars/*.xml; element and setting names compared
+// without regard to case):
+//   ELEMENT               ATTRIBUTES     MEANING
+//   (root, any name)      text=          the language; children below
+//     parser                             lexer settings, each an element with text=:
+//       identchars commentline1 commentline2 commentblock1 ("open,close")
+//       commentblock2 stringquotes hexsequence skipchar skipeol casesensitive
+//       declarevars ("0": undeclared names become Variant variables)
+//       keywords                         one empty element per keyword
+//       errors                           errN text=: the message of err="N"
+//     types                              <NAME type=ENGINETYPE/>: a type name the
+//                                        language writes and the engine type it means
+//     RULE                               any other child: a rule named by its element;
+//                                        the walk starts at `program`
+// Inside a rule each element is a terminal, a combinator or a rule reference;
+// the children of a terminal or a reference are matched after it, in order:
+//   char         text=C          one character; spaces skipped first unless skip="0"
+//   keyword      [text=K]        an identifier, keywords included (without text: any)
+//   ident        [text=I]        an identifier that is not a keyword
+//   number, string               a number; a quoted string (kept with single quotes)
+//   qrstring                     <...> report text: adds dsgn(node Get, expr(string))
+//   eol                          a line end (for languages with skipeol="0")
+//   sequence                     the children in order
+//   switch                       the first child that matches; optionalswitch: or none
+//   optional                     the children in order, or nothing
+//   loop         [text=SEP]      the children once or more, SEP between rounds; a round
+//                                that reads nothing ends it; optionalloop: zero or more
+//   (other name)                 the rule of that name
+// Attributes on any element:
+//   add=NAME                     after a match, a leaf NAME of the intermediate program
+//                                holding the token (or addtext=)
+//   addtext=T                    the leaf's text instead of the token
+//   node=NAME                    the match becomes an element NAME holding what it
+//                                added; node="uses" also compiles the units it names
+//   err=N                        when the element fails: message N at its start
+//   term="1"                     an error here is dropped by a loop that stops on it;
+//                                skip="1" on a loop drops every error inside it
+// The intermediate program's vocabulary is in il_compiler.h.
 #pragma once
 
 #include <memory>
