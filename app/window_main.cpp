@@ -10,6 +10,7 @@
 #include "app/run_application.h"
 #include "core/error.h"
 #include "core/program_guard.h"
+#include "engine/printers.h"
 #include "preview/chinese_ui.h"
 #include "report/font_substitutions.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     preview::InstallChineseUi(application);
     app::InstallWindowMessageUi();
     report::InstallFontSubstitutions();
+    engine::InstallDefaultPaperProvider();
     app::InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());
     return app::RunApplication();
   });

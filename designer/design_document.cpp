@@ -125,7 +125,7 @@ void TqdrDesignDocument::Open(const std::string& fileName) {
 
 std::string TqdrDesignDocument::EmptyTemplate() {
   report::TqdrReport fresh;
-  NewA4Page(fresh)->SetName("Page1");
+  NewPage(fresh)->SetName("Page1");
   std::ostringstream out;
   fresh.SaveToStream(out, true, false);
   return std::move(out).str();

@@ -361,10 +361,7 @@ report::TqdrView* InsertView(TqdrBand* band, const std::string& className, doubl
     height = kDefaultWidth;
     report::TqdrReport* rep = band->Report();
     auto* page = new TqdrReportPage(rep);  // owned by the report, like every page
-    page->SetLeftMargin(10);
-    page->SetRightMargin(10);
-    page->SetTopMargin(10);
-    page->SetBottomMargin(10);
+    page->SetDefaults();
     page->CreateUniqueName();
     sub->SetPage(page);
   }
@@ -448,14 +445,9 @@ TqdrBand* GroupFooterOf(TqdrReportPage* page, const TqdrBand* header) {
   return nullptr;
 }
 
-TqdrReportPage* NewA4Page(report::TqdrReport& report) {
+TqdrReportPage* NewPage(report::TqdrReport& report) {
   auto* page = new TqdrReportPage(&report);  // owned by the report, like every page
-  page->SetOrientation(report::TPrinterOrientation::poPortrait);
-  page->SetPaperSize(9);
-  page->SetLeftMargin(10);
-  page->SetRightMargin(10);
-  page->SetTopMargin(10);
-  page->SetBottomMargin(10);
+  page->SetDefaults();
   return page;
 }
 

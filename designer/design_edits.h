@@ -95,8 +95,9 @@ report::TqdrBand* GroupFooterOf(report::TqdrReportPage* page, const report::Tqdr
 // gets `dataSetName`.
 report::TqdrBand* InsertBand(report::TqdrReportPage* page, const std::string& className,
                              const std::string& dataSetName = {});
-// A new page of `report` (which owns it): A4 portrait, 10 mm margins, no name yet.
-report::TqdrReportPage* NewA4Page(report::TqdrReport& report);
+// A new page of `report` (which owns it): the current printer's paper (A4 without
+// one), 10 mm margins, no name yet.
+report::TqdrReportPage* NewPage(report::TqdrReport& report);
 // Band kinds in the order the designer stacks them on a page (class names).
 const std::vector<std::string>& BandKindsInOrder();
 // Rank of a band in that order (unknown kinds last).

@@ -7,6 +7,7 @@
 #include "designer/data_tree.h"
 #include "designer/designer_form.h"
 #include "designer/designer_texts.h"
+#include "engine/printers.h"
 #include "preview/chinese_ui.h"
 #include "preview/preview.h"
 #include "preview/preview_form.h"
@@ -36,6 +37,7 @@ bool ShowDesigner(
 void PrepareDesignerApplication(QApplication& application) {
   preview::InstallChineseUi(application);
   report::InstallFontSubstitutions();
+  engine::InstallDefaultPaperProvider();
   AddDesignerTexts();
   InstallPreviewDesigner();
 }

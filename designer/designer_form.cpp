@@ -933,7 +933,7 @@ void TqdrDesignerForm::AddPage() {
   CommitCode();
   std::string name;
   doc_->Change(Text("dsAddPage"), [&] {
-    report::TqdrReportPage* page = NewA4Page(doc_->Report());
+    report::TqdrReportPage* page = NewPage(doc_->Report());
     page->CreateUniqueName();
     name = page->Name();
   });

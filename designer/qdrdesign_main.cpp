@@ -125,10 +125,7 @@ int Run(int argc, char** argv) {
       rep->LoadFromFile(file);
     } else {
       auto* page = new report::TqdrReportPage(rep.get());  // owned by the report
-      page->SetLeftMargin(10);
-      page->SetRightMargin(10);
-      page->SetTopMargin(10);
-      page->SetBottomMargin(10);
+      page->SetDefaults();
       page->CreateUniqueName();
     }
   } catch (const std::exception& e) {

@@ -81,15 +81,31 @@ bool ReadQueueMedia(const std::string& name, QueueMedia& byDefault, bool& hasDef
   media.clear();
   if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
     cups_size_t size;
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) {
-      byDefault = MediaOf(size);
-      hasDefault = byDefault.width > 0 && byDefault.height > 0;
-    }
     const int count =
         std::min(cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, 0), kMaxDeviceEntries);
     for (int i = 0; i < count; ++i)
       if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, 0, &size))
         media.push_back(MediaOf(size));
+    // The default by name, the user's own choice (lpoptions) first, else the
+    // queue's media-default; a PWG name carries its size. CUPS's own default
+    // and by-name lookups answer Letter or 17x11in for the A4 and A5 of a
+    // driver that rounds them (cups-pdf's A4 is 209.9 x 297.04 mm).
+    const char* named = cupsGetOption("media", dest->num_options, dest->options);
+    if (!named)
+      if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media"))
+        named = ippGetString(attr, 0, nullptr);
+    const pwg_media_t* pwg = nullptr;
+    if (named && !(pwg = pwgMediaForPWG(named)) && !(pwg = pwgMediaForLegacy(named)))
+      pwg = pwgMediaForPPD(named);  // lpoptions may hold "A4" or "Letter"
+    if (pwg) {
+      byDefault = QueueMedia{pwg->width / 100.0, pwg->length / 100.0, {}};
+      for (const QueueMedia& m : media)  // the device's borders for that size
+        if (std::abs(m.width - byDefault.width) < 1 && std::abs(m.height - byDefault.height) < 1)
+          byDefault.borders = m.borders;
+    } else if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) {
+      byDefault = MediaOf(size);
+    }
+    hasDefault = byDefault.width > 0 && byDefault.height > 0;
     cupsFreeDestInfo(info);
   }
   cupsFreeDests(1, dest);

@@ -17,6 +17,7 @@
 #include "engine/printers.h"
 #include "print_test_util.h"
 #include "report/options.h"
+#include "report/page.h"
 #include "report/resources.h"
 
 using namespace print_test;
@@ -441,6 +442,60 @@ TEST(PrinterListTest, LookupAndSelection) {
   const int before = list.PrinterIndex();
   list.SelectPrinter(list.PrinterCount() + 5);
   EXPECT_EQ(list.PrinterIndex(), before) << "an index out of range changes nothing";
+}
+
+// New pages take the current printer's paper once the printing layer is
+// installed (every program does it at start), whatever the queue's driver
+// says its default is; without the layer they are A4.
+TEST(DefaultPaperTest, NewPagesTakeTheCurrentPrintersPaper) {
+  const char* queue = std::getenv("SURVEY_TEST_CUPS_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "no CUPS: SURVEY_TEST_CUPS_QUEUE is unset";
+  engine::TqdrPrinters& list = engine::Printers();
+  const QString name = "SurveyPaper" + QString::number(QCoreApplication::applicationPid());
+  auto lpadmin = [](const QStringList& args) {
+    QProcess p;
+    p.start("lpadmin", args);
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+  };
+  ASSERT_TRUE(lpadmin({"-p", name, "-E", "-v", "cups-pdf:/", "-P",
+                       "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"}));
+  list.Refresh();
+  const int before = list.PrinterIndex();
+  struct Case {
+    const char* queueDefault;  // empty: no printing layer installed
+    int paperSize;
+    double width, height;
+  } cases[] = {{"", 9, 210, 297},
+               {"Letter", 1, 215.9, 279.4},
+               {"A4", 9, 210, 297},
+               {"A5", 11, 148, 210}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queueDefault);
+    if (*c.queueDefault) {
+      ASSERT_TRUE(lpadmin({"-p", name, "-o", QString("PageSize=") + c.queueDefault}));
+      list.Refresh();
+      const int index = list.IndexOfPrinter(name.toStdString());
+      ASSERT_GE(index, 0);
+      list.PrinterAt(index)->Initialize();  // the queue's default is read when it is set up
+      list.SelectPrinter(index);
+      engine::InstallDefaultPaperProvider();
+    } else {
+      report::SetDefaultPaperProvider({});
+    }
+    report::TqdrReportPage page;
+    page.SetDefaults();
+    EXPECT_EQ(page.PaperSize(), c.paperSize);
+    EXPECT_NEAR(page.PaperWidth(), c.width, 0.5);
+    EXPECT_NEAR(page.PaperHeight(), c.height, 0.5);
+    EXPECT_EQ(page.Orientation(), report::TPrinterOrientation::poPortrait);
+    EXPECT_EQ(page.LeftMargin(), 10);
+    EXPECT_EQ(page.BottomMargin(), 10);
+    EXPECT_NEAR(page.Width(), std::round(c.width * report::qr01cm), 1) << "dimensions follow";
+  }
+  report::SetDefaultPaperProvider({});
+  list.SelectPrinter(before);
+  EXPECT_TRUE(lpadmin({"-x", name}));
+  list.Refresh();
 }
 
 // A queue set up while the program runs joins the list at the next Refresh

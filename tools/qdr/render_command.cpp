@@ -15,6 +15,7 @@
 #include "engine/pdf_export.h"
 #include "engine/png_export.h"
 #include "engine/preview_pages.h"
+#include "engine/printers.h"
 #include "engine/report_runtime.h"
 #include "engine/xlsx_export.h"
 #include "platform/db/db_query.h"
@@ -55,6 +56,7 @@ std::unique_ptr<QGuiApplication> MakeApplication() {
   static char* argv[] = {name, nullptr};
   auto app = std::make_unique<QGuiApplication>(argc, argv);
   report::InstallFontSubstitutions();
+  engine::InstallDefaultPaperProvider();
   return app;
 }
 
