@@ -4,9 +4,10 @@
 # Usage: source tools/services.sh; services_start DIR; ...; services_stop
 set -u
 
+# A port nobody listens on, from $1 on.
 _free_port() {
   local port
-  for port in $(seq 54320 54400); do
+  for port in $(seq "${1:-54320}" 54400); do
     if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then echo "$port"; return 0; fi
   done
   return 1
@@ -22,16 +23,21 @@ services_start() {
   mkdir -p "$dir"
   local bin
   bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
-  local port
-  port=$(_free_port)
+  local port=54319
   local pgdata="$dir/pgdata"
   mkdir -p "$pgdata" "$dir/pgsock"
   [ "$(id -u)" -eq 0 ] && chown -R postgres "$dir/pgdata" "$dir/pgsock" && chmod 755 "$dir"
   _as_pg "$bin/initdb" -D "$pgdata" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log"; return 1; }
-  _as_pg "$bin/pg_ctl" -D "$pgdata" -l "$dir/pgsock/pg.log" -w -t 30 \
-    -o "-p $port -k $dir/pgsock -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null ||
-    { cat "$dir/pgsock/pg.log"; return 1; }
+  # Another run may take the port between the look and the start: try the next.
+  local tries
+  for tries in 1 2 3 4 5; do
+    port=$(_free_port $((port + 1))) || { echo "no free port for PostgreSQL"; return 1; }
+    _as_pg "$bin/pg_ctl" -D "$pgdata" -l "$dir/pgsock/pg.log" -w -t 30 \
+      -o "-p $port -k $dir/pgsock -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null &&
+      break
+    [ "$tries" -eq 5 ] && { cat "$dir/pgsock/pg.log"; return 1; }
+  done
   PG_CTL_STOP="_as_pg $bin/pg_ctl -D $pgdata -m fast stop"
   _as_pg "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -qc "CREATE DATABASE survey_test" >/dev/null
   cat >"$dir/odbc.ini" <<INI
