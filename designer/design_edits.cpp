@@ -12,6 +12,8 @@
 #include "core/xml_document.h"
 #include "designer/designer_texts.h"
 #include "report/band.h"
+#include "report/barcode_view.h"
+#include "report/chart_view.h"
 #include "report/page.h"
 #include "report/persistent.h"
 #include "report/report.h"
@@ -319,6 +321,7 @@ const std::vector<TqdrPaletteEntry>& ViewPalette() {
       {"TqdrMemoView", "obText", 0},       {"TqdrSysMemoView", "obSysText", 0},
       {"TqdrLineView", "obLine", 0},       {"TqdrShapeView", "obShape", 0},
       {"TqdrPictureView", "obPicture", 0}, {"TqdrSubreport", "obSubRep", 0},
+      {"TqdrBarCodeView", "obBarCode", 0}, {"TqdrChartView", "obChart", 0},
   };
   return palette;
 }
@@ -357,6 +360,13 @@ report::TqdrView* InsertView(TqdrBand* band, const std::string& className, doubl
     if (flags == 0) height = 0;
   } else if (dynamic_cast<report::TqdrPictureView*>(view)) {
     height = kDefaultWidth;
+  } else if (auto* barcode = dynamic_cast<report::TqdrBarCodeView*>(view)) {
+    barcode->SetCode("12345678");
+    width = 2 * kDefaultWidth;
+    height = 3 * kDefaultHeight;
+  } else if (dynamic_cast<report::TqdrChartView*>(view)) {
+    width = 3 * kDefaultWidth;
+    height = 2 * kDefaultWidth;
   } else if (auto* sub = dynamic_cast<report::TqdrSubreport*>(view)) {
     height = kDefaultWidth;
     report::TqdrReport* rep = band->Report();

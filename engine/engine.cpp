@@ -177,6 +177,7 @@ bool TqdrEngine::BuildPages() {
   bool ok = false;
   bool started = false;
   auto close = [&] {
+    collectors_.clear();
     if (started) {
       CallEvent(report_.OnStopReport(), &report_);
       report_.Datasets()->FinalizeAll();
@@ -195,9 +196,15 @@ bool TqdrEngine::BuildPages() {
       ok = RunDialogs();
     }
     if (ok) {
+      collectors_.clear();
       for (TqdrReportPage* page : ReportPages(report_)) {
         pages_.RegisterSourcePage(page);
         aggregates_->CollectFromPage(*page);
+        for (report::TqdrComponent* c : page->AllObjects())
+          if (report::TqdrView* view = c->AsView(); view && view->CollectsFrom()) {
+            view->ResetCollected();
+            collectors_.push_back(view);
+          }
       }
       finalPass_ = !DoublePass();
       report_.SetFinalPass(finalPass_);
@@ -208,6 +215,7 @@ bool TqdrEngine::BuildPages() {
         totalPages_ = pages_.PageCount();
         pages_.RewindToPassStart();
         aggregates_->ClearValues();
+        for (report::TqdrView* view : collectors_) view->ResetCollected();
         finalPass_ = true;
         report_.SetFinalPass(true);
         RunPass();

@@ -232,6 +232,8 @@ class TqdrEngine : public TqdrCustomEngine, public report::TqdrEngineLink, publi
   report::TqdrBand* crossHostBand_ = nullptr;
   report::TqdrBand* collectorBand_ = nullptr;
   report::TqdrBand* aggregateBand_ = nullptr;
+  // Views that gather values each time another band fills (charts).
+  std::vector<report::TqdrView*> collectors_;
   std::vector<report::TqdrBand*> verticalHeaders_;
   std::vector<int> verticalBreaks_;  // host object counts where vertical pages begin
   double verticalX0_ = 0;

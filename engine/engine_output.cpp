@@ -162,9 +162,15 @@ void TqdrEngine::FillBand(TqdrBand& band) {
       if (OnBeforePrint) OnBeforePrint(view);
       CallEvent(view->OnBeforePrint(), view);
       if (!view->Visible()) continue;
-      if (auto* memo = view->AsMemo()) report::MemoGetData(*memo, report_);
+      if (auto* memo = view->AsMemo())
+        report::MemoGetData(*memo, report_);
+      else
+        view->GetData(report_);
       CallEvent(view->OnAfterData(), view);
     }
+    if (band.Visible())
+      for (report::TqdrView* view : collectors_)
+        if (view->CollectsFrom() == &band) view->CollectData(report_);
   }
   if (band.Visible()) layout_->StretchBand(band);
 }

@@ -76,7 +76,10 @@ void TqdrEngine::PrepareVerticalOutput(TqdrBand& host) {
     if (OnBeforePrint) OnBeforePrint(view);
     CallEvent(view->OnBeforePrint(), view);
     if (!view->Visible()) continue;
-    if (report::TqdrCustomMemoView* memo = view->AsMemo()) report::MemoGetData(*memo, report_);
+    if (report::TqdrCustomMemoView* memo = view->AsMemo())
+      report::MemoGetData(*memo, report_);
+    else
+      view->GetData(report_);
     CallEvent(view->OnAfterData(), view);
   }
   crossHostBand_ = &host;
@@ -212,7 +215,10 @@ void TqdrEngine::ShowVerticalBand(TqdrBand& band, TqdrBand& host) {
       if (OnBeforePrint) OnBeforePrint(view);
       CallEvent(view->OnBeforePrint(), view);
       if (view->Visible()) {
-        if (report::TqdrCustomMemoView* memo = view->AsMemo()) report::MemoGetData(*memo, report_);
+        if (report::TqdrCustomMemoView* memo = view->AsMemo())
+          report::MemoGetData(*memo, report_);
+        else
+          view->GetData(report_);
         CallEvent(view->OnAfterData(), view);
         if (TqdrComponent* copy = CopyTree(*view, &host)) {
           copy->SetLeft(view->Left() + curX_);

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "engine/export_support.h"
 #include "engine/preview_pages.h"
+#include "report/barcode_view.h"
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/html_tags.h"
@@ -199,6 +200,7 @@ void TqdrHtmlExport::ExportObject(report::TqdrComponent* object) {
   }
   auto* memo = view->AsMemo();
   if (memo && memo->Rotation() == 0) return WriteMemo(*memo);
+  if (auto* barcode = dynamic_cast<report::TqdrBarCodeView*>(view)) return WriteBarCode(*barcode);
   WriteImage(*view, false);
 }
 
@@ -288,6 +290,67 @@ void TqdrHtmlExport::WriteImage(report::TqdrView& view, bool background) {
       "\" src=\"data:image/png;base64,";
   page_ += PngBytes(image).toBase64().toStdString();
   page_ += "\">\n";
+}
+
+void TqdrHtmlExport::WriteBarCode(report::TqdrBarCodeView& barcode) {
+  report::TqdrBarPlacement place;
+  const report::TqdrBarSymbol& symbol = barcode.FittedSymbol(place);
+  const std::string error = symbol.error.empty() ? place.error : symbol.error;
+  const report::TqdrRect r = barcode.GetAbsoluteBounds();
+  const double width = r.Right - r.Left, height = r.Bottom - r.Top;
+  std::string css =
+      BoxCss(offsetX_ + r.Left, offsetY_ + r.Top, width, height) + BorderCss(*barcode.Frame());
+  if (const int32_t rgb = RgbOf(barcode.Color()); rgb >= 0) css += ";background:" + Hex(rgb);
+  const report::TqdrFont& font = *barcode.Font();
+  if (!error.empty()) {
+    // The library's words in the box, as on paper.
+    css +=
+        ";display:flex;align-items:center;justify-content:center;text-align:center;"
+        "overflow:hidden;" +
+        FontCss(font.Name(), 9, 0, report::clRed);
+    page_ += "<div style=\"";
+    AppendEscaped(page_, css);
+    page_ += "\">";
+    AppendEscaped(page_, error);
+    page_ += "</div>\n";
+    return;
+  }
+  auto number = [](double v) {
+    const std::string s = Px(v);
+    return s.substr(0, s.size() - 2);
+  };
+  page_ += "<div style=\"";
+  AppendEscaped(page_, css);
+  page_ +=
+      "\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\"100%\" "
+      "viewBox=\"0 0 " +
+      number(width) + " " + number(height) + "\" shape-rendering=\"crispEdges\">";
+  const int32_t bars = RgbOf(barcode.BarColor());
+  page_ += "<g fill=\"" + Hex(bars < 0 ? 0 : bars) + "\">";
+  for (const report::TqdrBarSymbol::Bar& bar : symbol.bars) {
+    const QPointF a = barcode.LocalPoint(place, bar.x, bar.y);
+    const QPointF b = barcode.LocalPoint(place, bar.x + bar.width, bar.y + bar.height);
+    page_ += "<rect x=\"" + number(std::min(a.x(), b.x())) + "\" y=\"" +
+             number(std::min(a.y(), b.y())) + "\" width=\"" + number(std::fabs(b.x() - a.x())) +
+             "\" height=\"" + number(std::fabs(b.y() - a.y())) + "\"/>";
+  }
+  page_ += "</g>";
+  for (const report::TqdrBarSymbol::Text& t : symbol.texts) {
+    const QPointF at = barcode.LocalPoint(place, t.x, t.y);
+    const char* anchor = t.halign == 1 ? "start" : t.halign == 2 ? "end" : "middle";
+    page_ += "<text x=\"" + number(at.x()) + "\" y=\"" + number(at.y()) + "\" font-size=\"" +
+             number(t.size * place.scale) + "\" text-anchor=\"" + anchor + "\" font-family=\"";
+    AppendEscaped(page_, font.Name());
+    page_ += "\"";
+    if (const int32_t rgb = RgbOf(font.Color()); rgb >= 0) page_ += " fill=\"" + Hex(rgb) + "\"";
+    if (barcode.Rotation() != 0)
+      page_ += " transform=\"rotate(" + std::to_string(-barcode.Rotation()) + " " + number(at.x()) +
+               " " + number(at.y()) + ")\"";
+    page_ += ">";
+    AppendEscaped(page_, t.text);
+    page_ += "</text>";
+  }
+  page_ += "</svg></div>\n";
 }
 
 void TqdrHtmlExport::FinishPage(report::TqdrPage*, int index) {

@@ -15,6 +15,7 @@ namespace core {
 class AtomicFile;
 }
 namespace report {
+class TqdrBarCodeView;
 class TqdrCustomMemoView;
 class TqdrView;
 }  // namespace report
@@ -46,6 +47,8 @@ class TqdrHtmlExport : public TqdrFileExportFilter {
   void Commit();
   void WriteMemo(report::TqdrCustomMemoView& memo);
   void WriteImage(report::TqdrView& view, bool background);
+  // A barcode as inline SVG: its bars stay sharp at any zoom and in print.
+  void WriteBarCode(report::TqdrBarCodeView& barcode);
 
   std::string target_, title_;
   bool filePerPage_ = false;

@@ -9,6 +9,7 @@
 #include "core/format_float.h"
 #include "core/format_printf.h"
 #include "core/text_util.h"
+#include "report/find_expression.h"
 
 namespace report {
 namespace {
@@ -119,6 +120,14 @@ std::string CalcAndFormat(const std::string& expr, const TqdrFormat& displayForm
     value = calc(valuePart);
   if (hideZeros && IsHiddenZero(value)) return std::string();
   return FormatData(value, hasFormat ? suffixFormat : displayFormat);
+}
+
+std::string ExpandAndFormat(std::string_view text, const TqdrFormat& format,
+                            const std::function<core::Variant(const std::string&)>& calc) {
+  return ExpandExpressions(text, "[", "]", [&](const std::string& expr) {
+    core::Variant value;
+    return CalcAndFormat(expr, format, false, calc, value);
+  });
 }
 
 }  // namespace report

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/variant.h"
 #include "report/frame.h"
@@ -31,5 +32,11 @@ bool IsHiddenZero(const core::Variant& value);
 std::string CalcAndFormat(const std::string& expr, const TqdrFormat& displayFormat, bool hideZeros,
                           const std::function<core::Variant(const std::string&)>& calc,
                           core::Variant& value);
+
+// `text` with each bracketed expression replaced by CalcAndFormat in
+// `format` (a " #" suffix of its own wins): the texts of views that are not
+// memos (a barcode's code, a chart's title and categories).
+std::string ExpandAndFormat(std::string_view text, const TqdrFormat& format,
+                            const std::function<core::Variant(const std::string&)>& calc);
 
 }  // namespace report

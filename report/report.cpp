@@ -1,6 +1,5 @@
 // The report object: properties, loading and saving, errors, progress, settings.
 #include "report/report.h"
-#include "report/settings_store.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -18,6 +17,8 @@
 #include "core/text_util.h"
 #include "core/xml_document.h"
 #include "report/band.h"
+#include "report/barcode_view.h"
+#include "report/chart_view.h"
 #include "report/dataset.h"
 #include "report/db_dataset.h"
 #include "report/expression_cache.h"
@@ -25,6 +26,7 @@
 #include "report/prop_stream.h"
 #include "report/resources.h"
 #include "report/serializer.h"
+#include "report/settings_store.h"
 #include "report/view.h"
 #include "script/script.h"
 
@@ -498,6 +500,7 @@ void RegisterReportClasses() {
           TqdrSysMemoView::StaticClass(),    TqdrCustomLineView::StaticClass(),
           TqdrLineView::StaticClass(),       TqdrPictureView::StaticClass(),
           TqdrShapeView::StaticClass(),      TqdrSubreport::StaticClass(),
+          TqdrBarCodeView::StaticClass(),    TqdrChartView::StaticClass(),
           TqdrMasterData::StaticClass(),     TqdrDetailData::StaticClass(),
           TqdrSubdetailData::StaticClass(),  TqdrDataBand4::StaticClass(),
           TqdrDataBand5::StaticClass(),      TqdrDataBand6::StaticClass(),

@@ -5,6 +5,8 @@
 #include "core/error.h"
 #include "core/reflection.h"
 #include "report/band.h"
+#include "report/barcode_view.h"
+#include "report/chart_view.h"
 #include "report/collections.h"
 #include "report/dataset.h"
 #include "report/dataset_functions.h"
@@ -332,6 +334,8 @@ void AddViewClasses(sq::TsqScript& s) {
   s.AddClass(TqdrCustomLineView::StaticClass(), "TqdrStretcheable");
   s.AddClass(TqdrLineView::StaticClass(), "TqdrCustomLineView");
   s.AddClass(TqdrSubreport::StaticClass(), "TqdrView");
+  s.AddClass(TqdrBarCodeView::StaticClass(), "TqdrView");
+  s.AddClass(TqdrChartView::StaticClass(), "TqdrView");
   if (auto* p = s.AddClass(TqdrPictureView::StaticClass(), "TqdrView"))
     p->AddMethod("procedure LoadFromFile(filename: String)",
                  Member<TqdrPictureView>([](TqdrPictureView& o, TsqMethodHelper& h) {
@@ -458,6 +462,11 @@ TqdrReportModule::TqdrReportModule(sq::TsqScript& s) : TsqRTTIModule(s) {
   s.AddEnum("TqdrRangeEnd", "reLast, reCurrent, reCount");
   s.AddEnum("TqdrFieldType", "fftNumeric, fftString, fftBoolean");
   s.AddEnum("TqdrFormatKind", "fkText, fkNumeric, fkDateTime, fkBoolean");
+  for (const core::EnumType* type : {&kBarTypeType, &kBarErrorLevelType, &kChartKindType}) {
+    std::string members;
+    for (const std::string& m : type->members) members += (members.empty() ? "" : ", ") + m;
+    s.AddEnum(type->name, members);
+  }
 
   AddWideStringsClass(s);
   AddComponentClasses(s);

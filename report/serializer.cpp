@@ -153,7 +153,7 @@ std::string TqdrXMLSerializer::WriteProperties(const core::TObject* obj, std::st
       case core::PropKind::Event: {
         std::string v = p->Get(obj).ToString();
         if (v.empty() && !SaveDefaultValues) break;
-        AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(v)));
+        AppendAttr(out, prefix, p->name, core::XmlEscape(p->flags & pfUtf8Text ? v : ToFile(v)));
         break;
       }
       case core::PropKind::Variant:
@@ -169,7 +169,9 @@ std::string TqdrXMLSerializer::WriteProperties(const core::TObject* obj, std::st
         } else if (p->flags & core::pfStringList) {
           auto* list = dynamic_cast<TqdrStringList*>(sub);
           std::string name = p->name + ".Text";
-          AppendAttr(out, prefix, name, list ? core::XmlEscape(ToFile(list->JoinedText())) : "");
+          std::string text = list ? list->JoinedText() : std::string();
+          AppendAttr(out, prefix, name,
+                     core::XmlEscape(p->flags & pfUtf8Text ? text : ToFile(text)));
         } else if (sub) {
           std::string subPrefix(prefix);
           subPrefix.append(p->name).append(".");
@@ -262,18 +264,21 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
   }
   core::TObject* cur = obj;
   size_t start = 0;
+  bool utf8 = false;  // the sub-object's property keeps UTF-8 text
   for (size_t dot = name.find('.'); dot != std::string_view::npos;
        start = dot + 1, dot = name.find('.', start)) {
     const core::ClassInfo* info = cur->ClassType();
     const core::PropInfo* p = info ? info->FindProperty(name.substr(start, dot - start)) : nullptr;
     if (!p || p->kind != core::PropKind::Class || (p->flags & core::pfReference)) return;
+    utf8 = p->flags & pfUtf8Text;
     cur = p->Object(cur);
     if (!cur) return;
   }
   std::string_view last = name.substr(start);
   if (last == "text") {
     if (auto* list = dynamic_cast<TqdrStringList*>(cur)) {
-      list->SetText(FromFile(core::XmlUnescape(value)));
+      list->SetText(utf8 ? MemoTextFromXml(core::XmlUnescape(value))
+                         : FromFile(core::XmlUnescape(value)));
       return;
     }
     if (auto* memo = dynamic_cast<TqdrCustomMemoView*>(cur)) {
@@ -340,7 +345,8 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
     case core::PropKind::String:
     case core::PropKind::Event:
     case core::PropKind::Variant:
-      p->Set(cur, core::Variant(FromFile(core::XmlUnescape(value))));
+      p->Set(cur, core::Variant(p->flags & pfUtf8Text ? MemoTextFromXml(core::XmlUnescape(value))
+                                                        : FromFile(core::XmlUnescape(value))));
       return;
     case core::PropKind::Class:
       if (p->flags & core::pfReference) AddFixup(cur, p, FromFile(core::XmlUnescape(value)));

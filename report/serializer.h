@@ -12,7 +12,53 @@
 // always (general format), strings when not empty (GBK bytes, escaped), string
 // lists as Prefix.Text, sub-objects as Prefix.Property, references by name. A
 // memo then gets Text="..." (UTF-8, escaped) and an object with extra data
-// PropData="HEX" (the binary property stream of prop_stream.h).
+// PropData="HEX" (the binary property stream of prop_stream.h). Strings and
+// string lists whose property carries pfUtf8Text are written as UTF-8 (the
+// texts of barcodes and charts, which may hold any character).
+//
+// Barcode and chart views (level 3+), their own attributes in this order
+// after Name, Left, Top, Width, Height; each only when it differs from the
+// value shown (U: UTF-8):
+//   ELEMENT          ATTRIBUTE         DEFAULT    MEANING
+//   TqdrBarCodeView  BarType           bcCode128  bcCode128 bcCode39 bcEAN13 bcUPCA bcITF
+//                                                 (interleaved 2 of 5) bcQR bcPDF417 bcDataMatrix
+//                    BarColor          0          colour number of the bars
+//                    Code         U    ""         the data; [expressions] replaced at print
+//                    Color             16777215   background (white)
+//                    Cursor, DataField, DataSet, DataSetName: as a memo's; a field gives the code
+//                    ErrorLevel        elMedium   QR (and PDF417) error correction: elLow
+//                                                 elMedium elQuartile elHigh
+//                    Font.*, Frame.*, ParentFont: as a memo's; the font draws the digits
+//                    ModuleWidth       2          module width in pixels when not Stretched
+//                    Rotation          0          0 90 180 270, counterclockwise
+//                    ShowText          True       human-readable digits under linear codes
+//                    Stretched         True       fit the box (2D codes keep square modules)
+//                    TagStr, URL
+//   TqdrChartView    Category     U    ""         field of DataSet or [expression] per point
+//                    CategoryFormat.*             display format of category labels
+//                    CategoryTitle U   ""         title of the category axis
+//                    ChartKind         ckBar      ckBar ckLine ckPie
+//                    Color             16777215   background (white)
+//                    Cursor
+//                    Data.Text    U    ""         points, lines CATEGORY<TAB>VALUE<TAB>...
+//                                                 (float text with a point); what a prepared
+//                                                 page holds, or fixed points of a template
+//                    DataSet, DataSetName         walked whole when the chart prints
+//                    Font.*, Frame.*
+//                    Horizontal        False      bars run left to right
+//                    ParentFont
+//                    Series.Text  U    ""         a series per line: [TITLE=]FIELD or
+//                                                 [TITLE=][EXPRESSION]
+//                    SeriesColors      ""         colour numbers separated by commas
+//                    ShowLegend        True
+//                    ShowValues        False      value labels on bars, points and slices
+//                    SourceBand        ""         band whose every printing adds a point
+//                    Stacked           False      bars of one category stacked
+//                    TagStr
+//                    Title        U    ""         [expressions] replaced at print
+//                    URL
+//                    ValueFormat.*                display format of value labels and ticks
+//                    ValueTitle   U    ""         title of the value axis
 #pragma once
 
 #include <iosfwd>
@@ -28,6 +74,11 @@ class TqdrXMLItem;
 }
 
 namespace report {
+
+// Property flag of the serializer (core's flags leave the high bits to their
+// users): a string or string list stored as UTF-8 like memo text, not as GBK
+// bytes, so that it keeps any character.
+inline constexpr uint32_t pfUtf8Text = 1u << 16;
 
 class TqdrComponent;
 struct TqdrCopyPlan;

@@ -28,6 +28,15 @@ class TqdrView : public TqdrReportComponent {
   explicit TqdrView(TqdrComponent* owner = nullptr);
   TqdrView* AsView() const override { return const_cast<TqdrView*>(this); }
   void Draw(QPainter& canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+  // Fills the view for the current record while the band engine prints it
+  // (memos fill through MemoGetData instead); most views hold no data.
+  virtual void GetData(TqdrReport&) {}
+  // Views that gather values over another band's printings (charts): that
+  // band; the engine calls CollectData each time it fills it, and
+  // ResetCollected when a run or pass starts.
+  virtual TqdrBand* CollectsFrom() const { return nullptr; }
+  virtual void CollectData(TqdrReport&) {}
+  virtual void ResetCollected() {}
 
   TqdrAlign Align() const { return align_; }
   void SetAlign(TqdrAlign v) { align_ = v; }
