@@ -60,7 +60,9 @@ std::string Format(std::string text, std::initializer_list<std::string> values) 
   return text;
 }
 
+// Whole pixels for a message; sizes no page has are said as such.
 std::string Pixels(double v) {
+  if (!(v > -1e9 && v < 1e9)) return v > 0 ? ">1000000000" : "<-1000000000";
   return std::to_string(static_cast<long long>(std::ceil(v - 1e-6)));
 }
 

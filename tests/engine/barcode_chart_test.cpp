@@ -262,6 +262,48 @@ TEST_F(BarcodeChartTest, EverySymbologyDecodesFromThePngExport) {
   }
 }
 
+// Where a symbol goes in its box, in report units: the scale from symbol
+// units (a module is 2), the offset, or why it does not fit.
+TEST(PlaceBarSymbol, FitsScalesOrSaysWhy) {
+  report::TqdrBarOptions code128;  // "ABC123": 101 modules and quiet zones, 242 units wide
+  report::TqdrBarOptions qr;
+  qr.type = TqdrBarType::bcQR;  // "ABC123": 21 modules and quiet zones, 58 units square
+  const report::TqdrBarSymbol linear = report::EncodeBarSymbol("ABC123", code128);
+  const report::TqdrBarSymbol matrix = report::EncodeBarSymbol("ABC123", qr);
+  ASSERT_EQ(242, linear.width);
+  ASSERT_EQ(58, matrix.width);
+  struct Case {
+    const char* name;
+    const report::TqdrBarSymbol& symbol;
+    double width, height;
+    bool stretched;
+    double module;
+    double scale, offsetX, offsetY;
+    std::string error;  // start of the error; empty when it fits
+  };
+  const std::vector<Case> cases = {
+      {"stretched", linear, 484, 80, true, 0, 2, 0, 0, ""},
+      {"modules centred", linear, 300, 80, false, 2, 1, 29, 0, ""},  // (300 - 242) / 2
+      {"too wide", linear, 200, 80, false, 2, 0, 0, 0, "条码放不下：需要 242 x 80 像素，方框只有 200 x 80"},
+      {"too dense", linear, 60, 80, true, 0, 0, 0, 0, "条码放不下：方框太窄"},  // 0.496 a module
+      {"square modules", matrix, 116, 200, true, 0, 2, 0, 42, ""},         // (200 - 116) / 2
+      {"matrix too big", matrix, 100, 100, false, 4, 0, 0, 0, "条码放不下：需要 116 x 116"},
+      {"no page is that big", matrix, 100, 100, false, 1e308, 0, 0, 0,
+       "条码放不下：需要 >1000000000 x >1000000000 像素"},
+      {"negative box", matrix, -50, 100, true, 0, 0, 0, 0, "条码放不下：方框太窄"},
+  };
+  for (const Case& c : cases) {
+    const report::TqdrBarPlacement p =
+        report::PlaceBarSymbol(c.symbol, c.width, c.height, c.stretched, c.module);
+    EXPECT_EQ(0u, p.error.rfind(c.error, 0)) << c.name << ": " << p.error;
+    if (!c.error.empty()) continue;
+    EXPECT_TRUE(p.error.empty()) << c.name;
+    EXPECT_DOUBLE_EQ(c.scale, p.scale) << c.name;
+    EXPECT_DOUBLE_EQ(c.offsetX, p.offsetX) << c.name;
+    EXPECT_DOUBLE_EQ(c.offsetY, p.offsetY) << c.name;
+  }
+}
+
 // The code of each record from a dataset field or a bracketed expression;
 // the template keeps its own code for the next record.
 TEST_F(BarcodeChartTest, CodesComeFromFieldsAndExpressions) {
