@@ -169,8 +169,11 @@ void TqdrEngine::FillBand(TqdrBand& band) {
       CallEvent(view->OnAfterData(), view);
     }
     if (band.Visible())
-      for (report::TqdrView* view : collectors_)
-        if (view->CollectsFrom() == &band) view->CollectData(report_);
+      for (report::TqdrView* view : collectors_) {
+        if (view->CollectsFrom() != &band) continue;
+        report_.SetCurrentObjectName(view->Name());  // errors name the collecting view
+        view->CollectData(report_);
+      }
   }
   if (band.Visible()) layout_->StretchBand(band);
 }

@@ -555,6 +555,30 @@ TEST_F(BarcodeChartTest, ChartCollectsOverABand) {
             DataOf(Pages()));
 }
 
+// An error met while collecting is listed under the chart's name, not under
+// the band's last object.
+TEST_F(BarcodeChartTest, CollectingErrorsNameTheChart) {
+  Rows rows({{"内科", 2}, {"外科", 3}});
+  rows.SetName("Dept");
+  report_.Datasets()->AddDataSet(&rows);
+  band_->SetHeight(0);
+  auto* master =
+      enginetest::AddBand<report::TqdrMasterData>(report_, page_, "MasterData1", 0, 0, 718, 20);
+  master->SetDataSet(&rows);
+  enginetest::AddMemo(report_, master, "LastOfTheBand", "[Dept.\"G\"]");
+  auto* summary = enginetest::AddBand<report::TqdrReportSummary>(report_, page_, "Summary1", 0,
+                                                                 100, 718, 260);
+  TqdrChartView* chart = AddChart("Chart1", 0, 0, 400, 250, summary);
+  chart->SetSourceBand(master);
+  chart->SetDataSet(&rows);
+  chart->SetCategory("G");
+  chart->Series()->SetLines({"[<Dept.\"V\"> div 0]"});
+  EXPECT_FALSE(Prepare());
+  ASSERT_FALSE(report_.Errors().empty());
+  for (const std::string& e : report_.Errors())
+    EXPECT_EQ(0u, e.rfind("Chart1: ", 0)) << report_.ErrorsText();
+}
+
 TEST_F(BarcodeChartTest, AChartHoldsAtMostItsBoundOfCategories) {
   std::vector<std::pair<std::string, double>> many;
   for (int i = 0; i < 700; ++i) many.emplace_back("C" + std::to_string(i), i);
