@@ -535,6 +535,23 @@ TEST_F(BarcodeChartTest, ChartOverADatasetSumsEachCategory) {
   EXPECT_TRUE(kept->Data()->Lines().empty()) << "the template holds no collected points";
 }
 
+// Discharges per month: a date field in a display format makes the
+// category, and the rows of a month add up.
+TEST_F(BarcodeChartTest, CategoriesInADisplayFormatGroupRows) {
+  // Discharge days 2026-11-02, 2026-11-20 and 2026-12-01 as day numbers.
+  Rows rows({{"张三", 46328}, {"李四", 46346}, {"王五", 46357}});
+  rows.SetName("Stay");
+  report_.Datasets()->AddDataSet(&rows);
+  TqdrChartView* chart = AddChart("Chart1", 0, 0, 400, 250);
+  chart->SetDataSet(&rows);
+  chart->SetCategory("V");
+  chart->CategoryFormat()->SetKind(report::TqdrFormatKind::fkDateTime);
+  chart->CategoryFormat()->SetFormatStr("yyyy.mm");
+  chart->Series()->SetLines({"出院人数=[1]"});
+  ASSERT_TRUE(Prepare()) << report_.ErrorsText();
+  EXPECT_EQ((std::vector<std::string>{"2026.11\t2", "2026.12\t1"}), DataOf(Pages()));
+}
+
 // Values collected over a band's printings, shown where the chart prints;
 // two passes collect once.
 TEST_F(BarcodeChartTest, ChartCollectsOverABand) {
