@@ -151,12 +151,15 @@ const TqdrBarSymbol& TqdrBarCodeView::FittedSymbol(TqdrBarPlacement& placement) 
   const double boxHeight = turned ? Width() : Height();
   const bool sample = IsDesigning() &&
                       ((DataSet() && !DataField().empty()) || code_.find('[') != std::string::npos);
-  const std::string& code = sample ? std::string(SampleCode(barType_)) : code_;
+  // A code past the library's bound is refused whatever follows: its key
+  // (and the copy kept) stops there.
+  std::string_view code = sample ? std::string_view(SampleCode(barType_)) : code_;
+  code = code.substr(0, kMaxBarcodeBytes + 1);
   if (f.boxWidth != boxWidth || f.boxHeight != boxHeight || f.code != code ||
       f.options.type != barType_ || f.options.errorLevel != errorLevel_ ||
       f.options.showText != showText_ || f.stretched != stretched_ ||
       f.moduleWidth != moduleWidth_) {
-    f.code = code;
+    f.code = std::string(code);
     f.boxWidth = boxWidth;
     f.boxHeight = boxHeight;
     f.stretched = stretched_;
@@ -165,13 +168,13 @@ const TqdrBarSymbol& TqdrBarCodeView::FittedSymbol(TqdrBarPlacement& placement) 
     f.options.errorLevel = errorLevel_;
     f.options.showText = showText_;
     f.options.barHeight = 50;
-    f.symbol = EncodeBarSymbol(code, f.options);
+    f.symbol = EncodeBarSymbol(f.code, f.options);
     f.placement = PlaceBarSymbol(f.symbol, boxWidth, boxHeight, stretched_, moduleWidth_);
     if (!f.symbol.matrix && f.symbol.error.empty() && f.placement.error.empty()) {
       // Bars as tall as the box leaves room for, at the scale the width gave.
       const float textHeight = f.symbol.height - 2 * f.options.barHeight;
       f.options.barHeight = BarHeightFor(boxHeight, f.placement.scale, textHeight);
-      f.symbol = EncodeBarSymbol(code, f.options);
+      f.symbol = EncodeBarSymbol(f.code, f.options);
       f.placement = PlaceBarSymbol(f.symbol, boxWidth, boxHeight, stretched_, moduleWidth_);
     }
   }
