@@ -58,6 +58,17 @@ ToolResult RunTool(const QString& program, const QStringList& args) {
   return r;
 }
 
+int CountColour(const QImage& image, QColor colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      n += std::abs(p.red() - colour.red()) < 12 && std::abs(p.green() - colour.green()) < 12 &&
+           std::abs(p.blue() - colour.blue()) < 12;
+    }
+  return n;
+}
+
 // Rows of a user dataset: fields "G" (text) and "V" (a number) per record.
 class Rows : public report::TqdrUserDataSet {
  public:
@@ -262,6 +273,37 @@ TEST_F(BarcodeChartTest, EverySymbologyDecodesFromThePngExport) {
   }
 }
 
+// The human-readable text libzint lays out under linear symbols, and none
+// when it is switched off or for 2D symbols.
+TEST(EncodeBarSymbol, TextsUnderLinearSymbolsOnly) {
+  struct Case {
+    const char* name;
+    TqdrBarType type;
+    std::string code;
+    bool showText;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"code128", TqdrBarType::bcCode128, "ZY100001", true, {"ZY100001"}},
+      {"code128 hidden", TqdrBarType::bcCode128, "ZY100001", false, {}},
+      {"code39 with stars", TqdrBarType::bcCode39, "MRN-1", true, {"*MRN-1*"}},
+      {"ean13 in groups", TqdrBarType::bcEAN13, "690123456789", true, {"6", "901234", "567892"}},
+      {"itf padded", TqdrBarType::bcITF, "12345", true, {"012345"}},
+      {"qr", TqdrBarType::bcQR, "病案号", true, {}},
+  };
+  for (const Case& c : cases) {
+    report::TqdrBarOptions options;
+    options.type = c.type;
+    options.showText = c.showText;
+    const report::TqdrBarSymbol symbol = report::EncodeBarSymbol(c.code, options);
+    EXPECT_TRUE(symbol.error.empty()) << c.name << ": " << symbol.error;
+    std::vector<std::string> texts;
+    for (const report::TqdrBarSymbol::Text& t : symbol.texts) texts.push_back(t.text);
+    EXPECT_EQ(c.texts, texts) << c.name;
+    EXPECT_FALSE(symbol.bars.empty()) << c.name;
+  }
+}
+
 // Where a symbol goes in its box, in report units: the scale from symbol
 // units (a module is 2), the offset, or why it does not fit.
 TEST(PlaceBarSymbol, FitsScalesOrSaysWhy) {
@@ -284,9 +326,10 @@ TEST(PlaceBarSymbol, FitsScalesOrSaysWhy) {
   const std::vector<Case> cases = {
       {"stretched", linear, 484, 80, true, 0, 2, 0, 0, ""},
       {"modules centred", linear, 300, 80, false, 2, 1, 29, 0, ""},  // (300 - 242) / 2
-      {"too wide", linear, 200, 80, false, 2, 0, 0, 0, "条码放不下：需要 242 x 80 像素，方框只有 200 x 80"},
+      {"too wide", linear, 200, 80, false, 2, 0, 0, 0,
+       "条码放不下：需要 242 x 80 像素，方框只有 200 x 80"},
       {"too dense", linear, 60, 80, true, 0, 0, 0, 0, "条码放不下：方框太窄"},  // 0.496 a module
-      {"square modules", matrix, 116, 200, true, 0, 2, 0, 42, ""},         // (200 - 116) / 2
+      {"square modules", matrix, 116, 200, true, 0, 2, 0, 42, ""},              // (200 - 116) / 2
       {"matrix too big", matrix, 100, 100, false, 4, 0, 0, 0, "条码放不下：需要 116 x 116"},
       {"no page is that big", matrix, 100, 100, false, 1e308, 0, 0, 0,
        "条码放不下：需要 >1000000000 x >1000000000 像素"},
@@ -450,6 +493,25 @@ TEST_F(BarcodeChartTest, HtmlHoldsTheBarcodeAsSvg) {
   EXPECT_EQ(std::string::npos, text.find("data:image/png")) << "no picture of the bars";
 }
 
+// Bars, background and series take the colours asked for.
+TEST_F(BarcodeChartTest, ColoursOfBarsBackgroundAndSeries) {
+  TqdrBarCodeView* b = AddBarcode("Coloured", TqdrBarType::bcQR, "ZY100001", 0, 0, 120, 120);
+  b->SetBarColor(0x800000);  // navy (colour numbers are blue, green, red)
+  b->SetColor(0x00FFFF);     // yellow
+  TqdrChartView* c = AddChart("Chart1", 200, 0, 300, 200);
+  c->SetSeriesColors("255, 32768");  // red, then green
+  c->Data()->SetLines({"A\t3\t1", "B\t4\t2"});
+  ASSERT_TRUE(Prepare()) << report_.ErrorsText();
+  const QImage page = ExportPng("colours.png", 1).convertToFormat(QImage::Format_RGB32);
+  const QImage code = Crop(page, View("Coloured"), 1, -2);
+  EXPECT_GT(CountColour(code, QColor(0, 0, 128)), 2000) << "navy bars";
+  EXPECT_GT(CountColour(code, QColor(255, 255, 0)), 2000) << "on yellow";
+  EXPECT_EQ(0, CountColour(code, Qt::black));
+  const QImage chart = Crop(page, View("Chart1"), 1, 0);
+  EXPECT_GT(CountColour(chart, QColor(255, 0, 0)), 500) << "the first series red";
+  EXPECT_GT(CountColour(chart, QColor(0, 128, 0)), 200) << "the second green";
+}
+
 // The workbook holds each barcode as a picture that still reads.
 TEST_F(BarcodeChartTest, WorkbookHoldsTheBarcodeAsAPicture) {
   AddBarcode("Qr", TqdrBarType::bcQR, "病案号100001 张三", 0, 0, 120, 120);
@@ -583,8 +645,8 @@ TEST_F(BarcodeChartTest, CollectingErrorsNameTheChart) {
       enginetest::AddBand<report::TqdrMasterData>(report_, page_, "MasterData1", 0, 0, 718, 20);
   master->SetDataSet(&rows);
   enginetest::AddMemo(report_, master, "LastOfTheBand", "[Dept.\"G\"]");
-  auto* summary = enginetest::AddBand<report::TqdrReportSummary>(report_, page_, "Summary1", 0,
-                                                                 100, 718, 260);
+  auto* summary =
+      enginetest::AddBand<report::TqdrReportSummary>(report_, page_, "Summary1", 0, 100, 718, 260);
   TqdrChartView* chart = AddChart("Chart1", 0, 0, 400, 250, summary);
   chart->SetSourceBand(master);
   chart->SetDataSet(&rows);
@@ -624,17 +686,6 @@ double Difference(const QImage& a, const QImage& b, int tolerance) {
                 std::abs(p.blue() - q.blue()) > tolerance;
     }
   return w > 0 && h > 0 ? static_cast<double>(differ) / (static_cast<double>(w) * h) : 1;
-}
-
-int CountColour(const QImage& image, QColor colour) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor p = image.pixelColor(x, y);
-      n += std::abs(p.red() - colour.red()) < 12 && std::abs(p.green() - colour.green()) < 12 &&
-           std::abs(p.blue() - colour.blue()) < 12;
-    }
-  return n;
 }
 
 // Every kind of chart looks the same in the preview, the PNG export and the
