@@ -1,15 +1,21 @@
-// The bytecode interpreter: one switch over the instructions of a routine.
+// The bytecode interpreter: one loop over the instructions of a routine,
+// each handler dispatching the next instruction itself.
 // Integer and Double operands are handled inline and everything else by the
 // variant operations out of line. Run flags (terminate, exit) and the line
 // hook are looked at on back-edges and after anything that runs host or tree
 // code, never per instruction; while a hook is set a second instance of the
-// loop reports each statement start from the line table.
+// loop reports each statement start from the line table. A call of a
+// compiled routine is entered in the same loop: the caller's place goes to a
+// call record and the loop goes on in the callee's code and frame; its
+// return resumes the caller, so script-to-script calls do not recurse on
+// the machine's stack.
 #include <cstdint>
 
 #include "core/error.h"
 #include "core/variant_ops.h"
 #include "script/bytecode.h"
 #include "script/frame_stack.h"
+#include "script/proc_call.h"
 #include "script/proc_variable.h"
 #include "script/script.h"
 #include "script/statement.h"
@@ -110,82 +116,111 @@ int AfterTree(TsqScript* s, const TsqInstr& in, int next) {
   return in.c;
 }
 
+// Where the loop stands: the running code, its frame and next instruction,
+// and the call records below which this run began.
+struct RunState {
+  const TsqCode* code;
+  Variant* base;
+  uint32_t pc;
+  uint32_t floor;
+};
+
 template <bool kHooked>
-Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint32_t& pcOut) {
-  const TsqInstr* const start = code.code.data();
-  TsqScript* const script = code.script;
-  const TsqInstr* ip = start + pcOut;
-  auto R = [base](uint16_t x) -> Variant& { return base[x]; };
+Leave Exec(RunState& st, TsqFrameStack& stack) {
+  const TsqCode* code = st.code;
+  const TsqInstr* start = code->code.data();
+  TsqScript* script = code->script;
+  Variant* base = st.base;
+  const TsqInstr* ip = start + st.pc;
+  auto R = [&base](uint16_t x) -> Variant& { return base[x]; };
+// The next instruction: straight to its handler, or first past the line
+// table while a hook is set.
+#define SQ_DISPATCH()                                      \
+  do {                                                     \
+    in = ip++;                                             \
+    goto* kTable[static_cast<uint8_t>(in->op)];            \
+  } while (0)
+#define SQ_NEXT()                \
+  do {                           \
+    if constexpr (kHooked)       \
+      goto next;                 \
+    else                         \
+      SQ_DISPATCH();             \
+  } while (0)
+// Hands the place to the other instance of the loop.
+#define SQ_SWITCH(at)                               \
+  do {                                              \
+    st.code = code;                                 \
+    st.base = base;                                 \
+    st.pc = static_cast<uint32_t>((at) - start);    \
+    return Leave::Switch;                           \
+  } while (0)
 // A backward jump checks the run flags and whether a hook came or went.
 #define SQ_JUMP(target)                                                                 \
   do {                                                                                  \
     const TsqInstr* to_ = start + (target);                                             \
     if (to_ < ip && (script->Interrupted() || TsqRunLineHook::AnyInUse() != kHooked)) { \
-      if (script->Interrupted()) return Leave::Return;                                  \
-      pcOut = static_cast<uint32_t>(to_ - start);                                       \
-      return Leave::Switch;                                                             \
+      if (script->Interrupted()) goto leave;                                            \
+      SQ_SWITCH(to_);                                                                   \
     }                                                                                   \
     ip = to_;                                                                           \
   } while (0)
 // After host or tree code: stop when the run was ended meanwhile, switch
 // loops when a hook came or went.
-#define SQ_CHECK_FLAGS()                             \
-  do {                                               \
-    if (script->Interrupted()) return Leave::Return; \
-    if (TsqRunLineHook::AnyInUse() != kHooked) {     \
-      pcOut = static_cast<uint32_t>(ip - start);     \
-      return Leave::Switch;                          \
-    }                                                \
+#define SQ_CHECK_FLAGS()                                  \
+  do {                                                    \
+    if (script->Interrupted()) goto leave;                \
+    if (TsqRunLineHook::AnyInUse() != kHooked) SQ_SWITCH(ip); \
   } while (0)
 #define SQ_CMP_JUMP(OP)                              \
-  if (Compare(R(in.b), R(in.c)) OP 0) SQ_JUMP(in.a); \
-  break
+  if (Compare(R(in->b), R(in->c)) OP 0) SQ_JUMP(in->a); \
+  SQ_NEXT()
 #define SQ_CMPK_JUMP(OP)                                                                \
   {                                                                                     \
-    const Variant& v_ = R(in.b);                                                        \
-    if ((v_.Type() == VarType::Integer ? (Int(v_) > in.k) - (Int(v_) < in.k)            \
-                                       : CompareK(v_, in.k)) OP 0)                      \
-      SQ_JUMP(in.a);                                                                    \
-    break;                                                                              \
+    const Variant& v_ = R(in->b);                                                        \
+    if ((v_.Type() == VarType::Integer ? (Int(v_) > in->k) - (Int(v_) < in->k)            \
+                                       : CompareK(v_, in->k)) OP 0)                      \
+      SQ_JUMP(in->a);                                                                    \
+    SQ_NEXT();                                                                              \
   }
 // As SQ_ARITH: an Integer overflow gives the Double result.
 #define SQ_ARITHK(OP, BUILTIN, VAROP)                                                      \
   {                                                                                        \
-    const Variant& l = R(in.b);                                                            \
+    const Variant& l = R(in->b);                                                            \
     int32_t i;                                                                             \
     if (l.Type() == VarType::Integer) {                                                    \
-      if (!BUILTIN(Int(l), in.k, &i))                                                      \
-        SetInt(R(in.a), i);                                                                \
+      if (!BUILTIN(Int(l), in->k, &i))                                                      \
+        SetInt(R(in->a), i);                                                                \
       else                                                                                 \
-        SetDouble(R(in.a), static_cast<double>(Int(l)) OP static_cast<double>(in.k));      \
+        SetDouble(R(in->a), static_cast<double>(Int(l)) OP static_cast<double>(in->k));      \
     } else if (l.Type() == VarType::Double) {                                              \
-      SetDouble(R(in.a), l.RawDouble() OP static_cast<double>(in.k));                      \
+      SetDouble(R(in->a), l.RawDouble() OP static_cast<double>(in->k));                      \
     } else {                                                                               \
-      SlowK(R(in.a), l, in.k, VAROP);                                                      \
+      SlowK(R(in->a), l, in->k, VAROP);                                                      \
     }                                                                                      \
-    break;                                                                                 \
+    SQ_NEXT();                                                                                 \
   }
 #define SQ_CMP(OP)                                  \
-  SetBool(R(in.a), Compare(R(in.b), R(in.c)) OP 0); \
-  break
+  SetBool(R(in->a), Compare(R(in->b), R(in->c)) OP 0); \
+  SQ_NEXT()
 #define SQ_ARITH(OP, BUILTIN, VAROP)                   \
   {                                                    \
-    const Variant& l = R(in.b);                        \
-    const Variant& r = R(in.c);                        \
+    const Variant& l = R(in->b);                        \
+    const Variant& r = R(in->c);                        \
     int32_t i;                                         \
     double x, y;                                       \
     if (BothInt(l, r) && !BUILTIN(Int(l), Int(r), &i)) \
-      SetInt(R(in.a), i);                              \
+      SetInt(R(in->a), i);                              \
     else if (Number(l, x) && Number(r, y))             \
-      SetDouble(R(in.a), x OP y);                      \
+      SetDouble(R(in->a), x OP y);                      \
     else                                               \
-      Slow(R(in.a), l, r, VAROP);                      \
-    break;                                             \
+      Slow(R(in->a), l, r, VAROP);                      \
+    SQ_NEXT();                                             \
   }
 #define SQ_COMPOUND(OP, BUILTIN, VAROP)        \
   {                                            \
-    Variant& l = R(in.a);                      \
-    const Variant& r = R(in.b);                \
+    Variant& l = R(in->a);                      \
+    const Variant& r = R(in->b);                \
     int32_t i;                                 \
     double x, y;                               \
     if (BothInt(l, r)) {                       \
@@ -198,299 +233,398 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
     } else {                                   \
       Slow(l, l, r, VAROP);                    \
     }                                          \
-    break;                                     \
+    SQ_NEXT();                                     \
   }
 #define SQ_INT(OP)                                                      \
   {                                                                     \
-    const int32_t a = AsInt32(R(in.b));                                 \
-    SetInt(R(in.a), Wrap(static_cast<int64_t>(a) OP AsInt32(R(in.c)))); \
-    break;                                                              \
+    const int32_t a = AsInt32(R(in->b));                                 \
+    SetInt(R(in->a), Wrap(static_cast<int64_t>(a) OP AsInt32(R(in->c)))); \
+    SQ_NEXT();                                                              \
   }
 #define SQ_INTK(OP)                                                      \
-  SetInt(R(in.a), Wrap(static_cast<int64_t>(AsInt32(R(in.b))) OP in.k)); \
-  break
+  SetInt(R(in->a), Wrap(static_cast<int64_t>(AsInt32(R(in->b))) OP in->k)); \
+  SQ_NEXT()
 
-  for (;;) {
-    if constexpr (kHooked) {
-      if (TsqStatement* s = code.lines[static_cast<size_t>(ip - start)]) {
-        s->Script()->RunLine(s->SourceUnit(), s->SourcePos());
-        if (s->Script()->Terminated()) return Leave::Return;
-      }
+  static void* const kTable[] = {
+      &&L_Nop,
+      &&L_Move,
+      &&L_Jmp,
+      &&L_JmpIf,
+      &&L_JmpIfNot,
+      &&L_Add,
+      &&L_Sub,
+      &&L_Mul,
+      &&L_DivFloat,
+      &&L_DivInt,
+      &&L_Mod,
+      &&L_AddI,
+      &&L_SubI,
+      &&L_MulI,
+      &&L_DivIntI,
+      &&L_ModI,
+      &&L_AddIK,
+      &&L_SubIK,
+      &&L_MulIK,
+      &&L_DivIntIK,
+      &&L_ModIK,
+      &&L_AddK,
+      &&L_SubK,
+      &&L_MulK,
+      &&L_DivIntK,
+      &&L_ModK,
+      &&L_Lt,
+      &&L_Le,
+      &&L_Gt,
+      &&L_Ge,
+      &&L_Eq,
+      &&L_Ne,
+      &&L_JLt,
+      &&L_JLe,
+      &&L_JGt,
+      &&L_JGe,
+      &&L_JEq,
+      &&L_JNe,
+      &&L_JLtK,
+      &&L_JLeK,
+      &&L_JGtK,
+      &&L_JGeK,
+      &&L_JEqK,
+      &&L_JNeK,
+      &&L_Not,
+      &&L_Neg,
+      &&L_AddTo,
+      &&L_SubTo,
+      &&L_MulTo,
+      &&L_DivTo,
+      &&L_Load,
+      &&L_Save,
+      &&L_Eval,
+      &&L_Store,
+      &&L_Exec,
+      &&L_Call,
+      &&L_Incr,
+      &&L_ForPrep,
+      &&L_ForLoop,
+      &&L_VbForTest,
+      &&L_VbForStep,
+      &&L_Ret,
+  };
+  static_assert(sizeof kTable / sizeof kTable[0] == static_cast<size_t>(TsqOp::Ret) + 1);
+  const TsqInstr* in;
+
+next:
+  __attribute__((unused));
+  if constexpr (kHooked) {
+    if (TsqStatement* s = code->lines[static_cast<size_t>(ip - start)]) {
+      s->Script()->RunLine(s->SourceUnit(), s->SourcePos());
+      if (s->Script()->Terminated()) goto leave;
     }
-    const TsqInstr& in = *ip++;
-    switch (in.op) {
-      case TsqOp::Nop:
-        break;
-      case TsqOp::Move:
-        R(in.a) = R(in.b);
-        break;
-      case TsqOp::Jmp:
-        SQ_JUMP(in.a);
-        break;
-      case TsqOp::JmpIf:
-        if (IsTrue(R(in.b))) SQ_JUMP(in.a);
-        break;
-      case TsqOp::JmpIfNot:
-        if (!IsTrue(R(in.b))) SQ_JUMP(in.a);
-        break;
-      case TsqOp::Add:
+  }
+  SQ_DISPATCH();
+      L_Nop:
+        SQ_NEXT();
+      L_Move:
+        R(in->a) = R(in->b);
+        SQ_NEXT();
+      L_Jmp:
+        SQ_JUMP(in->a);
+        SQ_NEXT();
+      L_JmpIf:
+        if (IsTrue(R(in->b))) SQ_JUMP(in->a);
+        SQ_NEXT();
+      L_JmpIfNot:
+        if (!IsTrue(R(in->b))) SQ_JUMP(in->a);
+        SQ_NEXT();
+      L_Add:
         SQ_ARITH(+, __builtin_add_overflow, core::VarOp::Add)
-      case TsqOp::Sub:
+      L_Sub:
         SQ_ARITH(-, __builtin_sub_overflow, core::VarOp::Sub)
-      case TsqOp::Mul:
+      L_Mul:
         SQ_ARITH(*, __builtin_mul_overflow, core::VarOp::Mul)
-      case TsqOp::DivFloat: {
-        const Variant& l = R(in.b);
-        const Variant& r = R(in.c);
+      L_DivFloat: {
+        const Variant& l = R(in->b);
+        const Variant& r = R(in->c);
         double x, y;
         if (Number(l, x) && Number(r, y) && y != 0.0)
-          SetDouble(R(in.a), x / y);
+          SetDouble(R(in->a), x / y);
         else
-          Slow(R(in.a), l, r, core::VarOp::Div);
-        break;
+          Slow(R(in->a), l, r, core::VarOp::Div);
+        SQ_NEXT();
       }
-      case TsqOp::DivInt: {
-        const Variant& l = R(in.b);
-        const Variant& r = R(in.c);
+      L_DivInt: {
+        const Variant& l = R(in->b);
+        const Variant& r = R(in->c);
         if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-          SetInt(R(in.a), Int(l) / Int(r));
+          SetInt(R(in->a), Int(l) / Int(r));
         else
-          Slow(R(in.a), l, r, core::VarOp::IntDiv);
-        break;
+          Slow(R(in->a), l, r, core::VarOp::IntDiv);
+        SQ_NEXT();
       }
-      case TsqOp::Mod: {
-        const Variant& l = R(in.b);
-        const Variant& r = R(in.c);
+      L_Mod: {
+        const Variant& l = R(in->b);
+        const Variant& r = R(in->c);
         if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-          SetInt(R(in.a), Int(l) % Int(r));
+          SetInt(R(in->a), Int(l) % Int(r));
         else
-          Slow(R(in.a), l, r, core::VarOp::Mod);
-        break;
+          Slow(R(in->a), l, r, core::VarOp::Mod);
+        SQ_NEXT();
       }
-      case TsqOp::AddK:
+      L_AddK:
         SQ_ARITHK(+, __builtin_add_overflow, core::VarOp::Add)
-      case TsqOp::SubK:
+      L_SubK:
         SQ_ARITHK(-, __builtin_sub_overflow, core::VarOp::Sub)
-      case TsqOp::MulK:
+      L_MulK:
         SQ_ARITHK(*, __builtin_mul_overflow, core::VarOp::Mul)
       // The compiler leaves 0 and -1 to the general forms.
-      case TsqOp::DivIntK: {
-        const Variant& l = R(in.b);
+      L_DivIntK: {
+        const Variant& l = R(in->b);
         if (l.Type() == VarType::Integer)
-          SetInt(R(in.a), Int(l) / in.k);
+          SetInt(R(in->a), Int(l) / in->k);
         else
-          SlowK(R(in.a), l, in.k, core::VarOp::IntDiv);
-        break;
+          SlowK(R(in->a), l, in->k, core::VarOp::IntDiv);
+        SQ_NEXT();
       }
-      case TsqOp::ModK: {
-        const Variant& l = R(in.b);
+      L_ModK: {
+        const Variant& l = R(in->b);
         if (l.Type() == VarType::Integer)
-          SetInt(R(in.a), Int(l) % in.k);
+          SetInt(R(in->a), Int(l) % in->k);
         else
-          SlowK(R(in.a), l, in.k, core::VarOp::Mod);
-        break;
+          SlowK(R(in->a), l, in->k, core::VarOp::Mod);
+        SQ_NEXT();
       }
-      case TsqOp::AddI:
+      L_AddI:
         SQ_INT(+)
-      case TsqOp::SubI:
+      L_SubI:
         SQ_INT(-)
-      case TsqOp::MulI:
+      L_MulI:
         SQ_INT(*)
-      case TsqOp::DivIntI: {
-        const int32_t a = AsInt32(R(in.b));
-        SetInt(R(in.a), core::IntDivChecked(a, AsInt32(R(in.c))));
-        break;
+      L_DivIntI: {
+        const int32_t a = AsInt32(R(in->b));
+        SetInt(R(in->a), core::IntDivChecked(a, AsInt32(R(in->c))));
+        SQ_NEXT();
       }
-      case TsqOp::ModI: {
-        const int32_t a = AsInt32(R(in.b));
-        SetInt(R(in.a), core::IntModChecked(a, AsInt32(R(in.c))));
-        break;
+      L_ModI: {
+        const int32_t a = AsInt32(R(in->b));
+        SetInt(R(in->a), core::IntModChecked(a, AsInt32(R(in->c))));
+        SQ_NEXT();
       }
-      case TsqOp::AddIK:
+      L_AddIK:
         SQ_INTK(+);
-      case TsqOp::SubIK:
+      L_SubIK:
         SQ_INTK(-);
-      case TsqOp::MulIK:
+      L_MulIK:
         SQ_INTK(*);
       // The compiler leaves 0 and -1 to the checked forms.
-      case TsqOp::DivIntIK:
-        SetInt(R(in.a), AsInt32(R(in.b)) / in.k);
-        break;
-      case TsqOp::ModIK:
-        SetInt(R(in.a), AsInt32(R(in.b)) % in.k);
-        break;
-      case TsqOp::Lt:
+      L_DivIntIK:
+        SetInt(R(in->a), AsInt32(R(in->b)) / in->k);
+        SQ_NEXT();
+      L_ModIK:
+        SetInt(R(in->a), AsInt32(R(in->b)) % in->k);
+        SQ_NEXT();
+      L_Lt:
         SQ_CMP(<);
-      case TsqOp::Le:
+      L_Le:
         SQ_CMP(<=);
-      case TsqOp::Gt:
+      L_Gt:
         SQ_CMP(>);
-      case TsqOp::Ge:
+      L_Ge:
         SQ_CMP(>=);
-      case TsqOp::Eq:
+      L_Eq:
         SQ_CMP(==);
-      case TsqOp::Ne:
+      L_Ne:
         SQ_CMP(!=);
-      case TsqOp::JLt:
+      L_JLt:
         SQ_CMP_JUMP(<);
-      case TsqOp::JLe:
+      L_JLe:
         SQ_CMP_JUMP(<=);
-      case TsqOp::JGt:
+      L_JGt:
         SQ_CMP_JUMP(>);
-      case TsqOp::JGe:
+      L_JGe:
         SQ_CMP_JUMP(>=);
-      case TsqOp::JEq:
+      L_JEq:
         SQ_CMP_JUMP(==);
-      case TsqOp::JNe:
+      L_JNe:
         SQ_CMP_JUMP(!=);
-      case TsqOp::JLtK:
+      L_JLtK:
         SQ_CMPK_JUMP(<)
-      case TsqOp::JLeK:
+      L_JLeK:
         SQ_CMPK_JUMP(<=)
-      case TsqOp::JGtK:
+      L_JGtK:
         SQ_CMPK_JUMP(>)
-      case TsqOp::JGeK:
+      L_JGeK:
         SQ_CMPK_JUMP(>=)
-      case TsqOp::JEqK:
+      L_JEqK:
         SQ_CMPK_JUMP(==)
-      case TsqOp::JNeK:
+      L_JNeK:
         SQ_CMPK_JUMP(!=)
-      case TsqOp::Not: {
-        const Variant& v = R(in.b);
+      L_Not: {
+        const Variant& v = R(in->b);
         if (v.IsBoolean())
-          SetBool(R(in.a), !v.RawBool());
+          SetBool(R(in->a), !v.RawBool());
         else
-          SlowNot(R(in.a), v);
-        break;
+          SlowNot(R(in->a), v);
+        SQ_NEXT();
       }
-      case TsqOp::Neg: {
-        const Variant& v = R(in.b);
+      L_Neg: {
+        const Variant& v = R(in->b);
         if (v.Type() == VarType::Integer && Int(v) != INT32_MIN)
-          SetInt(R(in.a), -Int(v));
+          SetInt(R(in->a), -Int(v));
         else if (v.Type() == VarType::Double)
-          SetDouble(R(in.a), -v.RawDouble());
+          SetDouble(R(in->a), -v.RawDouble());
         else
-          SlowNeg(R(in.a), v);
-        break;
+          SlowNeg(R(in->a), v);
+        SQ_NEXT();
       }
       // Integer pairs by the Integer rules (an overflow goes to the general
       // operation), pairs with a Double in doubles, anything else out of line.
-      case TsqOp::AddTo:
+      L_AddTo:
         SQ_COMPOUND(+, __builtin_add_overflow, core::VarOp::Add)
-      case TsqOp::SubTo:
+      L_SubTo:
         SQ_COMPOUND(-, __builtin_sub_overflow, core::VarOp::Sub)
-      case TsqOp::MulTo:
+      L_MulTo:
         SQ_COMPOUND(*, __builtin_mul_overflow, core::VarOp::Mul)
-      case TsqOp::DivTo: {
-        Variant& l = R(in.a);
-        const Variant& r = R(in.b);
+      L_DivTo: {
+        Variant& l = R(in->a);
+        const Variant& r = R(in->b);
         double x, y;
         if (Number(l, x) && Number(r, y) && y != 0.0)
           SetDouble(l, x / y);
         else
           Slow(l, l, r, core::VarOp::Div);
-        break;
+        SQ_NEXT();
       }
-      case TsqOp::Load:
-        R(in.a) = *in.ref;
-        break;
-      case TsqOp::Save:
-        *in.ref = R(in.b);
-        break;
-      case TsqOp::Eval:
-        R(in.a) = in.item->Value();
+      L_Load:
+        R(in->a) = *in->ref;
+        SQ_NEXT();
+      L_Save:
+        *in->ref = R(in->b);
+        SQ_NEXT();
+      L_Eval:
+        R(in->a) = in->item->Value();
         SQ_CHECK_FLAGS();
-        break;
-      case TsqOp::Store:
-        in.item->SetValue(R(in.b));
+        SQ_NEXT();
+      L_Store:
+        in->item->SetValue(R(in->b));
         SQ_CHECK_FLAGS();
-        break;
-      case TsqOp::Exec: {
-        in.stmt->Execute();
-        const int next = AfterTree(script, in, static_cast<int>(ip - start));
-        if (next < 0) return Leave::Return;
+        SQ_NEXT();
+      L_Exec: {
+        in->stmt->Execute();
+        const int next = AfterTree(script, *in, static_cast<int>(ip - start));
+        if (next < 0) goto leave;
         ip = start + next;
         SQ_CHECK_FLAGS();
-        break;
+        SQ_NEXT();
       }
-      case TsqOp::Call: {
-        Variant* args = base + in.a;
-        Variant* result = in.b == kNoSlot ? nullptr : &R(in.b);
-        TsqProcVariable* proc = in.proc;
+      L_Call: {
+        TsqProcVariable* proc = in->proc;
         const TsqCode* callee = proc->ReadyCode();
         if (!callee || callee->epoch != CodeEpoch() ||
             proc->SlottedItems() != proc->LocalScript().Count())
           callee = proc->Code();
-        if (callee) {
-          proc->RunCompiled(args, in.c, *callee, stack, result);
-        } else {
-          Variant r = proc->Call(args, in.c);
-          if (result) *result = std::move(r);
+        Variant* args = base + in->a;
+        if (!callee) {
+          // The tree runs the body.
+          Variant r = proc->Call(args, in->c);
+          if (in->b != kNoSlot) R(in->b) = std::move(r);
+          SQ_CHECK_FLAGS();
+          SQ_NEXT();
         }
-        SQ_CHECK_FLAGS();
-        break;
+        if (stack.depth >= kMaxCallDepth) ThrowStackOverflow();
+        const TsqFrameStack::Mark mark = stack.Top();
+        Variant* frame = stack.PushAt(args, in->c, callee->frameSize);
+        TsqCallRecord& call = stack.Records()[stack.calls];
+        call.proc = proc;
+        call.code = code;
+        call.base = base;
+        call.args = args;
+        call.pc = static_cast<uint32_t>(ip - start);
+        call.result = in->b;
+        call.argc = in->c;
+        proc->Enter(call.act, stack, mark, frame);
+        ++stack.calls;
+        PrimeFrame(*callee, frame);
+        code = callee;
+        start = code->code.data();
+        script = code->script;
+        base = frame;
+        ip = start;
+        SQ_NEXT();
       }
-      case TsqOp::Incr: {
-        Variant& v = R(in.a);
+      L_Incr: {
+        Variant& v = R(in->a);
         int32_t i;
-        if (v.Type() == VarType::Integer && !__builtin_add_overflow(Int(v), in.k, &i))
+        if (v.Type() == VarType::Integer && !__builtin_add_overflow(Int(v), in->k, &i))
           SetInt(v, i);
         else
-          SlowStep(v, v, Variant(in.k));
-        break;
+          SlowStep(v, v, Variant(in->k));
+        SQ_NEXT();
       }
-      case TsqOp::ForPrep: {
-        Variant& current = R(in.a);
-        Variant& count = R(in.b);
+      L_ForPrep: {
+        Variant& current = R(in->a);
+        Variant& count = R(in->b);
         const int32_t from = current.ToInt32();
         const int32_t to = count.ToInt32();
-        const bool down = in.k != 0;
+        const bool down = in->k != 0;
         if (down ? from < to : to < from) {
-          ip = start + in.c;
-          break;
+          ip = start + in->c;
+          SQ_NEXT();
         }
         // 64-bit count: the full 32-bit range has 2^32 iterations.
         SetInt(current, from);
         SetInt64(count, down ? int64_t{from} - to + 1 : int64_t{to} - from + 1);
-        break;
+        SQ_NEXT();
       }
-      case TsqOp::ForLoop: {
-        Variant& count = R(in.b);
+      L_ForLoop: {
+        Variant& count = R(in->b);
         const int64_t left = count.RawInt() - 1;
         if (left > 0) {
           SetInt64(count, left);
-          Variant& current = R(in.a);
-          SetInt(current, Int(current) + in.k);
-          SQ_JUMP(in.c);
+          Variant& current = R(in->a);
+          SetInt(current, Int(current) + in->k);
+          SQ_JUMP(in->c);
         }
-        break;
+        SQ_NEXT();
       }
-      case TsqOp::VbForTest: {
-        const Variant& current = R(in.a);
-        const Variant& last = R(static_cast<uint16_t>(in.a + 1));
+      L_VbForTest: {
+        const Variant& current = R(in->a);
+        const Variant& last = R(static_cast<uint16_t>(in->a + 1));
         const int c = BothInt(current, last)
                           ? (current.RawInt() > last.RawInt()) - (current.RawInt() < last.RawInt())
                           : core::VarCompare(current, last);
-        const bool descending = R(static_cast<uint16_t>(in.a + 3)).RawBool();
-        if (descending ? c < 0 : c > 0) ip = start + in.c;
-        break;
+        const bool descending = R(static_cast<uint16_t>(in->a + 3)).RawBool();
+        if (descending ? c < 0 : c > 0) ip = start + in->c;
+        SQ_NEXT();
       }
-      case TsqOp::VbForStep: {
-        Variant& current = R(in.a);
-        const Variant& step = R(static_cast<uint16_t>(in.a + 2));
+      L_VbForStep: {
+        Variant& current = R(in->a);
+        const Variant& step = R(static_cast<uint16_t>(in->a + 2));
         int32_t i;
         if (BothInt(current, step) && !__builtin_add_overflow(Int(current), Int(step), &i))
           SetInt(current, i);
         else
           SlowStep(current, current, step);
-        SQ_JUMP(in.c);
-        break;
+        SQ_JUMP(in->c);
+        SQ_NEXT();
       }
-      case TsqOp::Ret:
-        return Leave::Return;
+      L_Ret:
+  // The running code returns: to the caller entered in this loop, or out.
+  leave:
+    if (stack.calls == st.floor) return Leave::Return;
+    {
+      const TsqCallRecord& call = stack.Records()[--stack.calls];
+      call.proc->Return(call, call.result == kNoSlot ? nullptr : call.base + call.result, stack);
+      code = call.code;
+      start = code->code.data();
+      script = code->script;
+      base = call.base;
+      ip = start + call.pc;
     }
-  }
+    SQ_CHECK_FLAGS();
+    SQ_NEXT();
 #undef SQ_JUMP
+#undef SQ_DISPATCH
+#undef SQ_NEXT
+#undef SQ_SWITCH
 #undef SQ_CHECK_FLAGS
 #undef SQ_CMP_JUMP
 #undef SQ_CMPK_JUMP
@@ -505,11 +639,21 @@ Leave Exec(const TsqCode& code, Variant* const base, TsqFrameStack& stack, uint3
 }  // namespace
 
 void RunCode(const TsqCode& code, Variant* frame, TsqFrameStack& stack) {
-  uint32_t pc = 0;
-  bool hooked = TsqRunLineHook::AnyInUse();
-  while ((hooked ? Exec<true>(code, frame, stack, pc) : Exec<false>(code, frame, stack, pc)) ==
-         Leave::Switch)
-    hooked = !hooked;
+  RunState st{&code, frame, 0, stack.calls};
+  try {
+    bool hooked = TsqRunLineHook::AnyInUse();
+    while ((hooked ? Exec<true>(st, stack) : Exec<false>(st, stack)) == Leave::Switch)
+      hooked = !hooked;
+  } catch (...) {
+    // An error leaves every call this run entered, innermost first; each
+    // keeps what it had set, as a call from the tree does.
+    while (stack.calls > st.floor) {
+      const TsqCallRecord& call = stack.Records()[--stack.calls];
+      call.proc->KeepLocals(call.act);
+      call.proc->Leave(call.act, stack);
+    }
+    throw;
+  }
 }
 
 }  // namespace sq

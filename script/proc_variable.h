@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "script/custom_variable.h"
+#include "script/frame_stack.h"
 
 namespace sq {
 
 class TsqCode;
-class TsqFrameStack;
 class TsqScript;
 class TsqVariable;
 
@@ -56,14 +56,17 @@ class TsqProcVariable : public TsqCustomVariable {
   // the local items (the fast path of a call from compiled code).
   const TsqCode* ReadyCode() const { return code_.get(); }
   int SlottedItems() const { return slottedItems_; }
-  // A call from compiled code: the `argc` arguments sit in `args`, the top
-  // of the caller's frame, where the new frame starts. The result moves to
-  // `*result` (when given); var parameters come back in `args`.
-  void RunCompiled(core::Variant* args, size_t argc, const TsqCode& code, TsqFrameStack& stack,
-                   core::Variant* result);
+  // A call entered by the interpreter (script/proc_call.h): `frame` holds
+  // the parameters; Enter fills in the locals and marks the routine
+  // running, Return hands the value and var parameters to the caller and
+  // Leave (after KeepLocals when an error ends the call) undoes Enter.
+  inline void Enter(TsqActivation& a, TsqFrameStack& stack, TsqFrameStack::Mark mark,
+                    core::Variant* frame);
+  inline void KeepLocals(const TsqActivation& a);
+  inline void Leave(const TsqActivation& a, TsqFrameStack& stack);
+  inline void Return(const TsqCallRecord& call, core::Variant* result, TsqFrameStack& stack);
 
  private:
-  struct Activation;
   core::Variant Run(core::Variant* args, size_t argc, bool fromHost);
 
   std::unique_ptr<TsqScript> local_;
