@@ -89,16 +89,19 @@ enum class TsqOp : uint8_t {
   Exec,       // a statement the bytecode does not express; b, c: break and continue targets
   Call,       // script routine: arguments in a..a+c-1, result to b
   Incr,       // a := a + k (++ and --)
-  ForPrep,    // a: from -> current, b: to -> count left; to c when empty; k: 1 down
-  ForLoop,    // count down b; while some are left a += k and to c
+  // Counted loops: a current, a+1 count left; b the loop variable's slot or
+  // kNoSlot (then the body sets it).
+  ForPrep,    // a: from -> current, a+1: to -> count; to c when empty; k: 1 down; b := a
+  ForLoop,    // count down a+1; while some are left a += k, b := a and to c
   VbForTest,  // a current, a+1 last, a+3 descending: to c when past the end
   VbForStep,  // a += a+2 and to c
   Ret,
 };
 
+// Slot operands are byte offsets into the frame once the code is built.
 struct TsqInstr {
   TsqOp op = TsqOp::Nop;
-  uint16_t a = 0, b = 0, c = 0;
+  uint32_t a = 0, b = 0, c = 0;
   union {
     int32_t k;
     TsqCustomVariable* item;

@@ -59,6 +59,7 @@ class TsqCodeCompiler {
     const uint32_t consts = static_cast<uint32_t>(code_->constants.size());
     if (maxTop_ + consts > kMaxSlots) return nullptr;
     PlaceConstants();
+    SlotsToOffsets();
     code_->constBase = slots_;
     code_->frameSize = maxTop_ + consts;
     code_->epoch = CodeEpoch();
@@ -109,96 +110,108 @@ class TsqCodeCompiler {
   }
   bool IsTemp(uint16_t x) const { return !(x & kConstBit) && x >= slots_; }
 
+  // Calls `f` on every operand of `in` that names a slot.
+  template <class F>
+  static void ForEachSlot(TsqInstr& in, F f) {
+    switch (in.op) {
+      case TsqOp::Nop:
+      case TsqOp::Jmp:
+      case TsqOp::Exec:
+      case TsqOp::Ret:
+        break;
+      case TsqOp::JmpIf:
+      case TsqOp::JmpIfNot:
+      case TsqOp::JLtK:
+      case TsqOp::JLeK:
+      case TsqOp::JGtK:
+      case TsqOp::JGeK:
+      case TsqOp::JEqK:
+      case TsqOp::JNeK:
+      case TsqOp::Save:
+      case TsqOp::Store:
+        f(in.b);
+        break;
+      case TsqOp::JLt:
+      case TsqOp::JLe:
+      case TsqOp::JGt:
+      case TsqOp::JGe:
+      case TsqOp::JEq:
+      case TsqOp::JNe:
+        f(in.b);
+        f(in.c);
+        break;
+      case TsqOp::Load:
+      case TsqOp::Eval:
+      case TsqOp::Incr:
+      case TsqOp::VbForTest:
+      case TsqOp::VbForStep:
+        f(in.a);
+        break;
+      case TsqOp::Move:
+      case TsqOp::AddIK:
+      case TsqOp::SubIK:
+      case TsqOp::MulIK:
+      case TsqOp::DivIntIK:
+      case TsqOp::ModIK:
+      case TsqOp::AddK:
+      case TsqOp::SubK:
+      case TsqOp::MulK:
+      case TsqOp::DivIntK:
+      case TsqOp::ModK:
+      case TsqOp::Not:
+      case TsqOp::Neg:
+      case TsqOp::AddTo:
+      case TsqOp::SubTo:
+      case TsqOp::MulTo:
+      case TsqOp::DivTo:
+      case TsqOp::ForPrep:
+      case TsqOp::ForLoop:
+      case TsqOp::Call:  // c: the argument count
+        f(in.a);
+        f(in.b);
+        break;
+      case TsqOp::Add:
+      case TsqOp::Sub:
+      case TsqOp::Mul:
+      case TsqOp::DivFloat:
+      case TsqOp::DivInt:
+      case TsqOp::Mod:
+      case TsqOp::AddI:
+      case TsqOp::SubI:
+      case TsqOp::MulI:
+      case TsqOp::DivIntI:
+      case TsqOp::ModI:
+      case TsqOp::Lt:
+      case TsqOp::Le:
+      case TsqOp::Gt:
+      case TsqOp::Ge:
+      case TsqOp::Eq:
+      case TsqOp::Ne:
+        f(in.a);
+        f(in.b);
+        f(in.c);
+        break;
+    }
+  }
+
   void PlaceConstants() {
     const uint32_t consts = static_cast<uint32_t>(code_->constants.size());
-    auto slot = [this, consts](uint16_t& x) {
+    auto slot = [this, consts](uint32_t& x) {
       if (x == kNoSlot) return;
       if (x & kConstBit)
-        x = static_cast<uint16_t>(slots_ + (x & ~kConstBit));
+        x = slots_ + (x & ~uint32_t{kConstBit});
       else if (x >= slots_)
-        x = static_cast<uint16_t>(x + consts);
+        x += consts;
     };
-    for (TsqInstr& in : code_->code) {
-      switch (in.op) {
-        case TsqOp::Nop:
-        case TsqOp::Jmp:
-        case TsqOp::Exec:
-        case TsqOp::Ret:
-          break;
-        case TsqOp::JmpIf:
-        case TsqOp::JmpIfNot:
-        case TsqOp::JLtK:
-        case TsqOp::JLeK:
-        case TsqOp::JGtK:
-        case TsqOp::JGeK:
-        case TsqOp::JEqK:
-        case TsqOp::JNeK:
-        case TsqOp::Save:
-        case TsqOp::Store:
-          slot(in.b);
-          break;
-        case TsqOp::JLt:
-        case TsqOp::JLe:
-        case TsqOp::JGt:
-        case TsqOp::JGe:
-        case TsqOp::JEq:
-        case TsqOp::JNe:
-          slot(in.b);
-          slot(in.c);
-          break;
-        case TsqOp::Load:
-        case TsqOp::Eval:
-        case TsqOp::Incr:
-        case TsqOp::VbForTest:
-        case TsqOp::VbForStep:
-          slot(in.a);
-          break;
-        case TsqOp::Move:
-        case TsqOp::AddIK:
-        case TsqOp::SubIK:
-        case TsqOp::MulIK:
-        case TsqOp::DivIntIK:
-        case TsqOp::ModIK:
-        case TsqOp::AddK:
-        case TsqOp::SubK:
-        case TsqOp::MulK:
-        case TsqOp::DivIntK:
-        case TsqOp::ModK:
-        case TsqOp::Not:
-        case TsqOp::Neg:
-        case TsqOp::AddTo:
-        case TsqOp::SubTo:
-        case TsqOp::MulTo:
-        case TsqOp::DivTo:
-        case TsqOp::ForPrep:
-        case TsqOp::ForLoop:
-        case TsqOp::Call:  // c: the argument count
-          slot(in.a);
-          slot(in.b);
-          break;
-        case TsqOp::Add:
-        case TsqOp::Sub:
-        case TsqOp::Mul:
-        case TsqOp::DivFloat:
-        case TsqOp::DivInt:
-        case TsqOp::Mod:
-        case TsqOp::AddI:
-        case TsqOp::SubI:
-        case TsqOp::MulI:
-        case TsqOp::DivIntI:
-        case TsqOp::ModI:
-        case TsqOp::Lt:
-        case TsqOp::Le:
-        case TsqOp::Gt:
-        case TsqOp::Ge:
-        case TsqOp::Eq:
-        case TsqOp::Ne:
-          slot(in.a);
-          slot(in.b);
-          slot(in.c);
-          break;
-      }
-    }
+    for (TsqInstr& in : code_->code) ForEachSlot(in, slot);
+  }
+
+  // Slots become byte offsets into the frame.
+  void SlotsToOffsets() {
+    auto offset = [](uint32_t& x) {
+      if (x != kNoSlot) x *= sizeof(core::Variant);
+    };
+    for (TsqInstr& in : code_->code) ForEachSlot(in, offset);
   }
 
   // --- variables ----------------------------------------------------------
@@ -774,18 +787,22 @@ class TsqCodeCompiler {
   void CountedFor(TsqStatement& s, TsqCustomVariable* variable, TsqCustomExpression* start,
                   TsqCustomExpression* end, bool down, TsqStatementList& body) {
     const uint32_t saved = top_;
-    const uint16_t current = Temp(), count = Temp();
+    const uint16_t current = Temp(), count = Temp();  // adjacent
     Into(start, current);
     Into(end, count);
     Mark(&s);
-    const size_t prep = Emit(TsqOp::ForPrep, current, count);
+    // A variable of the frame is set by the loop instructions themselves.
+    uint16_t slot = kNoSlot;
+    core::Variant* addr = nullptr;
+    if (!WriteTarget(variable, slot, addr) || addr) slot = kNoSlot;
+    const size_t prep = Emit(TsqOp::ForPrep, current, slot);
     code_->code[prep].k = down ? 1 : 0;
     const uint16_t first = Here();
     loops_.emplace_back();
-    SetLoopVariable(variable, current);
+    if (slot == kNoSlot) SetLoopVariable(variable, current);
     Statements(body);
     const uint16_t step = Here();
-    const size_t loop = Emit(TsqOp::ForLoop, current, count, first);
+    const size_t loop = Emit(TsqOp::ForLoop, current, slot, first);
     code_->code[loop].k = down ? -1 : 1;
     code_->code[prep].c = Here();
     EndLoop(step);

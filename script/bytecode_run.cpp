@@ -132,7 +132,10 @@ Leave Exec(RunState& st, TsqFrameStack& stack) {
   TsqScript* script = code->script;
   Variant* base = st.base;
   const TsqInstr* ip = start + st.pc;
-  auto R = [&base](uint16_t x) -> Variant& { return base[x]; };
+  // Operands are byte offsets into the frame: one addressing mode, no scaling.
+  auto R = [&base](uint32_t x) -> Variant& {
+    return *reinterpret_cast<Variant*>(reinterpret_cast<char*>(base) + x);
+  };
 // The next instruction: straight to its handler, or first past the line
 // table while a hook is set.
 #define SQ_DISPATCH()                                      \
@@ -521,7 +524,7 @@ next:
         if (!callee || callee->epoch != CodeEpoch() ||
             proc->SlottedItems() != proc->LocalScript().Count())
           callee = proc->Code();
-        Variant* args = base + in->a;
+        Variant* args = &R(in->a);
         if (!callee) {
           // The tree runs the body.
           Variant r = proc->Call(args, in->c);
@@ -537,7 +540,7 @@ next:
         call.code = code;
         call.base = base;
         call.args = args;
-        call.pc = static_cast<uint32_t>(ip - start);
+        call.ip = ip;
         call.result = in->b;
         call.argc = in->c;
         proc->Enter(call.act, stack, mark, frame);
@@ -561,7 +564,7 @@ next:
       }
       L_ForPrep: {
         Variant& current = R(in->a);
-        Variant& count = R(in->b);
+        Variant& count = R(in->a + sizeof(Variant));
         const int32_t from = current.ToInt32();
         const int32_t to = count.ToInt32();
         const bool down = in->k != 0;
@@ -572,32 +575,35 @@ next:
         // 64-bit count: the full 32-bit range has 2^32 iterations.
         SetInt(current, from);
         SetInt64(count, down ? int64_t{from} - to + 1 : int64_t{to} - from + 1);
+        if (in->b != kNoSlot) SetInt(R(in->b), from);
         SQ_NEXT();
       }
       L_ForLoop: {
-        Variant& count = R(in->b);
+        Variant& count = R(in->a + sizeof(Variant));
         const int64_t left = count.RawInt() - 1;
         if (left > 0) {
           SetInt64(count, left);
           Variant& current = R(in->a);
-          SetInt(current, Int(current) + in->k);
+          const int32_t next = Int(current) + in->k;
+          SetInt(current, next);
+          if (in->b != kNoSlot) SetInt(R(in->b), next);
           SQ_JUMP(in->c);
         }
         SQ_NEXT();
       }
       L_VbForTest: {
         const Variant& current = R(in->a);
-        const Variant& last = R(static_cast<uint16_t>(in->a + 1));
+        const Variant& last = R(in->a + sizeof(Variant));
         const int c = BothInt(current, last)
                           ? (current.RawInt() > last.RawInt()) - (current.RawInt() < last.RawInt())
                           : core::VarCompare(current, last);
-        const bool descending = R(static_cast<uint16_t>(in->a + 3)).RawBool();
+        const bool descending = R(in->a + 3 * sizeof(Variant)).RawBool();
         if (descending ? c < 0 : c > 0) ip = start + in->c;
         SQ_NEXT();
       }
       L_VbForStep: {
         Variant& current = R(in->a);
-        const Variant& step = R(static_cast<uint16_t>(in->a + 2));
+        const Variant& step = R(in->a + 2 * sizeof(Variant));
         int32_t i;
         if (BothInt(current, step) && !__builtin_add_overflow(Int(current), Int(step), &i))
           SetInt(current, i);
@@ -612,12 +618,17 @@ next:
     if (stack.calls == st.floor) return Leave::Return;
     {
       const TsqCallRecord& call = stack.Records()[--stack.calls];
-      call.proc->Return(call, call.result == kNoSlot ? nullptr : call.base + call.result, stack);
+      call.proc->Return(call,
+                        call.result == kNoSlot
+                            ? nullptr
+                            : reinterpret_cast<Variant*>(reinterpret_cast<char*>(call.base) +
+                                                         call.result),
+                        stack);
       code = call.code;
       start = code->code.data();
       script = code->script;
       base = call.base;
-      ip = start + call.pc;
+      ip = call.ip;
     }
     SQ_CHECK_FLAGS();
     SQ_NEXT();

@@ -13,6 +13,7 @@
 namespace sq {
 
 class TsqCode;
+struct TsqInstr;
 class TsqProcVariable;
 class TsqScript;
 
@@ -43,9 +44,9 @@ struct TsqCallRecord {
   const TsqCode* code;  // the caller's
   core::Variant* base;  // the caller's frame
   core::Variant* args;  // the arguments in the caller's frame
-  uint32_t pc;          // the caller's next instruction
-  uint16_t result;      // the caller's slot for the value, or kNoSlot
-  uint16_t argc;
+  const TsqInstr* ip;   // the caller's next instruction
+  uint32_t result;      // byte offset of the caller's slot for the value, or kNoSlot
+  uint32_t argc;
 };
 
 // Frames of the running calls, last in first out. Chunks never move, so a
@@ -68,16 +69,14 @@ class TsqFrameStack {
   // move to a new frame when the frame does not fit in this chunk or the
   // caller's frame is not on the stack (a main program's).
   core::Variant* PushAt(core::Variant* args, size_t argc, size_t n) {
-    if (!chunks_.empty()) {
-      const Chunk& c = chunks_[chunk_];
-      const auto at =
-          reinterpret_cast<uintptr_t>(args) - reinterpret_cast<uintptr_t>(c.slots.get());
-      if (at <= c.size * sizeof(core::Variant) && at / sizeof(core::Variant) + n <= c.size) {
-        const size_t end = at / sizeof(core::Variant) + n;
-        if (end > top_) top_ = end;
-        if (top_ > used_) used_ = top_;
-        return args;
+    const auto at = reinterpret_cast<uintptr_t>(args);
+    if (at >= low_ && at + n * sizeof(core::Variant) <= high_) {
+      const size_t end = (at - low_) / sizeof(core::Variant) + n;
+      if (end > top_) {
+        top_ = end;
+        if (end > used_) used_ = end;
       }
+      return args;
     }
     core::Variant* frame = Push(n);
     for (size_t i = 0; i < argc; ++i) frame[i] = std::move(args[i]);
@@ -96,10 +95,7 @@ class TsqFrameStack {
 
   // Records of the calls entered in the interpreter's loop: `calls` in use.
   // There are never more than kMaxCallDepth, as each counts in `depth`.
-  TsqCallRecord* Records() {
-    if (!records_) records_ = std::make_unique<TsqCallRecord[]>(kMaxCallDepth);
-    return records_.get();
-  }
+  TsqCallRecord* Records() const { return records_.get(); }
   uint32_t calls = 0;
 
  private:
@@ -123,15 +119,19 @@ class TsqFrameStack {
     } else {
       chunks_[next].start = start;
     }
-    if (!chunks_.empty() && next != 0) chunks_[chunk_].used = used_;
-    chunk_ = next;
-    used_ = chunks_[next].used;
+    if (next != 0) chunks_[chunk_].used = used_;
+    Use(next);
     top_ = 0;
   }
   void LeaveChunk(size_t to) {
     chunks_[chunk_].used = used_;
-    chunk_ = to;
-    used_ = chunks_[to].used;
+    Use(to);
+  }
+  void Use(size_t chunk) {
+    chunk_ = chunk;
+    used_ = chunks_[chunk].used;
+    low_ = reinterpret_cast<uintptr_t>(chunks_[chunk].slots.get());
+    high_ = low_ + chunks_[chunk].size * sizeof(core::Variant);
   }
   static void Release(Chunk& c) {
     for (size_t i = 0; i < c.used; ++i) c.slots[i].Clear();
@@ -146,7 +146,8 @@ class TsqFrameStack {
   std::vector<Chunk> chunks_;
   size_t chunk_ = 0, top_ = 0;
   size_t used_ = 0;  // slots of the current chunk used since the last sweep
-  std::unique_ptr<TsqCallRecord[]> records_;
+  uintptr_t low_ = 0, high_ = 0;  // the current chunk's slots
+  std::unique_ptr<TsqCallRecord[]> records_ = std::make_unique<TsqCallRecord[]>(kMaxCallDepth);
 };
 
 // The calling thread's frame stack.
