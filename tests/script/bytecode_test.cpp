@@ -265,6 +265,16 @@ const HookCase kHookCases[] = {
      "Hook(True);\r\n"
      "    if i = 3 then Hook(False);\r\n  end\r\nend.",
      "6 5 6 6"},
+    // Set inside a routine a loop calls: the rest of the routine, the
+    // loop's lines and the later calls' lines.
+    {"OnInsideACallVV", kVV,
+     "var i: Integer;\r\nprocedure P(n: Integer);\r\nbegin\r\n  if n = 2 then Hook(True);\r\n"
+     "  Log(n)\r\nend;\r\nbegin\r\n  for i := 1 to 3 do\r\n    P(i)\r\nend.",
+     "5 9 4 5"},
+    {"OnInsideACallJS", kJS,
+     "var i;\r\nfunction P(n) {\r\n  if (n == 2) Hook(true);\r\n  Log(n);\r\n}\r\n"
+     "for (i = 1; i <= 3; i++)\r\n  P(i);",
+     "4 6 7 3 4 6"},
     {"OnAndOffInsideALoopJS", kJS,
      "var i;\r\nfor (i = 1; i <= 4; i++) {\r\n  if (i == 2) Hook(true);\r\n"
      "  if (i == 3) Hook(false);\r\n}",
