@@ -19,7 +19,8 @@
 
 namespace sq {
 
-// Kept inline: a call of its own costs about a tenth of a script call.
+// Inline in the interpreter's loop: entering and leaving are most of what a
+// script call costs.
 [[gnu::always_inline]] inline void TsqProcVariable::Enter(TsqActivation& a, TsqFrameStack& stack,
                                                           TsqFrameStack::Mark mark,
                                                           core::Variant* frame) {
