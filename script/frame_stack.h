@@ -128,6 +128,7 @@ class TsqFrameStack {
     Use(to);
   }
   void Use(size_t chunk) {
+    if (chunk > reached_) reached_ = chunk;
     chunk_ = chunk;
     used_ = chunks_[chunk].used;
     low_ = reinterpret_cast<uintptr_t>(chunks_[chunk].slots.get());
@@ -137,16 +138,20 @@ class TsqFrameStack {
     for (size_t i = 0; i < c.used; ++i) c.slots[i].Clear();
     c.used = 0;
   }
+  // Only the chunks reached since the last sweep: one deep recursion does
+  // not make every later call walk all the chunks it left.
   void Sweep() {
     if (chunks_.empty()) return;
     chunks_[0].used = used_;
-    for (Chunk& c : chunks_) Release(c);
+    for (size_t i = 0; i <= reached_; ++i) Release(chunks_[i]);
     used_ = 0;
+    reached_ = 0;
   }
   std::vector<Chunk> chunks_;
   size_t chunk_ = 0, top_ = 0;
   size_t used_ = 0;  // slots of the current chunk used since the last sweep
   uintptr_t low_ = 0, high_ = 0;  // the current chunk's slots
+  size_t reached_ = 0;            // the highest chunk used since the last sweep
   std::unique_ptr<TsqCallRecord[]> records_ = std::make_unique<TsqCallRecord[]>(kMaxCallDepth);
 };
 
