@@ -9,12 +9,16 @@
 #include "app/clerk_settings.h"
 #include "app/his_globals.h"
 #include "app/messages.h"
+#include "app/survey_columns.h"
 #include "app/working_folders.h"
 #include "core/atomic_file.h"
 #include "core/error.h"
+#include "core/text_util.h"
 #include "platform/db/db_query.h"
+#include "platform/db/db_session.h"
 #include "report/collections.h"
 #include "report/db/query_source.h"
+#include "report/db/session_connection.h"
 #include "report/db_dataset.h"
 #include "report/options.h"
 #include "report/report.h"
@@ -57,7 +61,9 @@ class ReportBoxes : public report::TqdrMessageBoxes {
 }  // namespace
 
 TSurveyPrint::TSurveyPrint(platform::DbSession& session)
-    : qryQr3Print_(std::make_unique<platform::DbQuery>(session)),
+    : session_(session),
+      readSession_(std::make_unique<platform::DbSession>(session.AliasName() + "_read")),
+      qryQr3Print_(std::make_unique<platform::DbQuery>(session)),
       source_(std::make_unique<report::TqdrQuerySource>(*qryQr3Print_)),
       dataset_(std::make_unique<report::TqdrDBDataset>()),
       report_(std::make_unique<report::TqdrReport>()) {
@@ -71,6 +77,25 @@ TSurveyPrint::TSurveyPrint(platform::DbSession& session)
   dataset_->SetDataSet(source_.get());
   dataset_->SetCloseDataSource(false);
   report_->SetName("QDReport");
+  // Reports (the designer's wizard among them) caption fields by the
+  // statistics columns' titles.
+  auto title = [](const std::string& field) -> std::string {
+    for (const TSurveyColumn& c : SurveyColumns())
+      if (core::EqualsNoCase(field, c.field)) return c.title;
+    return {};
+  };
+  source_->FieldLabel = title;
+  connection_ = std::make_unique<report::TqdrSessionConnection>([this]() -> platform::DbSession& {
+    if (!readSession_->Connected()) {
+      for (const std::string& line : session_.Params()) readSession_->AddParamLine(line);
+      readSession_->SetBaseDir(session_.BaseDir());
+      readSession_->SetParam("OPEN MODE", "READ ONLY");
+      readSession_->Open();
+    }
+    return *readSession_;
+  });
+  connection_->FieldLabel = title;
+  report_->SetQueryConnection(connection_.get());
 }
 
 TSurveyPrint::~TSurveyPrint() {

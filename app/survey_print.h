@@ -16,6 +16,7 @@ namespace report {
 class TqdrDBDataset;
 class TqdrQuerySource;
 class TqdrReport;
+class TqdrSessionConnection;
 }  // namespace report
 
 namespace app {
@@ -51,6 +52,11 @@ class TSurveyPrint {
   void LoadTemplate();
 
  private:
+  platform::DbSession& session_;
+  // SQL datasets of the templates run on a read-only session of the same
+  // database, opened when a template first needs it.
+  std::unique_ptr<platform::DbSession> readSession_;
+  std::unique_ptr<report::TqdrSessionConnection> connection_;
   std::unique_ptr<platform::DbQuery> qryQr3Print_;
   std::unique_ptr<report::TqdrQuerySource> source_;
   std::unique_ptr<report::TqdrDBDataset> dataset_;  // QDDBBRXX

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <map>
 
 #include "core/error.h"
 #include "core/text_util.h"
@@ -12,6 +13,7 @@
 #include "designer/function_list.h"
 #include "report/collections.h"
 #include "report/dataset.h"
+#include "report/query.h"
 #include "report/report.h"
 
 namespace designer {
@@ -25,6 +27,8 @@ constexpr int kFieldRole = Qt::UserRole + 2;
 constexpr int kVariableRole = Qt::UserRole + 3;
 constexpr int kCategoryRole = Qt::UserRole + 4;
 constexpr int kCategoryKeyRole = Qt::UserRole + 5;  // a function category
+constexpr int kQueryRole = Qt::UserRole + 6;        // a SQL dataset of the template
+constexpr int kDataSetsRole = Qt::UserRole + 7;     // the datasets header
 
 const char* const kSystemVariables[] = {"Date",       "Time",        "Page", "Page#",
                                         "TotalPages", "TotalPages#", "Line", "Line#"};
@@ -45,9 +49,34 @@ QTreeWidgetItem* Leaf(QTreeWidgetItem* parent, const QString& text, const QStrin
 
 }  // namespace
 
+namespace {
+
+// Statement fields by connection and text. Bounded: a session edits a few
+// statements, and an old entry only costs running its statement again.
+std::map<std::pair<const void*, std::string>, std::vector<std::string>>& QueryFields() {
+  static std::map<std::pair<const void*, std::string>, std::vector<std::string>> fields;
+  return fields;
+}
+
+}  // namespace
+
+void RememberFields(const void* connection, const std::string& sql,
+                    const std::vector<std::string>& fields) {
+  auto& cache = QueryFields();
+  if (cache.size() >= 256) cache.clear();
+  cache[{connection, sql}] = fields;
+}
+
 std::vector<std::string> FieldsOf(report::TqdrDataSet* ds) {
   std::vector<std::string> fields;
   if (!ds) return fields;
+  auto* query = dynamic_cast<report::TqdrQuery*>(ds);
+  if (query) {
+    // The design's queries are made again by every undo: run each statement once.
+    const auto it = QueryFields().find({query->Connection(), query->SqlText()});
+    if (it != QueryFields().end()) return it->second;
+    if (!query->Connection()) return fields;
+  }
   try {
     ds->GetFieldList(fields);
     if (fields.empty()) {
@@ -58,7 +87,9 @@ std::vector<std::string> FieldsOf(report::TqdrDataSet* ds) {
     }
   } catch (const std::exception&) {
     fields.clear();  // running the report shows the error
+    return fields;
   }
+  if (query) RememberFields(query->Connection(), query->SqlText(), fields);
   return fields;
 }
 
@@ -96,9 +127,15 @@ void TqdrDataTree::Refresh() {
       if (!listed(entry->DataSetName())) shown.emplace_back(entry->DataSetName(), entry->DataSet());
   for (report::TqdrDataSet* ds : bound_)
     if (!listed(ds->UserName())) shown.emplace_back(ds->UserName(), ds);
+  datasets->setData(0, kDataSetsRole, true);
   for (const auto& [name, ds] : shown) {
     auto* node = new QTreeWidgetItem(datasets, {QString::fromStdString(name)});
     node->setFlags(Qt::ItemIsEnabled);
+    if (auto* query = dynamic_cast<report::TqdrQuery*>(ds)) {
+      node->setData(0, kQueryRole, QString::fromStdString(query->UserName()));
+      node->setToolTip(0, QString::fromStdString(query->SqlText()));
+      node->setText(0, QString::fromStdString(name) + " (SQL)");
+    }
     const std::vector<std::string> fields = FieldsOf(ds);
     for (const std::string& f : fields) {
       QTreeWidgetItem* leaf =
@@ -151,6 +188,10 @@ void TqdrDataTree::Refresh() {
 
 QString TqdrDataTree::InsertText(const QTreeWidgetItem* item) {
   return item ? item->data(0, kInsertRole).toString() : QString();
+}
+
+std::string TqdrDataTree::QueryOf(const QTreeWidgetItem* item) {
+  return item ? item->data(0, kQueryRole).toString().toStdString() : std::string();
 }
 
 std::string TqdrDataTree::VariableOf(const QTreeWidgetItem* item) {
@@ -253,7 +294,21 @@ void TqdrDataTree::AskEditVariable(const std::string& variable) {
 
 void TqdrDataTree::contextMenuEvent(QContextMenuEvent* event) {
   QTreeWidgetItem* item = itemAt(event->pos());
-  if (!AskVariable || !item) return;
+  if (!item) return;
+  // SQL datasets on the datasets header and on a dataset of the template.
+  const std::string query =
+      QueryOf(item).empty() && item->parent() ? QueryOf(item->parent()) : QueryOf(item);
+  if (AskQuery && (item->data(0, kDataSetsRole).isValid() || !query.empty())) {
+    QMenu menu(this);
+    menu.addAction(QText("dsAddQuery"), this, [this] { AskAddQuery(); });
+    if (!query.empty()) {
+      menu.addAction(QText("dsEditQuery"), this, [this, query] { AskEditQuery(query); });
+      menu.addAction(QText("dsDeleteQuery"), this, [this, query] { DeleteQuery(query); });
+    }
+    menu.exec(event->globalPos());
+    return;
+  }
+  if (!AskVariable) return;
   // Variables and their categories only.
   const std::string variable = VariableOf(item);
   QTreeWidgetItem* node = item;

@@ -17,6 +17,7 @@ class TqdrDataSet;
 namespace designer {
 
 class TqdrDesignDocument;
+class TqdrQueryEditor;
 
 // Drag payload of a field: "DATASET\nFIELD" under this type, and the memo
 // text as plain text.
@@ -24,6 +25,10 @@ inline constexpr const char* kFieldMime = "application/x-qdr-field";
 // The field names of a dataset; a database dataset is opened for them when
 // it cannot say them closed. Empty when it has none or cannot be read.
 std::vector<std::string> FieldsOf(report::TqdrDataSet* dataSet);
+// Keeps the fields a SQL dataset's statement gave on `connection`, so that
+// FieldsOf lists them without running the statement again.
+void RememberFields(const void* connection, const std::string& sql,
+                    const std::vector<std::string>& fields);
 // The text of a memo that prints a field.
 std::string FieldExpression(const std::string& dataSet, const std::string& field);
 
@@ -57,6 +62,28 @@ class TqdrDataTree : public QTreeWidget {
   void AskAddVariable(const std::string& category);
   void AskEditVariable(const std::string& variable);
 
+  // SQL datasets kept in the template (TqdrQuery), each edit one undoable
+  // step. A name must be new among the report's objects and datasets and
+  // hold no blank, dot, quote or bracket; with a database connection the
+  // statement must run. False when refused, the reason told to OnError.
+  bool AddQuery(const std::string& name, const std::string& sql);
+  bool SetQuerySql(const std::string& name, const std::string& sql);
+  // Also renames the references NAME."FIELD" in memo texts, highlight and
+  // group conditions and variables (bands follow by themselves).
+  bool RenameQuery(const std::string& name, const std::string& newName);
+  bool DeleteQuery(const std::string& name);
+  // Runs `sql` on the report's connection and lists its fields; the error
+  // in words, empty when it ran. Without a connection: the "no database" text.
+  std::string CheckQuery(const std::string& sql, std::vector<std::string>& fields) const;
+  // The context menu's add and edit (name and SQL in one dialog).
+  void AskAddQuery();
+  void AskEditQuery(const std::string& name);
+  // The SQL dataset an item shows (empty for other items).
+  static std::string QueryOf(const QTreeWidgetItem* item);
+  // Runs the SQL dataset dialog; true when accepted. Set: the tree offers
+  // the SQL dataset edits on its context menu.
+  std::function<bool(TqdrQueryEditor& editor)> AskQuery;
+
   // The first error of an expression, empty when sound (the form checks it
   // as a memo's expression); none set: not checked.
   std::function<std::string(const std::string& expression)> CheckExpression;
@@ -74,6 +101,11 @@ class TqdrDataTree : public QTreeWidget {
   // Runs a variable edit as one step; false (told to OnError) when it threw.
   bool EditVariables(const std::string& what, const std::function<void()>& edit);
   bool Refused(const std::string& reason);
+  // Why `name` cannot name a new dataset (empty: it can); `except` is the
+  // dataset being renamed.
+  std::string DataSetNameProblem(const std::string& name, const std::string& except) const;
+  // Whether the statement runs (when there is a database); false told to OnError.
+  bool QueryRuns(const std::string& sql);
 
   TqdrDesignDocument& doc_;
   std::vector<report::TqdrDataSet*> bound_;

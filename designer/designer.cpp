@@ -16,14 +16,11 @@
 
 namespace designer {
 
-bool ShowDesigner(
-    report::TqdrReport& report, const std::string& fileName, QWidget* parent,
-    std::function<void(report::TqdrReport&)> beforePreview,
-    std::vector<report::TqdrDataSet*> dataSets,
-    std::function<report::TqdrDataSet*(const std::string&, const std::string&)> queryDataSet) {
+bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidget* parent,
+                  std::function<void(report::TqdrReport&)> beforePreview,
+                  std::vector<report::TqdrDataSet*> dataSets) {
   TqdrDesignerForm form(report, fileName, parent);
   form.BeforePreview = std::move(beforePreview);
-  form.QueryDataSet = std::move(queryDataSet);
   form.DataTree()->SetBoundDataSets(std::move(dataSets));
   form.setWindowFlag(Qt::Window);
   form.setWindowModality(Qt::ApplicationModal);

@@ -19,14 +19,13 @@ namespace designer {
 // Opens the designer on `report` and returns when its window closes; true
 // when the design was saved (or, without a file name, confirmed).
 // `beforePreview` (optional) runs before each preview from the designer;
-// `dataSets` are datasets the program bound that the data tree offers too;
-// `queryDataSet` makes one over SQL on the program's database (the wizard's
-// SQL), empty when there is none.
-bool ShowDesigner(
-    report::TqdrReport& report, const std::string& fileName, QWidget* parent = nullptr,
-    std::function<void(report::TqdrReport&)> beforePreview = {},
-    std::vector<report::TqdrDataSet*> dataSets = {},
-    std::function<report::TqdrDataSet*(const std::string&, const std::string&)> queryDataSet = {});
+// `dataSets` are datasets the program bound that the data tree offers too.
+// SQL written in the designer (SQL datasets, the wizard's) runs on the
+// report's query connection, which the program sets.
+bool ShowDesigner(report::TqdrReport& report, const std::string& fileName,
+                  QWidget* parent = nullptr,
+                  std::function<void(report::TqdrReport&)> beforePreview = {},
+                  std::vector<report::TqdrDataSet*> dataSets = {});
 // What a program that shows the designer on its own (qdrdesign) sets up
 // first: Qt's dialogs in Chinese, the font substitutions, the designer's
 // texts and the preview's edit-page button.

@@ -56,10 +56,12 @@
 #include "designer/name_completer.h"
 #include "designer/preview_copy.h"
 #include "designer/property_panel.h"
+#include "designer/query_editor.h"
 #include "designer/report_check.h"
 #include "designer/report_tree.h"
 #include "designer/report_wizard.h"
 #include "designer/script_editor.h"
+#include "designer/variable_dialog.h"
 #include "preview/page_settings_form.h"
 #include "report/band.h"
 #include "report/collections.h"
@@ -135,6 +137,7 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
            QMessageBox::Yes;
   };
   AskWizard = [](TqdrReportWizard& wizard) { return wizard.exec() == QDialog::Accepted; };
+  AskVariableDialog = [](TqdrVariableDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
   AskBand = [](TqdrBandEditor& editor) { return editor.exec() == QDialog::Accepted; };
   ShowError = [this](const std::string& text) {
     QMessageBox::warning(this, QText("dsTitle"), QString::fromStdString(text));
@@ -275,22 +278,13 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   dataTree_->CheckExpression = [this](const std::string& expression) {
     return CheckText("[" + expression + "]", "[,]");
   };
+  dataTree_->AskQuery = [](TqdrQueryEditor& editor) { return editor.exec() == QDialog::Accepted; };
   dataTree_->AskVariable = [this](std::string& name, std::string& expression) {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QText("dsEditVariable"));
-    auto* form = new QFormLayout(&dialog);
-    auto* nameEdit = new QLineEdit(QString::fromStdString(name), &dialog);
-    auto* exprEdit = new QLineEdit(QString::fromStdString(expression), &dialog);
-    form->addRow(QText("dsName"), nameEdit);
-    form->addRow(QText("dsVariableExpression"), exprEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    dialog.resize(420, 120);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    name = nameEdit->text().trimmed().toStdString();
-    expression = exprEdit->text().toStdString();
+    TqdrVariableDialog dialog(
+        name, expression, [this] { return ExpressionNames(*dataTree_); }, this);
+    if (!AskVariableDialog(dialog)) return false;
+    name = dialog.NameEdit()->text().trimmed().toStdString();
+    expression = dialog.ExpressionEdit()->text().toStdString();
     return true;
   };
   workspace_->OnDropData = [this](const std::string& dataSet, const std::string& field,
@@ -1068,27 +1062,26 @@ void TqdrDesignerForm::NewFromWizard() {
       if (item->DataSet()) dataSets.push_back(item->DataSet());
   for (report::TqdrDataSet* ds : dataTree_->BoundDataSets())
     if (std::find(dataSets.begin(), dataSets.end(), ds) == dataSets.end()) dataSets.push_back(ds);
-  if (dataSets.empty() && !QueryDataSet) {
+  report::TqdrQueryConnection* connection = doc_->Report().QueryConnection();
+  if (dataSets.empty() && !connection) {
     ShowError(Text("dsWizardNoDataSet"));
     return;
   }
-  TqdrReportWizard wizard(dataSets, this, QueryDataSet);
+  TqdrReportWizard wizard(dataSets, this, connection);
   if (!AskWizard(wizard)) return;
-  // A dataset the wizard's SQL made joins the ones the data tree offers.
-  if (report::TqdrDataSet* made = wizard.DataSet();
-      made && std::find(dataSets.begin(), dataSets.end(), made) == dataSets.end()) {
-    std::vector<report::TqdrDataSet*> bound = dataTree_->BoundDataSets();
-    bound.push_back(made);
-    dataTree_->SetBoundDataSets(bound);
-  }
   const TqdrWizardChoice choice = wizard.Choice();
   if (choice.fields.empty()) {
     ShowError(Text("dsWizardNoFields"));
     return;
   }
   CommitCode();
-  doc_->Change(QText("dsWizard").remove("...").toStdString(),
-               [&] { BuildWizardReport(doc_->Report(), wizard.DataSet(), choice); });
+  bool built = false;
+  Guard([&] {
+    doc_->Change(QText("dsWizard").remove("...").toStdString(),
+                 [&] { BuildWizardReport(doc_->Report(), wizard.DataSet(), choice); });
+    built = true;
+  });
+  if (!built) return;
   doc_->SetPageIndex(0);
   RebuildTabs();
   dataTree_->Refresh();

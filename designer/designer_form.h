@@ -37,6 +37,7 @@ class TqdrPropertyPanel;
 class TqdrFormatBars;
 class TqdrReportTree;
 class TqdrReportWizard;
+class TqdrVariableDialog;
 struct TqdrProblem;
 class TqdrScriptEditor;
 enum class TqdrUnits;
@@ -134,9 +135,8 @@ class TqdrDesignerForm : public QMainWindow {
   std::function<bool(TqdrBandEditor& editor)> AskBand;
   // Runs the wizard's dialog; true when accepted.
   std::function<bool(TqdrReportWizard& wizard)> AskWizard;
-  // Makes a dataset over SQL on the database the program bound (it owns
-  // the dataset); unset: the wizard offers no SQL.
-  std::function<report::TqdrDataSet*(const std::string& name, const std::string& sql)> QueryDataSet;
+  // Runs the variable question of the data tree; true when accepted.
+  std::function<bool(TqdrVariableDialog& dialog)> AskVariableDialog;
   std::function<void(const std::string&)> ShowError;
   // Runs before a preview prepares the report (qdrdesign adds the datasets
   // it bound); whatever it changes is undone after the preview.

@@ -244,6 +244,19 @@ TqdrColumnHeader=栏首
 TqdrColumnFooter=栏尾
 TqdrOverlay=覆盖层
 TqdrNullBand=空区段
+dsAddQuery=添加 SQL 数据集...
+dsEditQuery=编辑 SQL...
+dsRenameQuery=重命名数据集
+dsDeleteQuery=删除数据集
+dsQueryTitle=SQL 数据集
+dsQueryName=数据集名:
+dsQuerySql=SQL 语句 (一条 SELECT):
+dsQueryCheck=执行并列出字段
+dsQueryFields=字段:
+dsQueryNoConnection=没有连接数据库：SQL 保存在报表里，预览和打印时在程序的数据库上运行
+dsDataSetName=无效的数据集名
+dsDataSetExists=数据集已存在:
+dsNotQuery=不是 SQL 数据集:
 )";
 
 }  // namespace

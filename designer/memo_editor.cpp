@@ -72,15 +72,7 @@ TqdrMemoEditor::TqdrMemoEditor(TqdrDesignDocument& doc, const QString& text,
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   // Ctrl+Space completes the names the tree offers: fields, variables, functions.
-  new TqdrNameCompleter(edit_, [this] {
-    QStringList names;
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-      QString insert = TqdrDataTree::InsertText(*it);
-      if (insert.startsWith('[') && insert.endsWith(']')) insert = insert.mid(1, insert.size() - 2);
-      if (!insert.isEmpty()) names << insert;
-    }
-    return names;
-  });
+  new TqdrNameCompleter(edit_, [this] { return ExpressionNames(*tree_); });
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     const QString insert = TqdrDataTree::InsertText(item);
     if (insert.isEmpty()) return;
@@ -92,6 +84,8 @@ TqdrMemoEditor::TqdrMemoEditor(TqdrDesignDocument& doc, const QString& text,
     pages->setObjectName("memoPages");
     pages->addTab(split, QText("dsText"));
     format_ = new TqdrMemoFormatPanel(*memo, pages);
+    // The highlight condition completes the same names as the text.
+    new TqdrNameCompleter(format_->Condition(), [this] { return ExpressionNames(*tree_); });
     pages->addTab(format_, QText("dsFormat"));
     layout->addWidget(pages, 1);
   } else {

@@ -4,11 +4,16 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+
+#include "designer/data_tree.h"
 
 namespace designer {
 
@@ -22,28 +27,50 @@ bool WordChar(QChar c) {
 
 TqdrNameCompleter::TqdrNameCompleter(QPlainTextEdit* editor, std::function<QStringList()> names)
     : QObject(editor), editor_(editor), names_(std::move(names)) {
+  Setup(editor);
+}
+
+TqdrNameCompleter::TqdrNameCompleter(QLineEdit* editor, std::function<QStringList()> names)
+    : QObject(editor), line_(editor), names_(std::move(names)) {
+  Setup(editor);
+}
+
+void TqdrNameCompleter::Setup(QWidget* editor) {
+  widget_ = editor;
   completer_ = new QCompleter(this);
   completer_->setObjectName("nameCompleter");
-  completer_->setWidget(editor_);
+  completer_->setWidget(widget_);
   completer_->setCompletionMode(QCompleter::PopupCompletion);
   completer_->setCaseSensitivity(Qt::CaseInsensitive);
   completer_->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
   completer_->setModel(new QStringListModel(completer_));
   connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
           [this](const QString& name) { Insert(name); });
-  editor_->installEventFilter(this);
+  widget_->installEventFilter(this);
   // Ahead of the completer's own filter: the keys that take a name are
   // handled here (the completer would hand Return to the editor first).
   completer_->popup()->installEventFilter(this);
 }
 
-QString TqdrNameCompleter::WordBeforeCursor() const {
+QString TqdrNameCompleter::TextBeforeCursor() const {
+  if (line_) return line_->text().left(line_->cursorPosition());
   const QTextCursor cursor = editor_->textCursor();
-  const QString line = cursor.block().text();
-  int start = cursor.positionInBlock();
-  const int end = start;
+  return cursor.block().text().left(cursor.positionInBlock());
+}
+
+QRect TqdrNameCompleter::CursorRect() const {
+  if (editor_) return editor_->cursorRect();
+  // A line edit keeps its cursor rectangle to itself: measure the text.
+  const int x =
+      line_->fontMetrics().horizontalAdvance(TextBeforeCursor()) + line_->textMargins().left() + 4;
+  return QRect(std::min(x, line_->width() - 8), 0, 1, line_->height());
+}
+
+QString TqdrNameCompleter::WordBeforeCursor() const {
+  const QString line = TextBeforeCursor();
+  int start = static_cast<int>(line.size());
   while (start > 0 && WordChar(line[start - 1])) --start;
-  return line.mid(start, end - start);
+  return line.mid(start);
 }
 
 bool TqdrNameCompleter::Complete() {
@@ -58,15 +85,21 @@ bool TqdrNameCompleter::Complete() {
   }
   QAbstractItemView* popup = completer_->popup();
   popup->setCurrentIndex(completer_->completionModel()->index(0, 0));
-  QRect at = editor_->cursorRect();
+  QRect at = CursorRect();
   at.setWidth(popup->sizeHintForColumn(0) + popup->verticalScrollBar()->sizeHint().width() + 8);
   completer_->complete(at);
   return true;
 }
 
 void TqdrNameCompleter::Insert(const QString& name) {
+  const int typed = static_cast<int>(WordBeforeCursor().size());
+  if (line_) {
+    const int end = line_->cursorPosition();
+    line_->setSelection(end - typed, typed);
+    line_->insert(name);
+    return;
+  }
   QTextCursor cursor = editor_->textCursor();
-  const int typed = WordBeforeCursor().size();
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, typed);
   cursor.insertText(name);
@@ -99,12 +132,22 @@ bool TqdrNameCompleter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
   }
-  if (watched == editor_ && key->key() == Qt::Key_Space &&
+  if (watched == widget_ && key->key() == Qt::Key_Space &&
       (key->modifiers() & Qt::ControlModifier)) {
     Complete();
     return true;
   }
   return false;
+}
+
+QStringList ExpressionNames(const TqdrDataTree& tree) {
+  QStringList names;
+  for (QTreeWidgetItemIterator it(const_cast<TqdrDataTree*>(&tree)); *it; ++it) {
+    QString insert = TqdrDataTree::InsertText(*it);
+    if (insert.startsWith('[') && insert.endsWith(']')) insert = insert.mid(1, insert.size() - 2);
+    if (!insert.isEmpty()) names << insert;
+  }
+  return names;
 }
 
 }  // namespace designer

@@ -22,6 +22,7 @@ std::unique_ptr<report::TqdrReport> PreviewCopy(const report::TqdrReport& design
   copy->OnPasswordRequest = design.OnPasswordRequest;
   copy->ReadMachineSetting = design.ReadMachineSetting;
   copy->OnConnection = design.OnConnection;
+  copy->SetQueryConnection(design.QueryConnection());
   copy->OnFindComponent = design.OnFindComponent;
   copy->OnProgressStart = design.OnProgressStart;
   copy->OnProgress = design.OnProgress;

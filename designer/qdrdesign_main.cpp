@@ -18,6 +18,7 @@
 #include "report/collections.h"
 #include "report/dataset.h"
 #include "report/db/query_datasets.h"
+#include "report/db/session_connection.h"
 #include "report/db_dataset.h"
 #include "report/page.h"
 #include "report/report.h"
@@ -29,7 +30,8 @@ const char* const kUsage =
     "                 [--save-as OUT.qr3]\n"
     "  opens the report designer on FILE (a new template when it does not exist yet);\n"
     "  each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL;\n"
-    "  with a database the new-report wizard also takes SQL written for it.\n"
+    "  the template's SQL datasets, those added in the data tree and the wizard's SQL\n"
+    "  run on the database too (read only: one SELECT each).\n"
     "  --save-as: the designer opens, saves the template as OUT and closes\n"
     "  (exit status 0 saved, 1 not saved).\n";
 
@@ -108,18 +110,15 @@ int Run(int argc, char** argv) {
   std::vector<report::TqdrQueryDataset> bound;
   try {
     bound = report::BindQueryDatasets(session, sqlite, odbc, datasets);
-    // A database without datasets is still there for the wizard's SQL.
-    if (datasets.empty() && (!sqlite.empty() || !odbc.empty())) {
-      session.SetParam("DATABASE NAME", sqlite);
-      session.SetParam("SERVER NAME", odbc);
-      session.Open();
-    }
   } catch (const std::exception& e) {
     std::cerr << "qdrdesign: " << core::MessageOf(e) << "\n";
     return 3;
   }
 
+  // SQL datasets of the template (and SQL written in the designer) run here.
+  report::TqdrSessionConnection connection(session);
   auto rep = std::make_unique<report::TqdrReport>();
+  if (session.Connected()) rep->SetQueryConnection(&connection);
   try {
     if (!file.empty() && std::filesystem::exists(file)) {
       rep->LoadFromFile(file);
@@ -141,16 +140,9 @@ int Run(int argc, char** argv) {
   };
   std::vector<report::TqdrDataSet*> offered;
   for (const report::TqdrQueryDataset& b : bound) offered.push_back(b.dataset.get());
-  // The wizard's SQL makes more; they live as long as the bound ones.
-  std::function<report::TqdrDataSet*(const std::string&, const std::string&)> query;
-  if (session.Connected())
-    query = [&](const std::string& name, const std::string& sql) {
-      bound.push_back(report::QueryDataset(session, name, sql));
-      return static_cast<report::TqdrDataSet*>(bound.back().dataset.get());
-    };
   int status = 0;
   if (saveAs.empty()) {
-    designer::ShowDesigner(*rep, file, nullptr, addDatasets, offered, query);
+    designer::ShowDesigner(*rep, file, nullptr, addDatasets, offered);
   } else {
     // The window as the clerk gets it, saved through its own Save As.
     designer::TqdrDesignerForm form(*rep, file);

@@ -10,8 +10,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "core/error.h"
@@ -24,6 +26,7 @@
 #include "report/font.h"
 #include "report/frame.h"
 #include "report/page.h"
+#include "report/query.h"
 #include "report/report.h"
 #include "report/types.h"
 #include "report/view.h"
@@ -60,21 +63,34 @@ Band* AddBand(report::TqdrReportPage* page, double& top, double height, double w
   return band;
 }
 
-// The fields whose values are numbers (read from the open dataset; none
-// when it cannot be opened: then everything stays left-aligned).
-std::vector<std::string> NumericFields(report::TqdrDataSet* dataSet,
-                                       const std::vector<std::string>& fields) {
+// What the wizard reads of the fields from the open dataset: which hold
+// numbers (dates, though numeric to the engine, are not) and their display
+// labels. Nothing when it cannot be opened: everything stays left-aligned
+// under the field's own name.
+struct FieldFacts {
   std::vector<std::string> numeric;
-  if (!dataSet) return numeric;
+  std::map<std::string, std::string> labels;
+};
+
+FieldFacts ReadFieldFacts(report::TqdrDataSet* dataSet, const std::vector<std::string>& fields) {
+  FieldFacts facts;
+  if (!dataSet) return facts;
   try {
     dataSet->Open();
-    for (const std::string& f : fields)
-      if (dataSet->FieldType(f) == report::TqdrFieldType::fftNumeric) numeric.push_back(f);
+    dataSet->First();
+    const bool row = !dataSet->Eof();
+    for (const std::string& f : fields) {
+      if (dataSet->FieldType(f) == report::TqdrFieldType::fftNumeric &&
+          !(row && dataSet->Value(f).Type() == core::VarType::Date))
+        facts.numeric.push_back(f);
+      if (std::string label = core::Trim(dataSet->DisplayLabel(f)); !label.empty())
+        facts.labels[f] = label;
+    }
     dataSet->Close();
   } catch (const std::exception&) {
-    numeric.clear();
+    facts = FieldFacts();
   }
-  return numeric;
+  return facts;
 }
 
 }  // namespace
@@ -90,7 +106,13 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
   const std::string& ds = choice.dataSet;
   std::vector<std::string> all = choice.fields;
   all.insert(all.end(), choice.sums.begin(), choice.sums.end());
-  const std::vector<std::string> numeric = NumericFields(dataSet, all);
+  all.insert(all.end(), choice.groups.begin(), choice.groups.end());
+  const FieldFacts facts = ReadFieldFacts(dataSet, all);
+  const std::vector<std::string>& numeric = facts.numeric;
+  auto caption = [&facts](const std::string& f) {
+    const auto it = facts.labels.find(f);
+    return it == facts.labels.end() ? f : it->second;
+  };
   auto align = [&numeric](TqdrMemoView* memo, const std::string& f) {
     if (std::find(numeric.begin(), numeric.end(), f) != numeric.end())
       memo->SetHAlign(TqdrHAlign::haRight);
@@ -99,6 +121,14 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
   std::string aggregate = "SUM";
   for (const std::string& a : WizardAggregates())
     if (core::EqualsNoCase(a, choice.aggregate)) aggregate = a;
+  // SQL the wizard ran is kept in the template, so the report runs again
+  // wherever the program gives it the database.
+  if (auto* query = dynamic_cast<TqdrQuery*>(dataSet); query && query->Report() != &rep) {
+    auto* kept = new TqdrQuery(&rep);  // owned by the report
+    kept->SetName(query->UserName());
+    kept->SetSqlText(query->SqlText());
+    dataSet = kept;
+  }
   if (dataSet && !rep.Datasets()->Find(dataSet)) rep.Datasets()->AddDataSet(dataSet);
   for (TqdrComponent* c : std::vector<TqdrComponent*>(rep.Objects()))
     if (c->AsPage()) std::unique_ptr<TqdrComponent> doomed(c);  // detaches from the report
@@ -126,12 +156,13 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
   TqdrMemoView* title = AddMemo(header, choice.title.empty() ? ds : choice.title, 0, width, true);
   title->SetHAlign(TqdrHAlign::haCenter);
   for (const std::string& f : choice.fields)
-    align(AddMemo(header, f, leftOf(f), column, true, frame_typ::ftBottom), f)->SetTop(kRow);
+    align(AddMemo(header, caption(f), leftOf(f), column, true, frame_typ::ftBottom), f)
+        ->SetTop(kRow);
 
   for (const std::string& g : choice.groups) {
     auto* gh = AddBand<TqdrGroupHeader>(page, top, kRow, width);
     gh->SetCondition(Field(ds, g));
-    AddMemo(gh, g + ": [" + Field(ds, g) + "]", 0, width, true);
+    AddMemo(gh, caption(g) + ": [" + Field(ds, g) + "]", 0, width, true);
   }
   auto* master = AddBand<TqdrMasterData>(page, top, kRow, width);
   master->SetDataSetName(ds);
@@ -168,8 +199,8 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
 }
 
 TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, QWidget* parent,
-                                   TqdrQueryDataSetFn query)
-    : QDialog(parent), dataSets_(std::move(dataSets)), query_(std::move(query)) {
+                                   report::TqdrQueryConnection* connection)
+    : QDialog(parent), dataSets_(std::move(dataSets)), connection_(connection) {
   setObjectName("reportWizard");
   setWindowTitle(QText("dsWizard").remove("..."));
   auto* layout = new QVBoxLayout(this);
@@ -178,7 +209,7 @@ TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, Q
   for (report::TqdrDataSet* ds : dataSets_)
     dataSet_->addItem(QString::fromStdString(ds->UserName()));
   form->addRow(QText("dsChooseDataSet"), dataSet_);
-  if (query_) {
+  if (connection_) {
     sql_ = new QPlainTextEdit(this);
     sql_->setObjectName("wizardSql");
     sql_->setPlaceholderText("select ... from ... order by ...");
@@ -231,8 +262,10 @@ TqdrReportWizard::TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, Q
   resize(640, 420);
 }
 
+TqdrReportWizard::~TqdrReportWizard() = default;
+
 bool TqdrReportWizard::RunSql() {
-  if (!query_) return false;
+  if (!connection_) return false;
   const std::string name = sqlName_->text().trimmed().toStdString();
   const std::string sql = sql_->toPlainText().trimmed().toStdString();
   auto refuse = [this](const std::string& why) {
@@ -241,25 +274,43 @@ bool TqdrReportWizard::RunSql() {
     return false;
   };
   if (sql.empty()) return refuse(Text("dsWizardNoSql"));
-  for (report::TqdrDataSet* ds : dataSets_)
-    if (core::EqualsNoCase(ds->UserName(), name))
-      return refuse(Text("dsVariableExists") + " " + name);
+  if (name.empty() || name.find_first_of(" \t.\"'[]<>") != std::string::npos)
+    return refuse(Text("dsDataSetName") + " '" + name + "'");
+  // A query the wizard made earlier takes the new statement; other names stay.
+  report::TqdrQuery* own = nullptr;
+  for (const auto& q : queries_)
+    if (core::EqualsNoCase(q->UserName(), name)) own = q.get();
+  if (!own)
+    for (report::TqdrDataSet* ds : dataSets_)
+      if (core::EqualsNoCase(ds->UserName(), name))
+        return refuse(Text("dsDataSetExists") + " " + name);
+  auto query = std::make_unique<report::TqdrQuery>();
   std::vector<std::string> fields;
-  report::TqdrDataSet* ds = nullptr;
   try {
-    ds = query_(name, sql);
-    if (!ds) return refuse(Text("dsWizardNoSql"));
+    query->SetName(name);
+    query->SetConnection(connection_);
+    query->SetSqlText(sql);
     // Opened here, so the database's own message shows (FieldsOf keeps quiet).
-    ds->Open();
-    ds->GetFieldList(fields);
-    ds->Close();
+    query->Open();
+    query->GetFieldList(fields);
+    query->Close();
   } catch (const std::exception& e) {
     return refuse(core::MessageOf(e));
   }
   if (fields.empty()) return refuse(Text("dsWizardNoColumns"));
-  dataSets_.push_back(ds);
-  dataSet_->addItem(QString::fromStdString(ds->UserName()));
-  dataSet_->setCurrentIndex(dataSet_->count() - 1);  // fills the field lists
+  RememberFields(connection_, sql, fields);
+  if (own) {
+    own->SetSqlText(sql);
+    const auto at = std::find(dataSets_.begin(), dataSets_.end(), own) - dataSets_.begin();
+    const QSignalBlocker quiet(dataSet_);
+    dataSet_->setCurrentIndex(static_cast<int>(at));
+    FillFields();
+  } else {
+    dataSets_.push_back(query.get());
+    queries_.push_back(std::move(query));
+    dataSet_->addItem(QString::fromStdString(name));
+    dataSet_->setCurrentIndex(dataSet_->count() - 1);  // fills the field lists
+  }
   sqlMessage_->setStyleSheet("color: #006000");
   sqlMessage_->setText(QText("dsCheckPassed") + " " +
                        QString::fromStdString(std::to_string(fields.size())) + " " +

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class QPlainTextEdit;
 
 namespace report {
 class TqdrDataSet;
+class TqdrQuery;
+class TqdrQueryConnection;
 class TqdrReport;
 }  // namespace report
 
@@ -37,23 +40,21 @@ struct TqdrWizardChoice {
 const std::vector<std::string>& WizardAggregates();
 
 // Replaces the report's pages by the wizard's design over `dataSet` (listed
-// in the report's datasets when it is not yet). Numeric fields are aligned
-// right, with their captions and totals.
+// in the report's datasets when it is not yet; a SQL dataset made by the
+// wizard is kept in the template as a dataset of the report). Numeric fields
+// are aligned right, with their captions and totals; captions are the
+// fields' display labels where the data has them.
 void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
                        const TqdrWizardChoice& choice);
-
-// A dataset named `name` over the rows of `sql` on the bound database (the
-// program that bound it owns the dataset); raises the database's error.
-using TqdrQueryDataSetFn =
-    std::function<report::TqdrDataSet*(const std::string& name, const std::string& sql)>;
 
 // The wizard's questions: dataset (or SQL for the bound database), fields and
 // their order, grouping fields, sums, title and orientation.
 class TqdrReportWizard : public QDialog {
  public:
-  // Without `query` there is no SQL to write: only the datasets are offered.
+  // Without a connection there is no SQL to write: only the datasets are offered.
   TqdrReportWizard(std::vector<report::TqdrDataSet*> dataSets, QWidget* parent = nullptr,
-                   TqdrQueryDataSetFn query = {});
+                   report::TqdrQueryConnection* connection = nullptr);
+  ~TqdrReportWizard() override;
   TqdrWizardChoice Choice() const;
   report::TqdrDataSet* DataSet() const;
   QComboBox* DataSetBox() const { return dataSet_; }
@@ -68,9 +69,9 @@ class TqdrReportWizard : public QDialog {
   QPlainTextEdit* Sql() const { return sql_; }
   QLineEdit* SqlName() const { return sqlName_; }
   QLabel* SqlMessage() const { return sqlMessage_; }
-  // Runs the SQL on the database: its columns become the field lists and its
-  // dataset the chosen one; false with the database's message shown when it
-  // fails or gives no columns.
+  // Runs the SQL on the database: its columns become the field lists and a
+  // SQL dataset of that name the chosen one; false with the database's
+  // message shown when it fails or gives no columns.
   bool RunSql();
 
  private:
@@ -84,7 +85,8 @@ class TqdrReportWizard : public QDialog {
   QComboBox* orientation_;
   QComboBox* aggregate_;
   QLineEdit* title_;
-  TqdrQueryDataSetFn query_;
+  report::TqdrQueryConnection* connection_;
+  std::vector<std::unique_ptr<report::TqdrQuery>> queries_;  // made by RunSql
   QPlainTextEdit* sql_ = nullptr;
   QLineEdit* sqlName_ = nullptr;
   QLabel* sqlMessage_ = nullptr;

@@ -51,6 +51,8 @@ class TqdrDataSource {
   virtual std::string FieldDisplayText(int field) const = 0;
   virtual int FieldDisplayWidth(int field) const = 0;
   virtual std::string FieldBytes(int field) const = 0;
+  // The caption people know a field by (the program's column titles); empty: none.
+  virtual std::string FieldDisplayLabel(int) const { return {}; }
 
   // Called by the source after it opens and before it closes; a report
   // dataset chains its own handlers in front of the application's.

@@ -45,6 +45,8 @@ class TqdrDataSet : public TqdrDialogComponent {
   virtual std::string DisplayText(const std::string& field);
   virtual int DisplayWidth(const std::string& field);
   virtual TqdrFieldType FieldType(const std::string& field);
+  // The caption of a field where the data has one (a column title); empty: none.
+  virtual std::string DisplayLabel(const std::string&) { return {}; }
   virtual core::Variant Value(const std::string& field);
   virtual void Initialize() {}
   virtual void Finalize() {}

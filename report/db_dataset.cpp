@@ -84,7 +84,12 @@ void TqdrDBDataset::Finalize() {
 void TqdrDBDataset::Open() {
   if (opened_ || !dataSet_) return;
   opened_ = true;
-  if (!dataSet_->Active()) dataSet_->Open();
+  try {
+    if (!dataSet_->Active()) dataSet_->Open();
+  } catch (...) {
+    opened_ = false;  // a later Open tries again
+    throw;
+  }
   RebuildCache();
   if (RangeBegin() == TqdrRangeBegin::rbCurrent || RangeEnd() == TqdrRangeEnd::reCurrent)
     startBookmark_ = dataSet_->GetBookmark();
@@ -281,6 +286,12 @@ int TqdrDBDataset::DisplayWidth(const std::string& field) {
       return 10;
   }
   return 10;
+}
+
+std::string TqdrDBDataset::DisplayLabel(const std::string& field) {
+  if (!dataSet_) return {};
+  const int index = dataSet_->FieldIndex(TranslateAlias(field));
+  return index < 0 ? std::string() : dataSet_->FieldDisplayLabel(index);
 }
 
 TqdrFieldType TqdrDBDataset::FieldType(const std::string& field) {

@@ -40,6 +40,7 @@ class TqdrDBDataset : public TqdrCustomDBDataSet {
   bool SlotIsBlob(int slot, const std::string& field) override;
   int DisplayWidth(const std::string& field) override;
   TqdrFieldType FieldType(const std::string& field) override;
+  std::string DisplayLabel(const std::string& field) override;
   bool IsBlobField(const std::string& field) override;
   void AssignBlobTo(const std::string& field, TqdrStringList* target) override;
   int RecordCount() override;

@@ -24,6 +24,7 @@
 #include "report/expression_cache.h"
 #include "report/page.h"
 #include "report/prop_stream.h"
+#include "report/query.h"
 #include "report/resources.h"
 #include "report/serializer.h"
 #include "report/settings_store.h"
@@ -514,7 +515,7 @@ void RegisterReportClasses() {
           TqdrDialogPage::StaticClass(),     TqdrFrame::StaticClass(),
           TqdrHighlight::StaticClass(),      TqdrStyleItem::StaticClass(),
           TqdrUserDataSet::StaticClass(),    TqdrDBDataset::StaticClass(),
-          TqdrReport::StaticClass()})
+          TqdrQuery::StaticClass(),          TqdrReport::StaticClass()})
       core::RegisterClass(info);
     return true;
   }();

@@ -27,6 +27,7 @@ namespace report {
 class TqdrExpressionCache;
 struct TqdrNameBinding;
 class TqdrPage;
+class TqdrQueryConnection;
 class TqdrStringList;
 class TqdrXMLSerializer;
 
@@ -214,6 +215,11 @@ class TqdrReport : public TqdrComponent {
       ReadMachineSetting;
   std::function<void(const std::string& connectionString)> OnConnection;
 
+  // The database the report's query datasets (TqdrQuery) run on; the
+  // program owns it. Not part of the template: loading keeps it.
+  void SetQueryConnection(TqdrQueryConnection* c) { queryConnection_ = c; }
+  TqdrQueryConnection* QueryConnection() const { return queryConnection_; }
+
   // Resolves names in templates that the report itself does not hold (the
   // components of the form that owns the report).
   std::function<TqdrComponent*(const std::string& name)> OnFindComponent;
@@ -311,6 +317,7 @@ class TqdrReport : public TqdrComponent {
   std::unique_ptr<TqdrExpressionCache> expressionCache_;
   sq::TsqCustomVariable* valueVariable_ = nullptr;
   TqdrEngineLink* engineLink_ = nullptr;
+  TqdrQueryConnection* queryConnection_ = nullptr;
 };
 
 // Registers every class a template may name (safe to call repeatedly).

@@ -382,6 +382,21 @@ DbResultSet RunSqlite(sqlite3* h, const std::string& sql, const DbBindings& b) {
   return DbResultSet(std::move(fields), std::move(columns));
 }
 
+// A read-only session reads and calls functions, nothing else: no pragma,
+// attach (which VACUUM INTO uses to write a new file), transaction or write.
+int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      return arg1 && core::EqualsNoCase(arg1, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+    default:
+      return SQLITE_DENY;
+  }
+}
+
 bool LooksLikeHost(const std::string& server) {
   if (server.find('=') != std::string::npos) return false;  // a connection string
   return server.find_first_of(",.:\\") != std::string::npos ||
@@ -446,6 +461,7 @@ void DbSession::Open() {
   std::string server = core::Trim(Param("SERVER NAME"));
   std::string user = Param("USER NAME");
   std::string password = Param("PASSWORD");
+  const bool readOnly = core::EqualsNoCase(core::Trim(Param("OPEN MODE")), "READ ONLY");
   auto backend = std::make_unique<Backend>();
   std::string conn = ConnectionName();
   if (server.empty()) {
@@ -462,6 +478,7 @@ void DbSession::Open() {
     }
     backend->db = QSqlDatabase::addDatabase("QSQLITE", Q(conn));
     backend->db.setDatabaseName(Q(file));
+    if (readOnly) backend->db.setConnectOptions("QSQLITE_OPEN_READONLY");
   } else {
     backend->db = QSqlDatabase::addDatabase("QODBC", Q(conn));
     std::string target;
@@ -482,7 +499,9 @@ void DbSession::Open() {
     backend->db.setDatabaseName(Q(target));
     backend->db.setUserName(Q(user));
     backend->db.setPassword(Q(password));
-    backend->db.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=10;SQL_ATTR_CONNECTION_TIMEOUT=10");
+    backend->db.setConnectOptions(
+        QString("SQL_ATTR_LOGIN_TIMEOUT=10;SQL_ATTR_CONNECTION_TIMEOUT=10") +
+        (readOnly ? ";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY" : ""));
   }
   if (!backend->db.isValid()) {
     QString name = backend->db.connectionName();
@@ -510,6 +529,7 @@ void DbSession::Open() {
       // (bench/statistics_bench, BM_ProcedureOnly).
       RunSqlite(EmbeddedHandle(), "PRAGMA cache_size = -65536", DbBindings());
       RunSqlite(EmbeddedHandle(), "PRAGMA temp_store = MEMORY", DbBindings());
+      if (readOnly) sqlite3_set_authorizer(EmbeddedHandle(), &ReadOnlyAuthorizer, nullptr);
     } catch (...) {
       Close();
       throw;

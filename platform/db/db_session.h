@@ -2,7 +2,9 @@
 // NAME=value lines. An empty "SERVER NAME" selects the embedded SQLite file
 // named by "DATABASE NAME"; otherwise the connection goes through ODBC, where
 // "SERVER NAME" is a DSN, a full connection string, or host[,port] of a SQL
-// Server reached through FreeTDS.
+// Server reached through FreeTDS. "OPEN MODE=READ ONLY" opens a session that
+// cannot write: SQLite opened read-only with an authorizer that allows only
+// reading, ODBC in the driver's read-only access mode.
 #pragma once
 
 #include <memory>
@@ -47,6 +49,7 @@ class DbSession {
   std::string Param(std::string_view name) const;
   // Folder a relative SQLite file name is taken from.
   void SetBaseDir(std::string dir) { baseDir_ = std::move(dir); }
+  const std::string& BaseDir() const { return baseDir_; }
 
   // Opens with the current parameters; raises core::Error with the driver's message.
   void Open();

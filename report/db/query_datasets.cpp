@@ -29,9 +29,11 @@ std::vector<TqdrQueryDataset> BindQueryDatasets(
     platform::DbSession& session, const std::string& sqlite, const std::string& odbc,
     const std::vector<std::pair<std::string, std::string>>& datasets) {
   std::vector<TqdrQueryDataset> bound;
-  if (datasets.empty()) return bound;
+  if (sqlite.empty() && odbc.empty()) return bound;
   session.SetParam("DATABASE NAME", sqlite);
   session.SetParam("SERVER NAME", odbc);
+  // What a template or a command line asks of the database is read, never written.
+  session.SetParam("OPEN MODE", "READ ONLY");
   session.Open();
   for (const auto& [name, sql] : datasets) bound.push_back(QueryDataset(session, name, sql));
   return bound;

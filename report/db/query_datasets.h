@@ -32,8 +32,8 @@ struct TqdrQueryDataset {
 TqdrQueryDataset QueryDataset(platform::DbSession& session, const std::string& name,
                               const std::string& sql);
 
-// Opens `session` on the SQLite file or the ODBC connection when any pair is
-// given, then makes one dataset per pair; raises the session's error.
+// Opens `session` read-only on the SQLite file or the ODBC connection when
+// one is given, then makes one dataset per pair; raises the session's error.
 std::vector<TqdrQueryDataset> BindQueryDatasets(
     platform::DbSession& session, const std::string& sqlite, const std::string& odbc,
     const std::vector<std::pair<std::string, std::string>>& datasets);

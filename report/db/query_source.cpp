@@ -110,4 +110,12 @@ std::string TqdrQuerySource::FieldBytes(int field) const {
   return query_->Data().FieldAt(field).AsBytes();
 }
 
+std::string TqdrQuerySource::FieldDisplayLabel(int field) const {
+  if (!FieldLabel) return {};
+  const std::vector<std::string> names = FieldNames();
+  return field >= 0 && field < static_cast<int>(names.size())
+             ? FieldLabel(names[static_cast<size_t>(field)])
+             : std::string();
+}
+
 }  // namespace report

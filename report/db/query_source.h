@@ -3,6 +3,9 @@
 // report library itself never links the database layer.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "report/data_source.h"
 
 namespace platform {
@@ -35,6 +38,10 @@ class TqdrQuerySource : public TqdrDataSource {
   std::string FieldDisplayText(int field) const override;
   int FieldDisplayWidth(int field) const override;
   std::string FieldBytes(int field) const override;
+  std::string FieldDisplayLabel(int field) const override;
+
+  // The caption of a field by its name (the program's column titles); unset: none.
+  std::function<std::string(const std::string& field)> FieldLabel;
 
  private:
   platform::DbQuery* query_;

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "designer/data_tree.h"
 #include "designer/design_document.h"
@@ -24,6 +26,8 @@
 #include "preview/preview_form.h"
 #include "report/band.h"
 #include "report/db/query_datasets.h"
+#include "report/db/query_source.h"
+#include "report/db/session_connection.h"
 #include "report/db_dataset.h"
 #include "report/frame.h"
 #include "report/options.h"
@@ -51,18 +55,13 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
     // The datasets outlive the report and its designer, which list them.
     std::vector<report::TqdrQueryDataset> bound =
         report::BindQueryDatasets(session, db, "", {{"Staff", sql}});
-    std::vector<report::TqdrQueryDataset> made;
+    report::TqdrSessionConnection connection(session);
     report::TqdrReport rep;
     rep.PreviewOptions()->SetModal(false);
     new report::TqdrReportPage(&rep);
+    if (viaSql) rep.SetQueryConnection(&connection);
     TqdrDesignerForm form(rep, "");
-    if (viaSql)
-      form.QueryDataSet = [&](const std::string& name, const std::string& text) {
-        made.push_back(report::QueryDataset(session, name, text));
-        return static_cast<report::TqdrDataSet*>(made.back().dataset.get());
-      };
-    else
-      form.DataTree()->SetBoundDataSets({bound[0].dataset.get()});
+    if (!viaSql) form.DataTree()->SetBoundDataSets({bound[0].dataset.get()});
     std::vector<std::string> errors;
     form.ShowError = [&errors](const std::string& e) { errors.push_back(e); };
     form.AskWizard = [&](TqdrReportWizard& w) {
@@ -138,6 +137,19 @@ TEST(ReportWizard, GroupedReportShowsGroupsAndSumsInOrder) {
       QList<QTreeWidgetItem*> pay =
           form.DataTree()->findItems("PAY", Qt::MatchExactly | Qt::MatchRecursive);
       EXPECT_EQ(pay.size(), 1);
+      // The SQL is kept in the template: saved, loaded into another report
+      // on the same database, the report runs without the designer.
+      const std::string saved = form.Document().Snapshot();
+      EXPECT_NE(saved.find("<TqdrQuery Name=\"Staff\""), std::string::npos) << saved;
+      EXPECT_NE(saved.find("SQL.Text=\"select * from Staff order by DEPT, NAME\""),
+                std::string::npos);
+      report::TqdrReport again;
+      again.SetQueryConnection(&connection);
+      again.EngineOptions()->SetNewSilentMode(report::TqdrSilentMode::simSilent);
+      std::istringstream in(saved);
+      again.LoadFromStream(in);
+      EXPECT_TRUE(again.Prepare(true)) << again.ErrorsText();
+      EXPECT_EQ(engine::PreparedPages(again)->PageCount(), 1);
     }
     // The wizard's report is an ordinary template: undo gives the empty page back.
     form.Document().Undo();
@@ -190,6 +202,40 @@ TEST(ReportWizard, TotalsOfEachKind) {
         totals.push_back(m->Text());
     EXPECT_EQ(totals, c.totals);
   }
+}
+
+// Captions are the fields' display labels where the data has them (the
+// survey's column titles), else the field names; numbers go right, dates
+// and texts stay left.
+TEST(ReportWizard, CaptionsFromDisplayLabelsAndNumbersRight) {
+  QTemporaryDir dir;
+  const std::string db = dir.filePath("staff.db").toStdString();
+  designer_test::MakeSqlite(
+      db, {"CREATE TABLE Staff (DEPT TEXT, NAME TEXT, PAY NUMERIC(10,2), HIRED DATE)",
+           "INSERT INTO Staff VALUES ('内科', 'Wang', 10.5, '2020-01-02')"});
+  platform::DbSession session("Staff");
+  std::vector<report::TqdrQueryDataset> bound =
+      report::BindQueryDatasets(session, db, "", {{"Staff", "select * from Staff"}});
+  bound[0].source->FieldLabel = [](const std::string& field) -> std::string {
+    if (field == "DEPT") return "科室";
+    if (field == "PAY") return "工资";
+    return {};
+  };
+  report::TqdrReport rep;
+  TqdrWizardChoice choice;
+  choice.dataSet = "Staff";
+  choice.fields = {"NAME", "PAY", "HIRED"};
+  choice.groups = {"DEPT"};
+  BuildWizardReport(rep, bound[0].dataset.get(), choice);
+  std::map<std::string, report::TqdrHAlign> captions;
+  for (report::TqdrComponent* c : rep.FindObject("PageHeader1")->Objects())
+    if (c->AsMemo()->Top() > 0) captions[c->AsMemo()->Text()] = c->AsMemo()->HAlign();
+  EXPECT_EQ(captions,
+            (std::map<std::string, report::TqdrHAlign>{{"NAME", report::TqdrHAlign::haLeft},
+                                                       {"工资", report::TqdrHAlign::haRight},
+                                                       {"HIRED", report::TqdrHAlign::haLeft}}));
+  EXPECT_EQ(rep.FindObject("GroupHeader1")->Objects().front()->AsMemo()->Text(),
+            "科室: [Staff.\"DEPT\"]");
 }
 
 }  // namespace

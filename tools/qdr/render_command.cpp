@@ -23,9 +23,11 @@
 #include "report/collections.h"
 #include "report/db/query_datasets.h"
 #include "report/db/query_source.h"
+#include "report/db/session_connection.h"
 #include "report/db_dataset.h"
 #include "report/font_substitutions.h"
 #include "report/options.h"
+#include "report/query.h"
 #include "report/report.h"
 
 namespace qdr {
@@ -38,7 +40,8 @@ const char kRenderUsage[] =
     "                  | --xlsx OUT.xlsx [--sheet-per-page] | --html OUT.html [--page-files]\n"
     "                  | --png DIR [--zoom Z]\n"
     "  render: each --dataset NAME=SQL becomes a dataset of that name over the rows of SQL\n"
-    "  on the database (--sqlite file, or --odbc DSN or connection string); --var sets a\n"
+    "  on the database (--sqlite file, or --odbc DSN or connection string), where the\n"
+    "  template's own SQL datasets run too (read only: one SELECT each); --var sets a\n"
     "  report variable. The report is prepared and written as PDF, as a prepared-report\n"
     "  file, as an Excel workbook (the pages on one sheet with page breaks, or a sheet\n"
     "  per page with --sheet-per-page), as HTML (one\n"
@@ -226,12 +229,25 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
     err << "qdr: " << core::MessageOf(e) << "\n";
     return 3;
   }
+  report::TqdrSessionConnection connection(session);
   report::TqdrReport report;
   report.EngineOptions()->SetNewSilentMode(report::TqdrSilentMode::simSilent);
+  if (session.Connected()) report.SetQueryConnection(&connection);
   try {
     if (!report.LoadFromFile(templateFile)) {
       err << "qdr: cannot open " << templateFile << "\n";
       return 3;
+    }
+    if (!session.Connected()) {
+      std::string queries;
+      for (report::TqdrComponent* c : report.AllObjects())
+        if (auto* q = dynamic_cast<report::TqdrQuery*>(c))
+          queries += (queries.empty() ? "" : ", ") + q->UserName();
+      if (!queries.empty()) {
+        err << "qdr render: " << templateFile << " needs a database: its dataset " << queries
+            << " runs SQL; give --sqlite DB or --odbc CONNECTION\n";
+        return 3;
+      }
     }
     // A template that did not load as written is not rendered as if it had.
     if (!report.Errors().empty()) {
