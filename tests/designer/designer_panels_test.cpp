@@ -461,16 +461,8 @@ TEST(DesignerPanels, NamesCompleteInTheCodeAndTheMemoText) {
     BuildTwoPages(rep);
     rep.Datasets()->AddDataSet(&people);
   });
-  auto complete = [&](QPlainTextEdit* edit, const QString& typed) {
-    edit->setFocus();
-    edit->moveCursor(QTextCursor::End);
-    QTest::keyClicks(edit, typed);
-    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
-    auto* completer = edit->findChild<QCompleter*>("nameCompleter");
-    EXPECT_NE(completer, nullptr);
-    if (!completer) return QString();
-    if (completer->popup()->isVisible()) QTest::keyClick(completer->popup(), Qt::Key_Return);
-    return edit->toPlainText();
+  auto complete = [](QPlainTextEdit* edit, const QString& typed) {
+    return designer_test::CompleteAtEnd(edit, typed);
   };
   QTabBar* tabs = d.form->PageTabs();
   tabs->setCurrentIndex(tabs->count() - 1);

@@ -235,15 +235,7 @@ TEST(QueryDataSets, NamesCompleteInTheVariableAndHighlightQuestions) {
   QueryFixture f;
   ASSERT_TRUE(f.Tree()->AddQuery("People", "select NAME, AGE from People"));
   auto complete = [](QLineEdit* edit, const QString& typed) {
-    edit->setFocus();
-    edit->end(false);
-    QTest::keyClicks(edit, typed);
-    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
-    auto* completer = edit->findChild<QCompleter*>("nameCompleter");
-    EXPECT_NE(completer, nullptr);
-    if (!completer) return QString();
-    if (completer->popup()->isVisible()) QTest::keyClick(completer->popup(), Qt::Key_Return);
-    return edit->text();
+    return designer_test::CompleteAtEnd(edit, typed);
   };
   f.form->AskVariableDialog = [&](TqdrVariableDialog& dialog) {
     dialog.show();

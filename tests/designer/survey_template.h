@@ -1,13 +1,22 @@
 // The survey design template the designer tests open, and reading a file whole.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
 #include <QString>
 #include <QWidget>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/db/db_session.h"
@@ -54,6 +63,27 @@ inline void BuildMemoReport(report::TqdrReport& rep, const std::string& text) {
   memo->SetName("Memo1");
   memo->SetBounds(10, 10, 200, 20);
   memo->Memo()->SetText(text);
+}
+
+// Types `typed` at the end of a text editor or a line edit, presses
+// Ctrl+Space and takes the first name offered; the text afterwards.
+template <class Edit>
+QString CompleteAtEnd(Edit* edit, const QString& typed) {
+  edit->setFocus();
+  if constexpr (std::is_same_v<Edit, QLineEdit>)
+    edit->end(false);
+  else
+    edit->moveCursor(QTextCursor::End);
+  QTest::keyClicks(edit, typed);
+  QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+  auto* completer = edit->template findChild<QCompleter*>("nameCompleter");
+  EXPECT_NE(completer, nullptr);
+  if (!completer) return QString();
+  if (completer->popup()->isVisible()) QTest::keyClick(completer->popup(), Qt::Key_Return);
+  if constexpr (std::is_same_v<Edit, QLineEdit>)
+    return edit->text();
+  else
+    return edit->toPlainText();
 }
 
 // With SURVEY_RENDER_DIR set (runs under Xvfb for looking at the windows),

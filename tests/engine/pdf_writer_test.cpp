@@ -183,14 +183,7 @@ TEST_F(PdfWriterTest, JpegGoesInUntouchedOnce) {
 // A PNG picture (as a script's LoadFromFile or the designer loads it) is
 // recognised and goes into the PDF as pixels with its transparency as a mask.
 TEST_F(PdfWriterTest, PngPictureWithTransparency) {
-  QImage image(40, 20, QImage::Format_ARGB32);
-  image.fill(qRgba(200, 30, 30, 255));
-  for (int x = 0; x < 20; ++x)
-    for (int y = 0; y < 20; ++y) image.setPixel(x, y, qRgba(0, 0, 0, 0));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  const std::string png = print_test::HalfTransparentPng(qRgba(200, 30, 30, 255));
   auto* second = new TqdrReportPage(&rep);
   second->SetName("Page2");
   auto* band2 = new TqdrMasterData(second);
@@ -199,7 +192,7 @@ TEST_F(PdfWriterTest, PngPictureWithTransparency) {
   auto* logo = new TqdrPictureView(band2);
   logo->SetName("Logo");
   logo->SetBounds(20, 20, 80, 40);
-  logo->Picture()->LoadFromBytes(png.toStdString());
+  logo->Picture()->LoadFromBytes(png);
   ASSERT_EQ(logo->Picture()->GraphicClass(), "TPngImage");
   engine::TqdrPreviewPages pages{&rep};
   pages.OpenStore();

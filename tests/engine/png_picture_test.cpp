@@ -4,7 +4,6 @@
 // paper through the transparent one.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -23,6 +22,7 @@
 #include "report/picture.h"
 #include "report/report.h"
 #include "report/view.h"
+#include "tests/engine/print_test_util.h"
 #include "tests/grid/read_back.h"
 
 using namespace report;
@@ -51,14 +51,6 @@ class PngPictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterReportClasses();
-    QImage image(40, 20, QImage::Format_ARGB32);
-    image.fill(qRgba(220, 20, 20, 255));
-    for (int x = 0; x < 20; ++x)
-      for (int y = 0; y < 20; ++y) image.setPixel(x, y, qRgba(0, 0, 0, 0));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
     auto* page = new TqdrReportPage(&rep_);
     page->SetName("Page1");
     page->SetLeftMargin(10);
@@ -72,7 +64,7 @@ class PngPictureTest : public ::testing::Test {
     logo->SetName("Logo");
     logo->SetBounds(kLeft, kTop, kWidth, kHeight);
     logo->SetColor(0x1FFFFFFF);  // transparent: the paper shows through
-    logo->Picture()->LoadFromBytes(png.toStdString());
+    logo->Picture()->LoadFromBytes(print_test::HalfTransparentPng(qRgba(220, 20, 20, 255)));
     ASSERT_EQ(logo->Picture()->GraphicClass(), "TPngImage");
     store_.OpenStore();
     store_.RegisterSourcePage(page);

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -49,6 +50,19 @@ inline std::string Run(const std::string& command) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
   return out;
+}
+
+// A 40x20 PNG whose left half is transparent and right half `opaque`.
+inline std::string HalfTransparentPng(QRgb opaque) {
+  QImage image(40, 20, QImage::Format_ARGB32);
+  image.fill(opaque);
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 20; ++y) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png.toStdString();
 }
 
 inline std::string Quote(const std::string& s) {

@@ -37,4 +37,12 @@ inline QdrResult RunQdr(const QStringList& args, const std::function<void()>& in
   return r;
 }
 
+// The text of a PDF as pdftotext reads it, blanks and line breaks simplified.
+inline std::string PdfText(const std::string& pdf) {
+  QProcess p;
+  p.start("pdftotext", {QString::fromStdString(pdf), "-"});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput()).simplified().toStdString();
+}
+
 }  // namespace enginetest

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
@@ -61,12 +60,6 @@ class QdrQueryTest : public testing::Test {
     s.Open();
     return s.Run("SELECT count(*) AS N FROM P").FieldByName("N").AsInteger();
   }
-  static std::string PdfText(const std::string& pdf) {
-    QProcess p;
-    p.start("pdftotext", {QString::fromStdString(pdf), "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified().toStdString();
-  }
 
   QTemporaryDir dir_;
   std::string db_;
@@ -85,7 +78,7 @@ TEST_F(QdrQueryTest, TemplateSqlRunsOnTheGivenDatabase) {
       enginetest::RunQdr({"render", QString::fromStdString(tpl), "--sqlite",
                           QString::fromStdString(db_), "--pdf", QString::fromStdString(pdf)});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(PdfText(pdf), "张三 Li Si 王五");
+  EXPECT_EQ(enginetest::PdfText(pdf), "张三 Li Si 王五");
 }
 
 TEST_F(QdrQueryTest, WithoutDatabaseSaysSoAndWritesNothing) {

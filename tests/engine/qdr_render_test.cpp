@@ -70,12 +70,6 @@ class QdrRenderTest : public testing::Test {
             "--var",     "Greeting=hello",
             outFlag,     QString::fromStdString(out)};
   }
-  static std::string PdfText(const std::string& pdf) {
-    QProcess p;
-    p.start("pdftotext", {QString::fromStdString(pdf), "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified().toStdString();
-  }
 
   QTemporaryDir dir_;
   std::string db_;
@@ -84,7 +78,7 @@ class QdrRenderTest : public testing::Test {
 TEST_F(QdrRenderTest, RendersPdfPngAndPreparedPages) {
   const Result pdf = Qdr(Render("--pdf", Path("people.pdf")));
   ASSERT_EQ(0, pdf.code) << pdf.err;
-  const std::string text = PdfText(Path("people.pdf"));
+  const std::string text = enginetest::PdfText(Path("people.pdf"));
   EXPECT_NE(std::string::npos, text.find("张三 hello")) << text;
   EXPECT_NE(std::string::npos, text.find("王五 hello")) << text;
 
@@ -97,7 +91,8 @@ TEST_F(QdrRenderTest, RendersPdfPngAndPreparedPages) {
   const Result pages = Qdr({"pages", QString::fromStdString(Path("people.qp3")), "--pdf",
                             QString::fromStdString(Path("again.pdf"))});
   ASSERT_EQ(0, pages.code) << pages.err;
-  EXPECT_EQ(text, PdfText(Path("again.pdf"))) << "the prepared file holds the same pages";
+  EXPECT_EQ(text, enginetest::PdfText(Path("again.pdf")))
+      << "the prepared file holds the same pages";
 }
 
 // The spreadsheet and web page outputs, from a template and from prepared pages.
