@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/error.h"
@@ -1158,7 +1159,15 @@ std::vector<TqdrProblem> TqdrDesignerForm::CheckReport() {
     item->setData(Qt::UserRole, QString::fromStdString(p.object));
   }
   if (problems.empty()) new QListWidgetItem(QText("dsReportSound"), checkList_);
+  // Opened as tall as its lines (two to eight), not a third of the window:
+  // the page stays in view. A height the user gave it stays while it is open.
+  const bool opening = checkDock_->isHidden();
   checkDock_->show();
+  if (opening) {
+    const int lines = std::clamp(checkList_->count(), 2, 8);
+    const int row = std::max(checkList_->sizeHintForRow(0), checkList_->fontMetrics().height());
+    resizeDocks({checkDock_}, {lines * row + 2 * checkList_->frameWidth() + 8}, Qt::Vertical);
+  }
   statusBar()->showMessage(problems.empty() ? QText("dsReportSound")
                                             : QText("dsProblemsFound").arg(problems.size()));
   return problems;

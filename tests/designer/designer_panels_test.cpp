@@ -432,6 +432,7 @@ TEST(DesignerPanels, SurveyTemplateWithEveryPanel) {
   d.Settle();
   EXPECT_TRUE(d.form->ReportTree()->isVisible());
   EXPECT_TRUE(d.form->CheckList()->isVisible());
+  EXPECT_LT(d.form->CheckList()->height(), 120) << "one line of news leaves the page in view";
   EXPECT_EQ(d.form->ReportTree()->currentItem(), d.form->ReportTree()->ItemOf(name));
   auto* preview = qobject_cast<QLabel*>(d.Inspector()->Editor("Picture.preview"));
   ASSERT_NE(preview, nullptr);
