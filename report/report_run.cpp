@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "report/collections.h"
 #include "report/options.h"
+#include "report/query.h"
 #include "report/report.h"
 #include "report/resources.h"
 #include "script/messages.h"
@@ -32,6 +33,11 @@ bool TqdrReport::Prepare(bool clearPrevious) {
   ClearErrors();
   terminated_ = false;
   bool result = false;
+  // A query kept in the template is one of the report's datasets even when
+  // the template's list does not name it (a file written by hand).
+  for (TqdrComponent* c : AllObjects())
+    if (auto* query = dynamic_cast<TqdrQuery*>(c); query && !datasets_->Find(query))
+      datasets_->AddDataSet(query);
   for (int i = 0; i < datasets_->Count(); ++i) {
     TqdrDatasetItem* item = datasets_->Items(i);
     // An item without a name comes from a damaged file, reported when it was read.

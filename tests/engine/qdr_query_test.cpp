@@ -34,12 +34,13 @@ class QdrQueryTest : public testing::Test {
   }
   std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
   // A template whose dataset Q runs `sql`, one row per band, printing NAME.
-  std::string WriteTemplate(const std::string& sql) const {
+  // `listed`: named in the report's dataset list too, as the designer writes it.
+  std::string WriteTemplate(const std::string& sql, bool listed = true) const {
     report::TqdrReport r;
     auto* query = new report::TqdrQuery(&r);
     query->SetName("Q");
     query->SetSqlText(sql);
-    r.Datasets()->AddDataSet(query);
+    if (listed) r.Datasets()->AddDataSet(query);
     auto* page = new report::TqdrReportPage(&r);
     page->SetName("Page1");
     auto* band = new report::TqdrMasterData(page);
@@ -66,19 +67,23 @@ class QdrQueryTest : public testing::Test {
 };
 
 TEST_F(QdrQueryTest, TemplateSqlRunsOnTheGivenDatabase) {
-  const std::string tpl = WriteTemplate("select NAME\nfrom P\norder by ID");
-  EXPECT_NE(QString::fromStdString([&] {
-              std::ifstream in(tpl);
-              return std::string(std::istreambuf_iterator<char>(in), {});
-            }())
-                .indexOf("SQL.Text=\"select NAME&#13;&#10;from P&#13;&#10;order by ID\""),
-            -1);
-  const std::string pdf = Path("out.pdf");
-  enginetest::QdrResult r =
-      enginetest::RunQdr({"render", QString::fromStdString(tpl), "--sqlite",
-                          QString::fromStdString(db_), "--pdf", QString::fromStdString(pdf)});
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(enginetest::PdfText(pdf), "张三 Li Si 王五");
+  // A template written by hand may leave the query out of the dataset list.
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "listed" : "not listed");
+    const std::string tpl = WriteTemplate("select NAME\nfrom P\norder by ID", listed);
+    EXPECT_NE(QString::fromStdString([&] {
+                std::ifstream in(tpl);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+              }())
+                  .indexOf("SQL.Text=\"select NAME&#13;&#10;from P&#13;&#10;order by ID\""),
+              -1);
+    const std::string pdf = Path("out.pdf");
+    enginetest::QdrResult r =
+        enginetest::RunQdr({"render", QString::fromStdString(tpl), "--sqlite",
+                            QString::fromStdString(db_), "--pdf", QString::fromStdString(pdf)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(enginetest::PdfText(pdf), "张三 Li Si 王五");
+  }
 }
 
 TEST_F(QdrQueryTest, WithoutDatabaseSaysSoAndWritesNothing) {
