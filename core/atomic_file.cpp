@@ -131,6 +131,24 @@ mode_t NewFileMode() {
   return mode;
 }
 
+// Holds the termination signals back while a temporary file is created and
+// registered: one arriving in between would leave the file behind.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~TerminationSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 std::string Reason(int error) {
   return std::strerror(error);
 }
@@ -222,10 +240,17 @@ AtomicFile::AtomicFile(const std::string& fileName) : fileName_(fileName) {
       base.resize(cut);
     }
     std::string pattern = folder + "." + base + suffix;
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) fail(errno);
+    int error = 0;
+    {
+      const TerminationSignalsHeld held;
+      fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd_ >= 0)
+        slot_ = Register(pattern);
+      else
+        error = errno;
+    }
+    if (fd_ < 0) fail(error);
     tempName_ = pattern;
-    slot_ = Register(tempName_);
     ::fchmod(fd_, exists ? (st.st_mode & 07777) : NewFileMode());
   }
   buffer_ = std::make_unique<Buffer>(*this);
