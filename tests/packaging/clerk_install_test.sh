@@ -48,11 +48,17 @@ chmod 700 "$work/home"
 touch "$work/start"
 
 home=$work/home
+# A sanitized build's options reach the clerk's programs, so that their reports
+# land where the run collects them.
+sanitizer_env=()
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
+  [ -n "${!name:-}" ] && sanitizer_env+=("$name=${!name}")
+done
 as_clerk() {  # as_clerk COMMAND...: in the clerk's session, in the output folder
   (cd "$work/out" && runuser -u "$clerk" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
     XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
-    HIS_SETTINGS="$work/etc/his/settings.ini" "$@")
+    HIS_SETTINGS="$work/etc/his/settings.ini" "${sanitizer_env[@]}" "$@")
 }
 check "the clerk's runtime folder" as_clerk sh -c 'mkdir -m 700 "$XDG_RUNTIME_DIR"'
 bin=$prefix/bin
