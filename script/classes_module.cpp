@@ -40,6 +40,12 @@ core::Variant Obj(core::TObject* o) {
   return o ? core::Variant(o) : core::Variant(int32_t{0});
 }
 
+// A constructor's new object, owned by the script that runs the constructor.
+core::Variant Created(TsqMethodHelper& h, core::TObject* object) {
+  if (TsqScript* script = h.Caller()) script->AdoptCreated(object);
+  return core::Variant(object);
+}
+
 using Body = core::Variant (*)(TsqStringList& l, TsqMethodHelper& h);
 
 struct Member {
@@ -180,7 +186,7 @@ TsqClassesModule::TsqClassesModule(TsqScript& s) : TsqRTTIModule(s) {
   if (object) {
     object->AddConstructor("constructor Create",
                            [](core::TObject*, const core::ClassInfo*, const std::string&,
-                              TsqMethodHelper&) { return core::Variant(new core::TObject()); });
+                              TsqMethodHelper& h) { return Created(h, new core::TObject()); });
     // Script-created objects are owned by the script that frees them.
     object->AddMethod("procedure Free", [](core::TObject* o, const core::ClassInfo*,
                                            const std::string&, TsqMethodHelper&) {
@@ -261,7 +267,7 @@ TsqClassesModule::TsqClassesModule(TsqScript& s) : TsqRTTIModule(s) {
   if (list) {
     list->AddConstructor("constructor Create",
                          [](core::TObject*, const core::ClassInfo*, const std::string&,
-                            TsqMethodHelper&) { return core::Variant(new TsqStringList()); });
+                            TsqMethodHelper& h) { return Created(h, new TsqStringList()); });
     for (const Member& m : kStringListMethods) list->AddMethod(m.declaration, Bind(m.body));
     list->AddProperty(
         "Sorted", "Boolean",
@@ -288,7 +294,7 @@ void TsqClassesModule::AddListClass(TsqScript& s) {
   if (!list) return;
   list->AddConstructor("constructor Create",
                        [](core::TObject*, const core::ClassInfo*, const std::string&,
-                          TsqMethodHelper&) { return core::Variant(new TsqObjectList()); });
+                          TsqMethodHelper& h) { return Created(h, new TsqObjectList()); });
   for (const ListMember& m : kListMethods) list->AddMethod(m.declaration, Bind(m.body));
   list->AddProperty("Count", "Integer",
                     [](core::TObject* o, const core::ClassInfo*, const std::string&) {

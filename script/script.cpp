@@ -64,11 +64,26 @@ TsqScript::TsqScript(TsqScript* parent)
     : parent_(parent), statement_(std::make_unique<TsqStatementList>(this)) {}
 
 TsqScript::~TsqScript() {
+  for (const auto& [object, serial] : created_)
+    if (core::IsAlive(serial)) delete object;
   // Statements refer to items and items to earlier items: free in reverse.
   code_.reset();
   statement_.reset();
   while (!items_.empty()) items_.pop_back();
   while (!modules_.empty()) modules_.pop_back();
+}
+
+void TsqScript::AdoptCreated(core::TObject* object) {
+  if (!object) return;
+  TsqScript* root = this;
+  while (root->parent_) root = root->parent_;
+  auto& created = root->created_;
+  // Programs that create and free an object per record keep the list short.
+  if (created.size() >= root->createdPruneAt_) {
+    std::erase_if(created, [](const auto& entry) { return !core::IsAlive(entry.second); });
+    root->createdPruneAt_ = std::max<size_t>(64, created.size() * 2);
+  }
+  created.emplace_back(object, object->LiveSerial());
 }
 
 std::string TsqScript::Text() const {

@@ -209,6 +209,11 @@ class TsqScript : public core::TObject {
   // Where the compiled main program keeps the script's variables.
   const TsqMainFrame& MainFrame() const { return mainFrame_; }
 
+  // An object a script constructor made (TObject, TStringList, TList) belongs to
+  // the outermost script: those the program has not freed by then are freed with
+  // it, so a program that fails half-way or forgets a Free leaks nothing.
+  void AdoptCreated(core::TObject* object);
+
  private:
   void CallRunLine(const std::string& unitName, const std::string& position);
   // The main program compiled to bytecode, or null while the tree runs it.
@@ -243,6 +248,9 @@ class TsqScript : public core::TObject {
   std::vector<std::unique_ptr<TsqCode>> retiredCode_;
   int codeStatements_ = -1;  // statements when the code was compiled
   TsqMainFrame mainFrame_;
+  // Adopted objects and their serials (a serial no longer alive: freed already).
+  std::vector<std::pair<core::TObject*, uint32_t>> created_;
+  size_t createdPruneAt_ = 64;
   std::map<std::string, std::string> executableLines_;
   // The same lines as numbers: each added line is checked in constant time
   // (scanning the text made compiling quadratic in the script's length).

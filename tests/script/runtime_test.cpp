@@ -1,6 +1,7 @@
 // The system module: built-in functions through compiled programs.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,38 @@ const ProgramCase kRuntimePrograms[] = {
 
 INSTANTIATE_TEST_SUITE_P(System, RuntimePrograms, ::testing::ValuesIn(kRuntimePrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a program made and left alive (a forgotten Free, an error half-way) is
+// freed with the script; what it freed itself is not freed again.
+TEST_F(Runtime, ObjectsTheProgramLeftAreFreedWithTheScript) {
+  struct Case {
+    const char* name;
+    const char* program;
+  };
+  const Case cases[] = {
+      {"forgotten", "var R, S: Variant; begin R := TList.Create; S := TStringList.Create; "
+                    "R.Add(S); R.Add(TObject.Create) end."},
+      {"error half-way", "var R: Variant; s: TStringList; begin R := TList.Create; "
+                         "s := TStringList.Create; s.Free; R.Delete(0) end."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto script = std::make_unique<sq::TsqScript>();
+    script->AddRTTI();
+    script->SetText(c.program);
+    ASSERT_TRUE(script->Compile()) << script->ErrorMsg();
+    try {
+      script->Execute();
+    } catch (const core::Error&) {
+      // the second program's end
+    }
+    core::TObject* list = script->Find("R")->Value().RawObject();
+    ASSERT_NE(list, nullptr);
+    const uint32_t serial = list->LiveSerial();
+    script.reset();
+    EXPECT_FALSE(core::IsAlive(serial));
+  }
+}
 
 TEST_F(Runtime, RandomFollowsTheLinearCongruentialGenerator) {
   sq::SetRandomSeed(0);
