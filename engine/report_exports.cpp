@@ -30,7 +30,9 @@ TqdrPngExport* Png(double dpi) {
 }  // namespace
 
 const std::vector<TqdrExportFilterEntry>& ReportExportEntries() {
-  static const std::vector<TqdrExportFilterEntry> entries = {
+  // The filters live until the program ends, as the PDF filter does: the list
+  // that holds them is never destroyed either.
+  static const auto* entries = new std::vector<TqdrExportFilterEntry>{
       {Xlsx(true), TqdrXlsxExport::Description() + "（每页一个工作表）"},
       {Xlsx(false), TqdrXlsxExport::Description() + "（整个报表一个工作表）"},
       {Html(false), TqdrHtmlExport::Description()},
@@ -38,7 +40,7 @@ const std::vector<TqdrExportFilterEntry>& ReportExportEntries() {
       {Png(96), TqdrPngExport::Description() + "（96 dpi）"},
       {Png(300), TqdrPngExport::Description() + "（300 dpi）"},
   };
-  return entries;
+  return *entries;
 }
 
 }  // namespace engine
