@@ -108,7 +108,11 @@ if [ "$what" != tsan ]; then
   log=$(logs asan)
   echo "sanitize: ASan+UBSan reports and logs in $log"
   # Set for the build too: test discovery runs the test programs.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1:log_path=$log/report:log_exe_name=1"
+  # intercept_tls_get_addr=0: GCC 12's runtime misreads the thread-local block of
+  # a library loaded later (libjpeg under Qt's JPEG plugin) on this glibc, and its
+  # leak checker then crashes at exit; the blocks of the program and the libraries
+  # it starts with are still searched.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1:intercept_tls_get_addr=0:log_path=$log/report:log_exe_name=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:log_path=$log/report:log_exe_name=1"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   if [ $build -eq 1 ]; then
