@@ -12,6 +12,7 @@
 #include "core/program_guard.h"
 #include "engine/printers.h"
 #include "preview/chinese_ui.h"
+#include "preview/script_dialogs.h"
 #include "report/font_substitutions.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   return core::RunGuarded("survey-window", 1, [&] {
     SurveyApplication application(argc, argv);
     preview::InstallChineseUi(application);
+    engine::InstallScriptDialogs();
     app::InstallWindowMessageUi();
     report::InstallFontSubstitutions();
     engine::InstallDefaultPaperProvider();

@@ -11,6 +11,7 @@
 #include "preview/chinese_ui.h"
 #include "preview/preview.h"
 #include "preview/preview_form.h"
+#include "preview/script_dialogs.h"
 #include "report/font_substitutions.h"
 #include "report/report.h"
 
@@ -33,6 +34,7 @@ bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidg
 
 void PrepareDesignerApplication(QApplication& application) {
   preview::InstallChineseUi(application);
+  engine::InstallScriptDialogs();
   report::InstallFontSubstitutions();
   engine::InstallDefaultPaperProvider();
   AddDesignerTexts();

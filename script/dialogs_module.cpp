@@ -36,7 +36,7 @@ TsqDialogsModule::TsqDialogsModule(TsqScript& s) : TsqRTTIModule(s) {
         const std::string msg = h.ParamValue(0).ToString();
         if (Host())
           return core::Variant(int32_t{Host()->MessageDlg(msg, h.ParamValue(1).ToInt32(),
-                                                          h.ParamValue(2).ToInt32())});
+                                                          SetFlags(h.ParamValue(2)))});
         std::cout << msg << '\n' << std::flush;
         return core::Variant(int32_t{1});  // mrOk
       }),

@@ -254,6 +254,12 @@ TEST_F(Runtime, DialogsGoThroughTheHost) {
   sq::SetDialogHost(nullptr);
   EXPECT_EQ(r, "6x!ya!");
   EXPECT_EQ(host.shown, "Sure?");
+  // The buttons as a set constructor, as scripts usually write them.
+  sq::SetDialogHost(&host);
+  r = Run("var R: Variant; begin R := MessageDlg('Sure?', mtConfirmation, [mbYes, mbNo], 0); "
+          "R := R * 10 + MessageDlg('OK?', mtInformation, [mbOK], 0) end.");
+  sq::SetDialogHost(nullptr);
+  EXPECT_EQ(r, "61");
 }
 
 }  // namespace
