@@ -197,11 +197,13 @@ void AnswerNextFileDialog(const QString& file, SeenDialog& seen) {
     seen.folder = dialog->directory().absolutePath();
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (edit) seen.name = edit->text();
-    dialog->selectFile(file);
+    // Typed into the name box and accepted at once: a selection made while
+    // the dialog's folder still loads in the background would not stay.
     if (edit)
-      QTest::keyClick(edit, Qt::Key_Return);
+      edit->setText(file);
     else
-      QMetaObject::invokeMethod(dialog, "accept");
+      dialog->selectFile(file);
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
   });
   poll->start(10);
 }
