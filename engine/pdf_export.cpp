@@ -167,7 +167,14 @@ void TqdrPdfExport::Finish() {
   if (painter_) painter_->end();
   painter_.reset();
   TqdrPreviewPages* store = Pages() ? Pages() : report_ ? PreparedPages(*report_) : nullptr;
-  if (store) device_->Document().SetOutline(OutlineOf(store->OutlineItem(), written_, *store, 0));
+  if (store) {
+    // Looked up, never added: the workers may still be reading the page list
+    // beside it, and adding a node moves that list.
+    const core::TqdrXMLItem* root = store->Document()->Root();
+    const int at = root->Find("outline");
+    device_->Document().SetOutline(
+        OutlineOf(at < 0 ? nullptr : root->Items(at), written_, *store, 0));
+  }
   std::unique_ptr<TqdrPdfPaintDevice> device = std::move(device_);
   device->Close();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/xml_document.h"
 #include "engine/pdf_export.h"
 #include "engine/preview_pages.h"
 #include "engine/print_pages.h"
@@ -204,6 +205,10 @@ TEST_F(PdfWriterTest, PngPictureWithTransparency) {
   engine::TqdrPdfExport pdf;
   pdf.SetFileName(file);
   ASSERT_TRUE(pages.ExportTo(pdf));
+  // The pages are drawn on workers that read the store: the export only looks
+  // the outline up, it never adds one to the store (which would move the list
+  // the workers read).
+  EXPECT_LT(pages.Document()->Root()->Find("outline"), 0);
   const std::string list = print_test::Run("pdfimages -list " + Quote(file));
   EXPECT_NE(list.find(" image "), std::string::npos) << list;
   EXPECT_NE(list.find(" smask "), std::string::npos) << list;
