@@ -989,7 +989,7 @@ void TqdrDesignerForm::Preview() {
     // The survey form names QDDBBRXX for the report and for its band; the
     // main window prints it with the report's own dataset cleared, and the
     // preview shows what prints.
-    if (BandWalksReportDataSet(*copy)) copy->SetDataSet(nullptr);
+    if (report::BandWalksReportDataSet(*copy)) copy->SetDataSet(nullptr);
     prepared = copy->Prepare(true);
   } catch (const std::exception& e) {
     failure = e.what();

@@ -41,11 +41,4 @@ std::unique_ptr<report::TqdrReport> PreviewCopy(const report::TqdrReport& design
   return copy;
 }
 
-bool BandWalksReportDataSet(const report::TqdrReport& rep) {
-  if (!rep.DataSet()) return false;
-  for (report::TqdrComponent* c : rep.AllObjects())
-    if (c->AsBand() && c->DataSet() == rep.DataSet()) return true;
-  return false;
-}
-
 }  // namespace designer

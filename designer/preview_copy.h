@@ -17,7 +17,4 @@ namespace designer {
 std::unique_ptr<report::TqdrReport> PreviewCopy(const report::TqdrReport& design,
                                                 const std::string& templateBytes);
 
-// Whether a band walks the report's own dataset, a pair the engine refuses.
-bool BandWalksReportDataSet(const report::TqdrReport& rep);
-
 }  // namespace designer

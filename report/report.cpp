@@ -494,6 +494,13 @@ std::string TqdrReport::GetDescription() const {
   return Resources().Lookup("obReport");
 }
 
+bool BandWalksReportDataSet(const TqdrReport& rep) {
+  if (!rep.DataSet()) return false;
+  for (TqdrComponent* c : rep.AllObjects())
+    if (c->AsBand() && c->DataSet() == rep.DataSet()) return true;
+  return false;
+}
+
 void RegisterReportClasses() {
   static const bool done = [] {
     for (const core::ClassInfo* info :

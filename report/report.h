@@ -323,4 +323,9 @@ class TqdrReport : public TqdrComponent {
 // Registers every class a template may name (safe to call repeatedly).
 void RegisterReportClasses();
 
+// Whether a band walks the report's own dataset, a pair the engine refuses.
+// The survey form names its dataset for both; hosts that print such a
+// template clear the report's dataset first, so the band walks the rows once.
+bool BandWalksReportDataSet(const TqdrReport& rep);
+
 }  // namespace report

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
 
+#include "platform/db/db_query.h"
 #include "platform/db/db_session.h"
 #include "qdr_process.h"
 #include "report/band.h"
@@ -16,6 +18,7 @@
 #include "report/report.h"
 #include "report/view.h"
 #include "tests/grid/read_back.h"
+#include "tools/demo_db/demo_database.h"
 
 namespace {
 
@@ -137,6 +140,43 @@ TEST_F(QdrRenderTest, ErrorsAndUsage) {
   EXPECT_EQ(3, Qdr({"render", QString::fromStdString(Path("people.qr3"))}).code) << "no output";
   EXPECT_EQ(3, Qdr({"pages", QString::fromStdString(Path("damaged.qp3")), "--pdf", "x.pdf"}).code);
   EXPECT_EQ(0, Qdr({"--help"}).code);
+}
+
+// The survey templates of data/ name QDDBBRXX for the report and for its
+// band; qdr prints them as the program does, one form per row of the last run.
+TEST(QdrSurveyTemplates, RenderOneFormPerRow) {
+  QTemporaryDir dir;
+  const std::string db = dir.filePath("VLK.db").toStdString();
+  tools::BuildDemoDatabaseFromDir(db, std::string(SURVEY_SOURCE_DIR) + "/data", 300);
+  int rows = 0;
+  {
+    platform::DbSession s("survey");
+    s.SetParam("DATABASE NAME", db);
+    s.Open();
+    platform::DbQuery run(s);
+    run.AddSql("Exec SP_BA_SYBRDC '-1','','20000101','21000101'");
+    run.Open();
+    rows = run.RecordCount();
+    run.Close();
+    s.Close();
+  }
+  ASSERT_GT(rows, 0);
+  for (const char* name : {"医院出院病人调查表(病案).qr3", "医院出院病人调查表.qr3"}) {
+    SCOPED_TRACE(name);
+    const QString out = dir.filePath("forms.pdf");
+    QFile::remove(out);
+    const enginetest::QdrResult r = enginetest::RunQdr(
+        {"render", QString::fromStdString(std::string(SURVEY_SOURCE_DIR) + "/data/") + QString::fromUtf8(name),
+         "--sqlite", QString::fromStdString(db), "--dataset",
+         "QDDBBRXX=select * from VW_BA_CYBRDC order by BAH000, ZYCS00", "--pdf", out});
+    EXPECT_EQ(r.code, 0) << r.err;
+    QProcess info;
+    info.start("pdfinfo", {out});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression("Pages:\\s+" + QString::number(rows) + "\\n")))
+        << rows << " forms";
+  }
 }
 
 }  // namespace

@@ -263,6 +263,8 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& err) {
     if (!report.Datasets()->Find(b.dataset.get())) report.Datasets()->AddDataSet(b.dataset.get());
   for (const auto& [name, value] : vars)
     report.Variables()->SetVariables(name, core::Variant(value));
+  // Printed as the survey program and the designer's preview print it.
+  if (report::BandWalksReportDataSet(report)) report.SetDataSet(nullptr);
   const bool prepared = report.Prepare(true);
   engine::TqdrPreviewPages& pages = *engine::PreparedPages(report);
   if (!prepared || !report.Errors().empty()) {
