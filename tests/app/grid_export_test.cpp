@@ -23,6 +23,7 @@
 #include "grid/db_grid.h"
 #include "platform/db/db_query.h"
 #include "recording_ui.h"
+#include "tests/next_modal.h"
 #include "report/settings_store.h"
 #include "tests/grid/read_back.h"
 
@@ -183,17 +184,10 @@ struct SeenDialog {
   QString name;
 };
 
-// Answers the next modal file dialog with `file`, as the clerk types it; the
-// dialog runs its own event loop, so it is looked for from a timer.
+// Answers the next save dialog with `file`, as the clerk types it.
 void AnswerNextFileDialog(const QString& file, SeenDialog& seen) {
-  auto* poll = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, ticks, file, &seen] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog && ++*ticks < 500) return;
-    poll->stop();
-    poll->deleteLater();
-    if (!dialog) return;
+  testutil::OnNextModal<QFileDialog>([file, &seen](QFileDialog* dialog) {
+    ASSERT_NE(dialog, nullptr) << "no save dialog opened";
     seen.folder = dialog->directory().absolutePath();
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (edit) seen.name = edit->text();
@@ -205,7 +199,6 @@ void AnswerNextFileDialog(const QString& file, SeenDialog& seen) {
       dialog->selectFile(file);
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
   });
-  poll->start(10);
 }
 
 TEST_F(GridExportMenuTest, SaveDialogOpensWhereTheLastExportWentEvenAfterARestart) {

@@ -35,14 +35,14 @@
 #include "report/persistent.h"
 #include "report/types.h"
 #include "report/view.h"
+#include "tests/next_modal.h"
 
 namespace designer {
 namespace {
 
 // Runs `act` on the modal dialog that the next call opens (once it shows).
 void OnNextDialog(std::function<void(QDialog*)> act) {
-  QTimer::singleShot(0, [act] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  testutil::OnNextModal<QDialog>([act](QDialog* dialog) {
     ASSERT_NE(dialog, nullptr) << "no dialog opened";
     act(dialog);
   });

@@ -10,37 +10,19 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "script/dialogs_module.h"
 #include "script/script.h"
 #include "script/system_module.h"
+#include "tests/next_modal.h"
 
 namespace {
 
-// Answers the next modal window with `answer` from a timer (the window runs
-// its own event loop); gives up after five seconds.
-void AnswerNextModal(std::function<void(QWidget*)> answer) {
-  auto* poll = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, ticks, answer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal && ++*ticks < 500) return;
-    poll->stop();
-    poll->deleteLater();
-    if (modal) answer(modal);
-  });
-  poll->start(10);
-}
-
-// Clicks the button of `box` whose text contains `text` (Qt's texts, in the
-// language installed).
-void Click(QWidget* modal, QMessageBox::StandardButton which, std::vector<std::string>& seen) {
-  auto* box = qobject_cast<QMessageBox*>(modal);
+// Clicks button `which` of the message box, noting the box's text.
+void Click(QMessageBox* box, QMessageBox::StandardButton which, std::vector<std::string>& seen) {
   ASSERT_NE(box, nullptr);
   seen.push_back(box->text().toStdString());
   QAbstractButton* button = box->button(which);
@@ -86,20 +68,19 @@ TEST_F(ScriptDialogsTest, MessagesAndQuestionsAreModalBoxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     std::vector<std::string> seen;
-    AnswerNextModal([&](QWidget* w) { Click(w, c.press, seen); });
+    testutil::OnNextModal<QMessageBox>([&](QMessageBox* box) { Click(box, c.press, seen); });
     EXPECT_EQ(Run(std::string("var R: Variant; begin R := ") + c.call + " end."), c.result);
     ASSERT_EQ(seen.size(), 1u) << "a box was shown";
   }
   std::vector<std::string> seen;
-  AnswerNextModal([&](QWidget* w) { Click(w, QMessageBox::Ok, seen); });
+  testutil::OnNextModal<QMessageBox>([&](QMessageBox* box) { Click(box, QMessageBox::Ok, seen); });
   EXPECT_EQ(Run("var R: Variant; begin ShowMessage('病案号 ' + IntToStr(42)); R := 1 end."), "1");
   EXPECT_EQ(seen, (std::vector<std::string>{"病案号 42"}));
 }
 
 TEST_F(ScriptDialogsTest, InputAsksAndCancelKeepsTheDefault) {
   auto type = [](const char* text, bool accept) {
-    AnswerNextModal([text, accept](QWidget* w) {
-      auto* dialog = qobject_cast<QInputDialog*>(w);
+    testutil::OnNextModal<QInputDialog>([text, accept](QInputDialog* dialog) {
       ASSERT_NE(dialog, nullptr);
       auto* edit = dialog->findChild<QLineEdit*>();
       ASSERT_NE(edit, nullptr);
