@@ -49,21 +49,36 @@ class Names : public report::TqdrUserDataSet {
   std::vector<std::string> names_;
 };
 
+// The bands of a cross layout on `page`: the rows of `rowData` (named "d")
+// down a master band at `rowsTop`, the columns of `columnData` ("m") across
+// a vertical band from x = 100, `columnWidth` wide.
+struct CrossBands {
+  report::TqdrMasterData* rows;
+  report::TqdrMasterData* columns;
+};
+CrossBands AddCrossBands(report::TqdrReport& report, report::TqdrReportPage* page, Names& rowData,
+                         Names& columnData, double rowsTop, double rowHeight, double columnWidth) {
+  rowData.SetName("d");
+  columnData.SetName("m");
+  report.Datasets()->AddDataSet(&rowData);
+  report.Datasets()->AddDataSet(&columnData);
+  auto* rows = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, rowsTop, 794, rowHeight);
+  rows->SetDataSet(&rowData);
+  auto* columns =
+      AddBand<report::TqdrMasterData>(report, page, "Columns", 100, 0, columnWidth, 1000);
+  columns->SetVertical(true);
+  columns->SetDataSet(&columnData);
+  return {rows, columns};
+}
+
 TEST(CrossLayout, CellsRunAcrossAndContinueOnTheNextPage) {
   report::TqdrReport report;
   TqdrPreviewPages pages(&report);
   TqdrEngine engine(report, pages);
   Names departments({"Eye", "ENT"}), months({"Jan", "Feb", "Mar", "Apr", "May"});
-  departments.SetName("d");
-  months.SetName("m");
-  report.Datasets()->AddDataSet(&departments);
-  report.Datasets()->AddDataSet(&months);
   auto* page = AddPage(report, "Page1");
-  auto* rows = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, 10, 794, 30);
-  rows->SetDataSet(&departments);
-  auto* columns = AddBand<report::TqdrMasterData>(report, page, "Columns", 100, 0, 200, 1000);
-  columns->SetVertical(true);
-  columns->SetDataSet(&months);
+  const CrossBands bands = AddCrossBands(report, page, departments, months, 10, 30, 200);
+  auto* rows = bands.rows;
   AddMemo(report, rows, "RowHeader", "[d.\"V\"]", 0, 0, 100);
   AddMemo(report, rows, "Cell", "[m.\"V\"]/[d.\"V\"]", 100, 0, 100);  // under the vertical band
   ASSERT_TRUE(report.PrepareScript()) << report.ErrorsText();
@@ -99,7 +114,7 @@ TEST(CrossLayout, CellsRunAcrossAndContinueOnTheNextPage) {
   const QString out = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_EQ(2, out.count(QChar('\f'))) << "two pages";
   EXPECT_TRUE(out.contains("May/ENT")) << out.toStdString();
-  EXPECT_EQ(1u, columns->Objects().size()) << "the cell lives in the vertical band";
+  EXPECT_EQ(1u, bands.columns->Objects().size()) << "the cell lives in the vertical band";
 }
 
 TEST(CrossLayout, FooterTotalsPerVerticalColumnAndRepeatedVerticalHeaders) {
@@ -213,16 +228,8 @@ TEST(CrossLayout, CellsOfEveryPartAreFreed) {
   for (int i = 0; i < 40; ++i) rowNames.push_back("row" + std::to_string(i));
   for (int i = 0; i < 60; ++i) columnNames.push_back("c" + std::to_string(i));
   Names rowData(rowNames), columnData(columnNames);
-  rowData.SetName("d");
-  columnData.SetName("m");
-  report.Datasets()->AddDataSet(&rowData);
-  report.Datasets()->AddDataSet(&columnData);
   auto* page = AddPage(report, "Page1");
-  auto* rows = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, 10, 794, 20);
-  rows->SetDataSet(&rowData);
-  auto* columns = AddBand<report::TqdrMasterData>(report, page, "Columns", 100, 0, 100, 1000);
-  columns->SetVertical(true);
-  columns->SetDataSet(&columnData);
+  auto* rows = AddCrossBands(report, page, rowData, columnData, 10, 20, 100).rows;
   AddMemo(report, rows, "RowHeader", "[d.\"V\"]", 0, 0, 100);
   AddMemo(report, rows, "Cell", "[m.\"V\"] of [d.\"V\"], a longer text for a larger copy", 100,
           0, 100);
@@ -258,20 +265,12 @@ TEST(CrossLayout, WiderAndTallerThanOnePageKeepsEveryRow) {
     for (int i = 1; i <= c.rows; ++i) rowNames.push_back("r" + std::to_string(i));
     for (int i = 1; i <= 6; ++i) columnNames.push_back("c" + std::to_string(i));
     Names rowData(rowNames), columnData(columnNames);
-    rowData.SetName("d");
-    columnData.SetName("m");
-    report.Datasets()->AddDataSet(&rowData);
-    report.Datasets()->AddDataSet(&columnData);
     auto* page = AddPage(report, "Page1");
     if (c.pageHeader) {
       auto* header = AddBand<report::TqdrPageHeader>(report, page, "Head", 0, 0, 794, 40);
       AddMemo(report, header, "Title", "Title", 0, 0, 100);
     }
-    auto* rows = AddBand<report::TqdrMasterData>(report, page, "Rows", 0, 60, 794, 20);
-    rows->SetDataSet(&rowData);
-    auto* columns = AddBand<report::TqdrMasterData>(report, page, "Columns", 100, 0, 200, 1000);
-    columns->SetVertical(true);
-    columns->SetDataSet(&columnData);
+    auto* rows = AddCrossBands(report, page, rowData, columnData, 60, 20, 200).rows;
     AddMemo(report, rows, "RowHeader", "[d.\"V\"]", 0, 0, 100);
     AddMemo(report, rows, "Cell", "[m.\"V\"]/[d.\"V\"]", 100, 0, 100);
     ASSERT_TRUE(report.PrepareScript()) << report.ErrorsText();
@@ -282,7 +281,7 @@ TEST(CrossLayout, WiderAndTallerThanOnePageKeepsEveryRow) {
       auto* p = dynamic_cast<report::TqdrReportPage*>(pages.PageAt(i));
       ASSERT_TRUE(p);
       // Positions count from the top margin.
-      const double bottom = (p->PaperHeight() - p->TopMargin() - p->BottomMargin()) * 3.77953;
+      const double bottom = (p->PaperHeight() - p->TopMargin() - p->BottomMargin()) * report::qr01cm;
       for (report::TqdrComponent* o : p->AllObjects()) {
         auto* m = dynamic_cast<report::TqdrCustomMemoView*>(o);
         if (!m || m->Text() == "Title") continue;
