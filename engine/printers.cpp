@@ -457,11 +457,14 @@ void TqdrPrinter::EndRawDoc() {
     return;
   }
   QTemporaryFile tmp(QDir::tempPath() + "/qdr-raw-XXXXXX");
-  if (!tmp.open() ||
-      tmp.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
-    throw core::Error("Cannot create a spool file in " + QDir::tempPath().toStdString());
-  tmp.flush();
+  const std::string failed = "Cannot create a spool file in " + QDir::tempPath().toStdString();
+  if (!tmp.open()) throw core::Error(failed);
+  // On the list a termination signal removes before anything is written.
   const core::UnfinishedFile cleanup(tmp.fileName().toStdString());
+  if (tmp.write(data.data(), static_cast<qint64>(data.size())) !=
+          static_cast<qint64>(data.size()) ||
+      !tmp.flush())
+    throw core::Error(failed);
   Submit(tmp.fileName().toStdString(), {"-o", "raw"});
 }
 
