@@ -6,11 +6,10 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/atomic_file.h"
 #include "core/error.h"
+#include "core/file_guards.h"
 #include "report/font.h"
 
 namespace report {
@@ -576,16 +575,8 @@ TqdrMetafileCanvas::~TqdrMetafileCanvas() {
 // ---------------------------------------------------------------------------
 
 std::string ReadPictureFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw core::Error("Cannot open file \"" + fileName + "\"");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw core::Error("Cannot open file \"" + fileName + "\"");
-  core::CheckTextSize(static_cast<size_t>(size));
-  in.seekg(0, std::ios::beg);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (!in.read(bytes.data(), size)) throw core::Error("Cannot read file \"" + fileName + "\"");
-  return bytes;
+  // Only regular files: a pipe named by a template would block the run for ever.
+  return core::ReadInputFile(fileName, core::kMaxTextBytes, "File");
 }
 
 void WritePictureFile(const std::string& fileName, const std::string& bytes) {

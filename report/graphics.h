@@ -213,8 +213,9 @@ int TColorOfRgb(unsigned rgb);
 
 namespace report {
 
-// The bytes of a picture file (at most core::kMaxTextBytes); raises
-// "Cannot open file ..." when it cannot be read.
+// The bytes of a regular file of at most core::kMaxTextBytes (pictures and the
+// texts scripts load); raises "Cannot open file ..." when it cannot be read and
+// refuses pipes, devices and folders without waiting on them.
 std::string ReadPictureFile(const std::string& fileName);
 // Writes `bytes` to a temporary file beside `fileName` and renames it into
 // place; raises when any write or the close fails.

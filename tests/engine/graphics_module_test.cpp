@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 
@@ -265,6 +271,49 @@ TEST_F(GraphicsModuleTest, BitmapSavesAndLoadsFiles) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
                           std::filesystem::directory_iterator{}),
             1);
+  std::filesystem::remove_all(dir);
+}
+
+// Files a script loads are read only when they are regular files: a pipe, a
+// device or a folder named by a template fails at once instead of blocking the
+// run (a pipe with no writer would wait for ever) or reading without end.
+TEST_F(GraphicsModuleTest, ScriptsLoadOnlyRegularFiles) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("graphics_fifo_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Should a load block on the pipe after all, a late writer ends the wait,
+  // so the case fails instead of hanging the suite.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+  struct Case {
+    const char* load;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"B := TBitmap.Create; B.LoadFromFile", fifo},
+      {"L := TStringList.Create; L.LoadFromFile", fifo},
+      {"L := TStringList.Create; L.LoadFromFile", "/dev/zero"},
+      {"B := TBitmap.Create; B.LoadFromFile", dir.string()},
+  };
+  for (const Case& c : cases) {
+    report_.ScriptText()->SetText(std::string("var R: String; B: TBitmap; L: TStringList;\r\n") +
+                                  "begin R := 'loaded';\r\n  try " + c.load + "('" + c.file +
+                                  "') except R := ExceptionMessage end end.");
+    EXPECT_TRUE(report_.PrepareScript()) << report_.ErrorsText();
+    if (report_.Script()) report_.Script()->Execute();
+    EXPECT_EQ(report_.Calc("R").ToString(), "File \"" + c.file + "\" is not a regular file")
+        << c.load << " " << c.file;
+  }
+  done = true;
+  unblock.join();
   std::filesystem::remove_all(dir);
 }
 
