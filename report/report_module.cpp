@@ -449,7 +449,8 @@ TqdrReportModule::TqdrReportModule(sq::TsqScript& s) : TsqRTTIModule(s) {
   s.AddEnum("TqdrVAlign", "vaTop, vaBottom, vaCenter");
   s.AddEnumSet("TqdrRestrictions", "rfDontModify, rfDontSize, rfDontMove, rfDontDelete");
   s.AddEnum("TqdrShapeKind",
-            "skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiagonal1, skDiagonal2");
+            "skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiamond, skDiagonal1, "
+            "skDiagonal2");
   s.AddEnumSet("TqdrPreviewButtons",
                "pbPrint, pbLoad, pbSave, pbExport, pbZoom, pbFind, pbTree, pbPageSetup, pbRefresh, "
                "pbTools, pbEdit, pbNavigator, pbExportQuick");

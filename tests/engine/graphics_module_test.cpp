@@ -274,6 +274,33 @@ TEST_F(GraphicsModuleTest, BitmapSavesAndLoadsFiles) {
   std::filesystem::remove_all(dir);
 }
 
+// Every shape a script names is the shape the view draws and stores: the
+// script's constants count like the stored ones (skDiagonal1 was once the
+// diamond's number).
+TEST_F(GraphicsModuleTest, ShapeKindsNamedByScriptsAreTheViewsShapes) {
+  auto* shape = new report::TqdrShapeView(&report_);
+  shape->SetParent(band_);
+  shape->SetName("Shape1");
+  const std::pair<const char*, report::TqdrShapeKind> cases[] = {
+      {"skRectangle", report::TqdrShapeKind::skRectangle},
+      {"skRoundRectangle", report::TqdrShapeKind::skRoundRectangle},
+      {"skEllipse", report::TqdrShapeKind::skEllipse},
+      {"skTriangle", report::TqdrShapeKind::skTriangle},
+      {"skDiamond", report::TqdrShapeKind::skDiamond},
+      {"skDiagonal1", report::TqdrShapeKind::skDiagonal1},
+      {"skDiagonal2", report::TqdrShapeKind::skDiagonal2},
+  };
+  for (const auto& [name, kind] : cases) {
+    shape->SetShape(report::TqdrShapeKind::skRectangle);
+    report_.ScriptText()->SetText(std::string("var Same: Boolean;\r\nbegin Shape1.Shape := ") + name +
+                                  "; Same := Shape1.Shape = " + name + " end.");
+    ASSERT_TRUE(report_.PrepareScript()) << report_.ErrorsText();
+    report_.Script()->Execute();
+    EXPECT_EQ(shape->Shape(), kind) << name;
+    EXPECT_TRUE(report_.Calc("Same").ToBool()) << name;
+  }
+}
+
 // Files a script loads are read only when they are regular files: a pipe, a
 // device or a folder named by a template fails at once instead of blocking the
 // run (a pipe with no writer would wait for ever) or reading without end.
