@@ -233,7 +233,9 @@ TEST_F(BatchGuardsTest, QdrRefusesToWriteOverItsInputs) {
     EXPECT_EQ(3, r.code) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("output \"" + c.output + "\"")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("nothing written")) << r.err.toStdString();
-    if (!c.input.isEmpty()) EXPECT_TRUE(r.err.contains("\"" + c.input + "\"")) << r.err.toStdString();
+    if (!c.input.isEmpty()) {
+      EXPECT_TRUE(r.err.contains("\"" + c.input + "\"")) << r.err.toStdString();
+    }
     EXPECT_EQ(Bytes(Path(c.output)), old);
   }
   EXPECT_EQ(Listing(dir_.path()), before);

@@ -274,6 +274,43 @@ TEST_F(GraphicsModuleTest, BitmapSavesAndLoadsFiles) {
   std::filesystem::remove_all(dir);
 }
 
+// An empty set is a value in every language: a script clears a memo's frame
+// lines with [] (once "Expression expected").
+const LanguageCase kEmptySetCases[] = {
+    {"VuredeVizivo",
+     "begin Memo1.Frame.Typ := [];\r\n"
+     "  if not (ftTop in []) then Memo2.Frame.Typ := [ftTop] end."},
+    {"D++Azirez",
+     "{ Memo1.Frame.Typ = [ ];\r\n"
+     "  if (!(ftTop in [])) Memo2.Frame.Typ = [ftTop]; }"},
+    {"Vazerudorid",
+     "Memo1.Frame.Typ = []\r\n"
+     "If Not (ftTop In []) Then Memo2.Frame.Typ = [ftTop]\r\n"},
+    {"JScript",
+     "Memo1.Frame.Typ = [];\r\n"
+     "if (!(ftTop in [])) Memo2.Frame.Typ = [ftTop];\r\n"},
+};
+
+class EmptySets : public GraphicsModuleTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(EmptySets, AreValues) {
+  report::TqdrMemoView* other = enginetest::AddMemo(report_, band_, "Memo2", "");
+  memo_->Frame()->SetTyp(15);
+  report_.SetScriptLanguage(GetParam().language);
+  report_.ScriptText()->SetText(GetParam().text);
+  ASSERT_TRUE(report_.PrepareScript()) << report_.ErrorsText();
+  report_.Script()->Execute();
+  EXPECT_EQ(memo_->Frame()->Typ(), 0u);
+  EXPECT_EQ(other->Frame()->Typ(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EmptySets, testing::ValuesIn(kEmptySetCases),
+                         [](const auto& info) {
+                           std::string n = info.param.language;
+                           std::erase(n, '+');
+                           return n;
+                         });
+
 // Every shape a script names is the shape the view draws and stores: the
 // script's constants count like the stored ones (skDiagonal1 was once the
 // diamond's number).
