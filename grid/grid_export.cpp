@@ -1,19 +1,16 @@
-// Grid export: XLSX through libxlsxwriter (constant-memory mode, rows written
-// in order), CSV written directly. Fields are resolved once; each cell is read
+// Grid export: XLSX through our streamed sheet writer (rows deflated as they
+// are made), CSV written directly. Fields are resolved once; each cell is read
 // from its typed column by tag, without a variant.
 #include "grid/grid_export.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
 
 #include "core/atomic_file.h"
 #include "core/code_page.h"
 #include "core/error.h"
 #include "grid/cell_text.h"
+#include "grid/xlsx_writer.h"
 #include "platform/db/result_set.h"
 
 namespace grid {
@@ -36,21 +33,18 @@ int DisplayColumns(std::string_view text) {
   return n;
 }
 
-std::string XlsxError(const std::string& fileName, lxw_error error) {
-  return "Cannot write file \"" + fileName + "\". " + lxw_strerror(error);
-}
-
-struct WorkbookCloser {
-  void operator()(lxw_workbook* wb) const { lxw_workbook_free(wb); }
-};
-
-// A cell's text as the workbook may hold it: valid UTF-8 without NUL (the
-// library takes C strings, so a NUL would cut the cell), line breaks as LF
-// (a CR would go out as the escape _x000D_, which not every reader undoes),
-// at most one cell's length.
-const char* CellString(std::string_view text, std::string& buffer) {
+// A cell's text as the workbook may hold it: valid UTF-8 without NUL, line
+// breaks as LF (a CR would go out as the escape _x000D_, which not every
+// reader undoes), at most one cell's length. Most texts need none of it and
+// are passed through as they are.
+std::string_view CellString(std::string_view text, std::string& buffer) {
   std::string valid;
   text = core::ExportText(text, valid);
+  if (text.size() <= kMaxCellChars && text.find('\r') == std::string_view::npos) {
+    if (text.data() != valid.data()) return text;
+    buffer.swap(valid);
+    return buffer;
+  }
   buffer.assign(text);
   if (buffer.find('\r') != std::string::npos) {
     size_t out = 0;
@@ -62,7 +56,7 @@ const char* CellString(std::string_view text, std::string& buffer) {
   }
   if (buffer.size() > kMaxCellChars && core::Utf8Length(buffer) > kMaxCellChars)
     buffer.resize(core::Utf8Prefix(buffer, kMaxCellChars).size());
-  return buffer.c_str();
+  return buffer;
 }
 
 // A CSV text field: quoted with quotes doubled, valid UTF-8 without NUL. A
@@ -139,100 +133,60 @@ int TGridExport::ColumnWidth(int c) const {
 
 void TGridExport::SaveToXlsx(const std::string& fileName) const {
   const int rows = RowCount();
-  if (rows >= static_cast<int>(LXW_ROW_MAX))
+  if (rows >= TXlsxWriter::kMaxRows)
     throw core::Error("Too many rows for one worksheet: " + std::to_string(rows));
-  if (columns_.size() > LXW_COL_MAX)
+  if (columns_.size() > static_cast<size_t>(TXlsxWriter::kMaxColumns))
     throw core::Error("Too many columns for one worksheet: " + std::to_string(columns_.size()));
   core::AtomicFile file(fileName);
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;  // rows go out as they are written
-  std::unique_ptr<lxw_workbook, WorkbookCloser> book(
-      workbook_new_opt(file.WritePath().c_str(), &options));
-  if (!book) throw core::Error(XlsxError(fileName, LXW_ERROR_MEMORY_MALLOC_FAILED));
-  const char* sheetName = nullptr;
-  if (!sheetName_.empty() &&
-      workbook_validate_sheet_name(book.get(), sheetName_.c_str()) == LXW_NO_ERROR)
-    sheetName = sheetName_.c_str();
-  lxw_worksheet* sheet = workbook_add_worksheet(book.get(), sheetName);
-  if (!sheet) throw core::Error(XlsxError(fileName, LXW_ERROR_MEMORY_MALLOC_FAILED));
-
-  lxw_format* header = workbook_add_format(book.get());
-  format_set_bold(header);
-  format_set_align(header, LXW_ALIGN_CENTER);
-  format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
-  format_set_text_wrap(header);
-  lxw_format* date = workbook_add_format(book.get());
-  format_set_num_format(date, "yyyy.mm.dd");
-  // One format per pattern: the library looks an equal second format up by
-  // hashing it at every cell (a tenth of the time with ten amount columns).
-  std::vector<lxw_format*> numberFormat(columns_.size(), nullptr);
-  std::map<std::string, lxw_format*> patterns;
+  TXlsxWriter sheet(file, sheetName_);
+  std::vector<int> numberStyle(columns_.size(), TXlsxWriter::kGeneral);
   for (size_t c = 0; c < columns_.size(); ++c) {
-    const std::string& pattern = columns_[c].displayFormat;
-    if (pattern.empty()) continue;
-    lxw_format*& format = patterns[pattern];
-    if (!format) {
-      format = workbook_add_format(book.get());
-      format_set_num_format(format, pattern.c_str());
-    }
-    numberFormat[c] = format;
+    if (!columns_[c].displayFormat.empty())
+      numberStyle[c] = sheet.NumberStyle(columns_[c].displayFormat);
+    sheet.SetColumnWidth(static_cast<int>(c), ColumnWidth(static_cast<int>(c)));
   }
+  sheet.SetFrozenRows(1);
 
-  lxw_error error = LXW_NO_ERROR;
-  auto check = [&](lxw_error e) {
-    if (e != LXW_NO_ERROR && error == LXW_NO_ERROR) error = e;
-  };
   const int lineHeight = 20;
-  check(worksheet_set_row_pixels(sheet, 0, static_cast<uint32_t>(lineHeight * titleLines_ + 4),
-                                 nullptr));
   std::string text;
-  for (size_t c = 0; c < columns_.size(); ++c) {
-    const auto col = static_cast<lxw_col_t>(c);
-    check(worksheet_set_column_pixels(
-        sheet, col, col, static_cast<uint32_t>(ColumnWidth(static_cast<int>(c))), nullptr));
-    check(worksheet_write_string(sheet, 0, col, CellString(columns_[c].title, text), header));
-  }
-  worksheet_freeze_panes(sheet, 1, 0);
-
-  for (int r = 0; r < rows && error == LXW_NO_ERROR; ++r) {
-    const auto row = static_cast<lxw_row_t>(r + 1);
+  sheet.StartRow(lineHeight * titleLines_ + 4);
+  for (size_t c = 0; c < columns_.size(); ++c)
+    sheet.Text(static_cast<int>(c), CellString(columns_[c].title, text), TXlsxWriter::kHeader);
+  for (int r = 0; r < rows; ++r) {
+    sheet.StartRow();
     const size_t at = static_cast<size_t>(r);
     for (size_t c = 0; c < columns_.size(); ++c) {
       const int field = fields_[c];
       if (field < 0) continue;
       const platform::DbColumn& cells = data_.Column(field);
-      const auto col = static_cast<lxw_col_t>(c);
+      const int col = static_cast<int>(c);
       switch (cells.TagAt(at)) {
         case Tag::Null:
           break;
         case Tag::Text:
-          check(
-              worksheet_write_string(sheet, row, col, CellString(cells.TextAt(at), text), nullptr));
+          sheet.Text(col, CellString(cells.TextAt(at), text));
           break;
         case Tag::Integer:
         case Tag::Float:
           // An overflowed amount goes out as the text the grid shows (INF):
           // a workbook holding a non-finite number is refused as damaged.
           if (std::isfinite(cells.NumberAt(at)))
-            check(worksheet_write_number(sheet, row, col, cells.NumberAt(at), numberFormat[c]));
+            sheet.Number(col, cells.NumberAt(at), numberStyle[c]);
           else
-            check(worksheet_write_string(
-                sheet, row, col,
-                CellString(CellDisplayText(cells, at, columns_[c].displayFormat), text), nullptr));
+            sheet.Text(col, CellString(CellDisplayText(cells, at, columns_[c].displayFormat), text));
           break;
         case Tag::Date:
           // Our day numbers count from 1899-12-30 like the workbook's serial dates.
-          check(worksheet_write_number(sheet, row, col, cells.NumberAt(at), date));
+          if (std::isfinite(cells.NumberAt(at)))
+            sheet.Number(col, cells.NumberAt(at), TXlsxWriter::kDate);
           break;
         case Tag::Boolean:
-          check(worksheet_write_boolean(sheet, row, col, cells.NumberAt(at) != 0, nullptr));
+          sheet.Boolean(col, cells.NumberAt(at) != 0);
           break;
       }
     }
   }
-  if (error != LXW_NO_ERROR) throw core::Error(XlsxError(fileName, error));
-  const lxw_error closed = workbook_close(book.release());  // frees the workbook too
-  if (closed != LXW_NO_ERROR) throw core::Error(XlsxError(fileName, closed));
+  sheet.Finish();
   file.Commit();
 }
 

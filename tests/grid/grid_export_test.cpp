@@ -272,5 +272,111 @@ TEST_F(GridExportTest, HostileCellsStayTextAndNumbersStayNumbers) {
   }
 }
 
+
+// Thousands of rows go out in many compressed pieces: every cell reads back as
+// it went in, numbers to the last bit, and the header row keeps its height.
+TEST_F(GridExportTest, ManyRowsReadBackCellForCell) {
+  constexpr int kRows = 4000;
+  db_.Exec("DELETE FROM E");
+  db_.Exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(kRows) +
+      ") INSERT INTO E SELECT printf('%06d', i), '病人' || i || char(20320 + i % 500), "
+      "i * 0.1 + 1e-9 * i, CASE WHEN i % 7 = 0 THEN NULL ELSE i * 3 END, "
+      "date('2026-01-01', '+' || (i % 400) || ' days') || ' 08:30:00', "
+      "CASE i % 5 WHEN 0 THEN ' 前后有空格 ' WHEN 1 THEN 'a & b < c > d \"e\"' "
+      "WHEN 2 THEN '' ELSE 'x' || hex(randomblob(20)) END FROM n");
+  db_.Open("SELECT * FROM E ORDER BY CODE");
+  TGridExport out(db_.query.Data(), Columns());
+  out.SetTitleLines(2);
+  out.SaveToXlsx(Path("many.xlsx"));
+  const QJsonObject book = ReadExport("xlsx", Path("many.xlsx"));
+  const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+  EXPECT_EQ(sheet["name"].toString(), "Sheet1");
+  EXPECT_DOUBLE_EQ(sheet["heights"].toObject()["1"].toDouble(), (20 * 2 + 4) * 0.75);
+  const QJsonArray rows = sheet["rows"].toArray();
+  ASSERT_EQ(rows.size(), kRows + 1);
+  const platform::DbResultSet& data = db_.query.Data();
+  const int code = data.FieldIndex("CODE"), name = data.FieldIndex("NAME"),
+            amount = data.FieldIndex("AMOUNT"), n = data.FieldIndex("N"),
+            note = data.FieldIndex("NOTE"), day = data.FieldIndex("CYRQ");
+  int wrong = 0;
+  for (int r = 0; r < kRows && wrong < 5; ++r) {
+    const QJsonArray row = rows[r + 1].toArray();
+    auto text = [&](int field) { return QString::fromStdString(data.Cell(r, field).ToString()); };
+    const QString noteText = text(note);
+    const bool ok =
+        row[0].toObject()["v"].toString() == text(name) &&
+        row[1].toObject()["v"].toString() == text(code) &&
+        // Sixteen significant digits, as workbooks hold them.
+        row[2].toObject()["v"].toDouble() ==
+            QString::number(data.Cell(r, amount).ToDouble(), 'g', 16).toDouble() &&
+        (data.Cell(r, n).IsNull() ? row[4].isNull()
+                                  : row[4].toObject()["v"].toInt() == data.Cell(r, n).ToInt32()) &&
+        (noteText.isEmpty() ? row[6].isNull() || row[6].toObject()["v"].toString().isEmpty()
+                            : row[6].toObject()["v"].toString() == noteText);
+    const QDateTime shown = QDateTime::fromString(row[3].toObject()["v"].toString(), Qt::ISODate);
+    const double serial = data.Cell(r, day).ToDouble();
+    const bool dayOk = shown.isValid() && std::abs(serial - (QDate(1899, 12, 30).daysTo(shown.date()) +
+                                                            shown.time().msecsSinceStartOfDay() /
+                                                                86400000.0)) < 1e-6;
+    if (ok && dayOk) continue;
+    ADD_FAILURE() << "row " << r + 1 << ": " << QJsonDocument(row).toJson().toStdString();
+    ++wrong;
+  }
+}
+
+// Text that is markup, spaces at the ends, and sheet names a workbook cannot
+// hold: the cell keeps its text exactly and the sheet gets the default name.
+TEST_F(GridExportTest, MarkupAndSpacesStayTextAndBadSheetNamesFallBack) {
+  struct Case {
+    const char* name;
+    std::string sheet;
+    QString expectedSheet;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"markup", "病案&统计", QString::fromUtf8("病案&统计"), "<b>&amp;</b> \"q\" 'a'"},
+      {"spaces at the ends", "统计", QString::fromUtf8("统计"), "  两个空格  "},
+      {"tab and line break at the ends", "x", "x", "\t内容\n"},
+      {"slash in the name", "1/2", "Sheet1", "a"},
+      {"brackets in the name", "[统计]", "Sheet1", "a"},
+      {"apostrophe first", "'统计", "Sheet1", "a"},
+      {"thirty-two characters", std::string(32, 'x'), "Sheet1", "a"},
+      {"thirty-one Chinese characters", [] {
+         std::string s;
+         for (int i = 0; i < 31; ++i) s += "表";
+         return s;
+       }(),
+       QString(31, QChar(0x8868)), "a"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.Exec("DELETE FROM E");
+    platform::DbSession& s = db_.session;
+    platform::DbBindings b;
+    b.positional.push_back(core::Variant(c.note));
+    s.Run("INSERT INTO E (CODE, NOTE) VALUES ('1', ?)", b);
+    db_.Open("SELECT * FROM E");
+    TGridExport out(db_.query.Data(), Columns());
+    out.SetSheetName(c.sheet);
+    const std::string path = Path(("case" + std::to_string(++i) + ".xlsx").c_str());
+    out.SaveToXlsx(path);
+    const QJsonObject sheet = ReadExport("xlsx", path)["sheets"].toArray()[0].toObject();
+    EXPECT_EQ(sheet["name"].toString(), c.expectedSheet);
+    const QJsonObject cell = sheet["rows"].toArray()[1].toArray()[6].toObject();
+    EXPECT_EQ(cell["t"].toString(), "s");
+    EXPECT_EQ(cell["v"].toString(), QString::fromStdString(c.note));
+  }
+}
+
+// A device that refuses the bytes (a full disk): an error, never a success.
+TEST_F(GridExportTest, AFullDiskIsAnError) {
+  if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TGridExport out(db_.query.Data(), Columns());
+  EXPECT_THROW(out.SaveToXlsx("/dev/full"), core::Error);
+}
+
 }  // namespace
 }  // namespace grid

@@ -80,6 +80,12 @@ def print_area(ws):
 
 def read_xlsx(path):
     import openpyxl
+    import zipfile
+    # Every member's checksum and length, before any reader forgives a fault.
+    with zipfile.ZipFile(path) as package:
+        damaged = package.testzip()
+        if damaged is not None:
+            sys.exit("damaged member in the package: " + damaged)
     book = openpyxl.load_workbook(path)
     sheets = []
     for ws in book.worksheets:
