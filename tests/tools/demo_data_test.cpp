@@ -9,9 +9,11 @@
 #include <string>
 
 #include "core/code_page.h"
+#include "core/date_time.h"
 #include "core/utf8_text.h"
 #include "platform/db/db_session.h"
 #include "platform/db/result_set.h"
+#include "platform/db/stored_call.h"
 #include "tools/demo_db/demo_database.h"
 
 namespace {
@@ -177,6 +179,74 @@ TEST_F(DemoDataTest, TheSameCountGivesTheSameRows) {
       "CYZYZD || IFNULL(SSM000, '') || IFNULL(XZZ000, '') || IFNULL(GZDW00, '') || "
       "IFNULL(XYF000, ''), '/') FROM (SELECT * FROM BA_BRSY00 ORDER BY ID)";
   EXPECT_EQ(again.Run(all).Cell(0, 0).ToString(), Rows(all).Cell(0, 0).ToString());
+}
+
+// The statistics on the demo database: whatever the selection, the survey
+// view then holds exactly the admissions the procedure returned, with the same
+// values, and neither statement needs a sort of its own (a year's run sorted
+// 100,000 wide rows before the index came).
+TEST_F(DemoDataTest, StatisticsFillTheViewWithTheReturnedRowsWithoutSorting) {
+  const std::string firstRecord = Rows("SELECT min(BAH000) FROM BA_BRSY00").Cell(0, 0).ToString();
+  const std::string someMonth =
+      Rows("SELECT substr(replace(min(CYRQ00), '-', ''), 1, 6) FROM BA_BRSY00").Cell(0, 0).ToString();
+  struct Selection {
+    const char* name;
+    std::vector<std::string> args;  // department, record number, first day, end day
+  };
+  const Selection selections[] = {
+      {"everything", {"-1", "", "20000101", "21000101"}},
+      {"one department, one month", {"02", "", someMonth + "01", someMonth + "28"}},
+      {"one record number", {"-1", firstRecord, "20000101", "21000101"}},
+      {"nothing", {"-1", "", "20000101", "20000102"}},
+  };
+  const std::string body = Rows("SELECT BODY FROM SYS_PROCEDURES WHERE NAME = 'SP_BA_SYBRDC'")
+                               .Cell(0, 0)
+                               .ToString();
+  const std::vector<std::string> statements = platform::SplitStatements(body);
+  ASSERT_EQ(statements.size(), 3u);
+  for (const Selection& s : selections) {
+    SCOPED_TRACE(s.name);
+    std::string call = "Exec SP_BA_SYBRDC ";
+    platform::DbBindings b;
+    const char* names[] = {"BMBH00", "BAH000", "BEGIN", "ENDDATE"};
+    for (size_t i = 0; i < 4; ++i) {
+      call += (i ? ",'" : "'") + s.args[i] + "'";
+      b.named.push_back({names[i], core::Variant(s.args[i])});
+    }
+    const platform::DbResultSet returned = session_->Run(call);
+    const platform::DbResultSet view = Rows(
+        "SELECT BAH000, ZYCS00, BRNL00, RZKSMC, DQKSMC, HJJE00, CWF000, CYRQNF || CYRQYF || CYRQRF "
+        "FROM VW_BA_CYBRDC ORDER BY BAH000, ZYCS00");
+    ASSERT_EQ(view.RecordCount(), returned.RecordCount());
+    if (std::string(s.name) != "nothing") {
+      EXPECT_GT(view.RecordCount(), 0);
+      EXPECT_EQ(view.FieldByName("HJJE00").Kind(), platform::FieldKind::Float);
+    }
+    const char* same[][2] = {{"BAH000", "BAH000"}, {"ZYCS00", "ZYCS00"}, {"BRNL00", "BRNL00"},
+                             {"RZKSMC", "RYKB00"}, {"DQKSMC", "CYKB00"}, {"HJJE00", "ZJE000"},
+                             {"CWF000", "CWF000"}};
+    int wrong = 0;
+    for (int r = 0; r < view.RecordCount() && wrong < 5; ++r) {
+      for (const auto& pair : same) {
+        const core::Variant a = view.Cell(r, view.FieldIndex(pair[0]));
+        const core::Variant e = returned.Cell(r, returned.FieldIndex(pair[1]));
+        if (a.IsNull() == e.IsNull() && a.ToString() == e.ToString()) continue;
+        ADD_FAILURE() << "row " << r << " " << pair[0] << ": view " << a.ToString()
+                      << ", procedure " << e.ToString();
+        ++wrong;
+      }
+      const core::Variant day = returned.Cell(r, returned.FieldIndex("CYRQ00"));
+      EXPECT_EQ(view.Cell(r, 7).ToString(), core::FormatDateTime("yyyymmdd", day.ToDouble()))
+          << "row " << r;
+    }
+    for (size_t i = 1; i < statements.size(); ++i) {
+      const platform::DbResultSet plan = session_->Run("EXPLAIN QUERY PLAN " + statements[i], b);
+      for (int r = 0; r < plan.RecordCount(); ++r) {
+        const std::string step = plan.Cell(r, plan.FieldIndex("detail")).ToString();
+        EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << "statement " << i << ": " << step;
+      }
+    }
+  }
 }
 
 }  // namespace
