@@ -39,10 +39,12 @@ CREATE INDEX BA_BRSY00_BAH ON BA_BRSY00 (BAH000, ZYCS00, CYRQ00, DQKS00);
 
 -- The survey rows of the last statistics run (what the forms print): the run
 -- keeps the admissions it chose, and the view reads their columns. A year's
--- run then writes 100,000 keys instead of 100,000 wide rows.
-CREATE TABLE BA_CYBRDC (ID INTEGER PRIMARY KEY);
+-- run then writes 100,000 short keys instead of 100,000 wide rows; kept in
+-- record-number order, they hand the print its rows without a sort.
+CREATE TABLE BA_CYBRDC (BAH000 VARCHAR(12), ZYCS00 INTEGER, ID INTEGER,
+                        PRIMARY KEY (BAH000, ZYCS00, ID)) WITHOUT ROWID;
 CREATE VIEW VW_BA_CYBRDC AS SELECT
-  p.BAH000 AS BAH000, substr(p.CYRQ00, 1, 4) AS XM0000, p.BAH000 AS MRN000, p.ZYCS00 AS ZYCS00,
+  k.BAH000 AS BAH000, substr(p.CYRQ00, 1, 4) AS XM0000, p.BAH000 AS MRN000, p.ZYCS00 AS ZYCS00,
   p.YLFKFS AS YLFKFS, p.XBBH00 AS XBBH00, substr(p.CSRQ00, 1, 4) AS CSRQNF,
   substr(p.CSRQ00, 6, 2) AS CSRQYF, substr(p.CSRQ00, 9, 2) AS CSRQRF,
   (CAST(substr(p.RYRQ00, 1, 4) AS INTEGER) - CAST(substr(p.CSRQ00, 1, 4) AS INTEGER) - (substr(p.RYRQ00, 6, 5) < substr(p.CSRQ00, 6, 5))) AS BRNL00,
@@ -68,7 +70,7 @@ FROM BA_CYBRDC k JOIN BA_BRSY00 p ON p.ID = k.ID LEFT JOIN XT_BMBM00 r ON r.BMBH
 -- first day (inclusive) and end day (exclusive) as yyyymmdd. Dates are stored
 -- as 'YYYY-MM-DD HH:MM:SS' text, so their parts are taken as substrings.
 INSERT INTO SYS_PROCEDURES VALUES ('SP_BA_SYBRDC', 'BMBH00,BAH000,BEGIN,ENDDATE', 'DELETE FROM BA_CYBRDC;
-INSERT INTO BA_CYBRDC SELECT p.ID FROM BA_BRSY00 p
+INSERT INTO BA_CYBRDC SELECT p.BAH000, p.ZYCS00, p.ID FROM BA_BRSY00 p
 WHERE (:BMBH00 = ''-1'' OR p.DQKS00 = :BMBH00) AND (:BAH000 = '''' OR p.BAH000 = :BAH000)
   AND p.CYRQ00 >= substr(:BEGIN, 1, 4) || ''-'' || substr(:BEGIN, 5, 2) || ''-'' || substr(:BEGIN, 7, 2)
   AND p.CYRQ00 < substr(:ENDDATE, 1, 4) || ''-'' || substr(:ENDDATE, 5, 2) || ''-'' || substr(:ENDDATE, 7, 2);

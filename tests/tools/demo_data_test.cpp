@@ -183,8 +183,8 @@ TEST_F(DemoDataTest, TheSameCountGivesTheSameRows) {
 
 // The statistics on the demo database: whatever the selection, the survey
 // view then holds exactly the admissions the procedure returned, with the same
-// values, and neither statement needs a sort of its own (a year's run sorted
-// 100,000 wide rows before the index came).
+// values, and neither the procedure nor the print needs a sort of its own (a
+// year's run sorted 100,000 wide rows before the index came).
 TEST_F(DemoDataTest, StatisticsFillTheViewWithTheReturnedRowsWithoutSorting) {
   const std::string firstRecord = Rows("SELECT min(BAH000) FROM BA_BRSY00").Cell(0, 0).ToString();
   const std::string someMonth =
@@ -239,8 +239,11 @@ TEST_F(DemoDataTest, StatisticsFillTheViewWithTheReturnedRowsWithoutSorting) {
       EXPECT_EQ(view.Cell(r, 7).ToString(), core::FormatDateTime("yyyymmdd", day.ToDouble()))
           << "row " << r;
     }
-    for (size_t i = 1; i < statements.size(); ++i) {
-      const platform::DbResultSet plan = session_->Run("EXPLAIN QUERY PLAN " + statements[i], b);
+    // The refill, the grid's rows and the forms' rows.
+    std::vector<std::string> reads(statements.begin() + 1, statements.end());
+    reads.push_back("select  * from VW_BA_CYBRDC order by BAH000");
+    for (size_t i = 0; i < reads.size(); ++i) {
+      const platform::DbResultSet plan = session_->Run("EXPLAIN QUERY PLAN " + reads[i], b);
       for (int r = 0; r < plan.RecordCount(); ++r) {
         const std::string step = plan.Cell(r, plan.FieldIndex("detail")).ToString();
         EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << "statement " << i << ": " << step;
