@@ -16,7 +16,7 @@
 #include "app/run_inputs.h"
 #include "app/system_parameters.h"
 #include "core/command_line.h"
-#include "engine/printers.h"
+#include "engine/report_runtime.h"
 #include "platform/db/db_query.h"
 #include "report/font_substitutions.h"
 
@@ -97,7 +97,7 @@ TBatchSession::TBatchSession(int& argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   application_ = std::make_unique<QGuiApplication>(argc, argv);
   report::InstallFontSubstitutions();
-  engine::InstallDefaultPaperProvider();
+  report::InstallServices(engine::ReportServices());
   InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());
   // Message boxes are lines on stderr: the program's boxes without windows.
 }

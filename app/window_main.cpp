@@ -10,9 +10,8 @@
 #include "app/run_application.h"
 #include "core/error.h"
 #include "core/program_guard.h"
-#include "engine/printers.h"
 #include "preview/chinese_ui.h"
-#include "preview/script_dialogs.h"
+#include "preview/window_services.h"
 #include "report/font_substitutions.h"
 
 namespace {
@@ -43,10 +42,9 @@ int main(int argc, char** argv) {
   return core::RunGuarded("survey-window", 1, [&] {
     SurveyApplication application(argc, argv);
     preview::InstallChineseUi(application);
-    engine::InstallScriptDialogs();
+    report::InstallServices(engine::WindowServices());
     app::InstallWindowMessageUi();
     report::InstallFontSubstitutions();
-    engine::InstallDefaultPaperProvider();
     app::InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());
     return app::RunApplication();
   });

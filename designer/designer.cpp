@@ -7,11 +7,10 @@
 #include "designer/data_tree.h"
 #include "designer/designer_form.h"
 #include "designer/designer_texts.h"
-#include "engine/printers.h"
 #include "preview/chinese_ui.h"
 #include "preview/preview.h"
 #include "preview/preview_form.h"
-#include "preview/script_dialogs.h"
+#include "preview/window_services.h"
 #include "report/font_substitutions.h"
 #include "report/report.h"
 
@@ -34,9 +33,8 @@ bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidg
 
 void PrepareDesignerApplication(QApplication& application) {
   preview::InstallChineseUi(application);
-  engine::InstallScriptDialogs();
+  report::InstallServices(engine::WindowServices());
   report::InstallFontSubstitutions();
-  engine::InstallDefaultPaperProvider();
   AddDesignerTexts();
   InstallPreviewDesigner();
 }

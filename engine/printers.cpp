@@ -609,17 +609,15 @@ TqdrPrinters& Printers() {
   return *list;
 }
 
-void InstallDefaultPaperProvider() {
-  report::SetDefaultPaperProvider([] {
-    report::TqdrDefaultPaper paper;
-    const TqdrCustomPrinter* p = Printers().CurrentPrinter();
-    if (!p || !p->Initialized()) return paper;
-    paper.paperSize = p->DefPaper();
-    paper.width = p->DefPaperWidth();
-    paper.height = p->DefPaperHeight();
-    paper.orientation = p->DefOrientation();
-    return paper;
-  });
+report::TqdrDefaultPaper CurrentDefaultPaper() {
+  report::TqdrDefaultPaper paper;
+  const TqdrCustomPrinter* p = Printers().CurrentPrinter();
+  if (!p || !p->Initialized()) return paper;
+  paper.paperSize = p->DefPaper();
+  paper.width = p->DefPaperWidth();
+  paper.height = p->DefPaperHeight();
+  paper.orientation = p->DefOrientation();
+  return paper;
 }
 
 }  // namespace engine

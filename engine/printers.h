@@ -14,6 +14,10 @@
 
 #include "report/types.h"
 
+namespace report {
+struct TqdrDefaultPaper;
+}
+
 class QPainter;
 class QFont;
 
@@ -246,7 +250,8 @@ class TqdrPrinters {
 // The one list, created on first use.
 TqdrPrinters& Printers();
 
-// Lets new report pages take the current printer's default paper.
-void InstallDefaultPaperProvider();
+// The current printer's default paper (A4 portrait when there is none), which
+// new report pages take (the report services' defaultPaper).
+report::TqdrDefaultPaper CurrentDefaultPaper();
 
 }  // namespace engine

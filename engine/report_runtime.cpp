@@ -1,22 +1,17 @@
-// The report runtime: store, engine and windows behind the report's
-// Prepare / ShowReport / ShowPrepared.
+// The report runtime: store and engine behind the report's Prepare / ShowReport.
 #include "engine/report_runtime.h"
 
 #include <memory>
 
+#include "core/error.h"
 #include "engine/engine.h"
 #include "engine/preview_pages.h"
-#include "engine/report_windows.h"
+#include "engine/printers.h"
 #include "report/page.h"
 #include "report/report.h"
 
 namespace engine {
 namespace {
-
-TqdrPreviewHooks& Hooks() {
-  static TqdrPreviewHooks hooks;
-  return hooks;
-}
 
 class ReportRuntime final : public report::TqdrReportRuntime {
  public:
@@ -37,22 +32,6 @@ class ReportRuntime final : public report::TqdrReportRuntime {
       engine_.OnManualBuild = nullptr;
     return engine_.BuildPages();
   }
-  void ShowPrepared() override {
-    if (report_.OnPreview) report_.OnPreview(&report_);
-    if (Hooks().show)
-      Hooks().show(report_, pages_);
-    else if (!Hooks().close)
-      ShowPreviewWindow(report_, pages_);
-  }
-  void ClosePreview() override {
-    if (Hooks().close)
-      Hooks().close(report_);
-    else if (!Hooks().show)
-      ClosePreviewWindow(report_);
-  }
-  std::unique_ptr<report::TqdrProgressWindow> NewProgressWindow() override {
-    return engine::NewProgressWindow();
-  }
   TqdrPreviewPages& Pages() { return pages_; }
   TqdrEngine& Engine() { return engine_; }
 
@@ -62,32 +41,33 @@ class ReportRuntime final : public report::TqdrReportRuntime {
   TqdrEngine engine_;
 };
 
-ReportRuntime* RuntimeOf(report::TqdrReport& report) {
-  return static_cast<ReportRuntime*>(report.Runtime());
+ReportRuntime& RuntimeOf(report::TqdrReport& report) {
+  // Every runtime is this engine's: a program installs no other.
+  auto* runtime = dynamic_cast<ReportRuntime*>(report.Runtime());
+  if (!runtime) throw core::Error("the report runs on another engine");
+  return *runtime;
 }
 
 }  // namespace
 
 TqdrPreviewPages* PreparedPages(report::TqdrReport& report) {
-  ReportRuntime* r = RuntimeOf(report);
-  return r ? &r->Pages() : nullptr;
+  return &RuntimeOf(report).Pages();
 }
 
 TqdrEngine* ReportEngine(report::TqdrReport& report) {
-  ReportRuntime* r = RuntimeOf(report);
-  return r ? &r->Engine() : nullptr;
+  return &RuntimeOf(report).Engine();
 }
 
-void SetPreviewHooks(TqdrPreviewHooks hooks) {
-  Hooks() = std::move(hooks);
+std::unique_ptr<report::TqdrReportRuntime> NewReportRuntime(report::TqdrReport& report) {
+  return std::make_unique<ReportRuntime>(report);
+}
+
+report::TqdrServices ReportServices(std::shared_ptr<report::TqdrReportWindows> windows) {
+  report::TqdrServices services;
+  services.newRuntime = NewReportRuntime;
+  services.windows = std::move(windows);
+  services.defaultPaper = CurrentDefaultPaper;
+  return services;
 }
 
 }  // namespace engine
-
-namespace report {
-
-std::unique_ptr<TqdrReportRuntime> NewReportRuntime(TqdrReport& report) {
-  return std::make_unique<engine::ReportRuntime>(report);
-}
-
-}  // namespace report

@@ -1,13 +1,11 @@
 // The run-time parts a report owns: its prepared pages store and its band
-// engine (linked to each other), created on the report's first run. The
-// windows it opens come from engine/report_windows.h.
+// engine (linked to each other), created on the report's first run by the
+// report services a program installs (report/services.h).
 #pragma once
 
-#include <functional>
+#include <memory>
 
-namespace report {
-class TqdrReport;
-}
+#include "report/services.h"
 
 namespace engine {
 
@@ -18,13 +16,12 @@ class TqdrPreviewPages;
 TqdrPreviewPages* PreparedPages(report::TqdrReport& report);
 TqdrEngine* ReportEngine(report::TqdrReport& report);
 
-// Replaces how prepared pages are shown and the shown window closed (tests
-// that watch a program show its report); empty hooks restore the windows
-// linked into the program.
-struct TqdrPreviewHooks {
-  std::function<void(report::TqdrReport&, TqdrPreviewPages&)> show;
-  std::function<void(report::TqdrReport&)> close;
-};
-void SetPreviewHooks(TqdrPreviewHooks hooks);
+// A report's store and engine: what the report services' newRuntime makes.
+std::unique_ptr<report::TqdrReportRuntime> NewReportRuntime(report::TqdrReport& report);
+
+// The services of a program that runs reports: this engine for every report,
+// the current printer's default paper for new pages, and `windows` (null:
+// none, as in the programs without windows).
+report::TqdrServices ReportServices(std::shared_ptr<report::TqdrReportWindows> windows = nullptr);
 
 }  // namespace engine

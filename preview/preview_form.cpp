@@ -33,7 +33,6 @@
 #include "engine/export_filters.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
-#include "engine/report_windows.h"
 #include "engine/resource_text.h"
 #include "preview/preview.h"
 #include "preview/progress_window.h"
@@ -52,11 +51,6 @@ namespace {
 std::map<report::TqdrReport*, TqdrPreviewForm*>& Windows() {
   static std::map<report::TqdrReport*, TqdrPreviewForm*> windows;
   return windows;
-}
-
-std::function<void()>& Help() {
-  static std::function<void()> help;
-  return help;
 }
 
 // "页 %d / %d" with the page number and the page count.
@@ -833,9 +827,6 @@ void TqdrPreviewForm::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F11:
       ToggleFullScreen();
       return;
-    case Qt::Key_F1:
-      if (Help()) Help()();
-      return;
     default:
       break;
   }
@@ -880,10 +871,6 @@ void ShowPreviewWindow(report::TqdrReport& report, TqdrPreviewPages& pages) {
 
 void ClosePreviewWindow(report::TqdrReport& report) {
   if (TqdrPreviewForm* form = PreviewWindow(report)) form->CloseWindow();
-}
-
-void SetPreviewHelp(std::function<void()> help) {
-  Help() = std::move(help);
 }
 
 }  // namespace engine

@@ -112,7 +112,4 @@ void ClosePreviewWindow(report::TqdrReport& report);
 // The window open for `report`, or null.
 TqdrPreviewForm* PreviewWindow(report::TqdrReport& report);
 
-// F1 in the preview window; the default does nothing.
-void SetPreviewHelp(std::function<void()> help);
-
 }  // namespace engine

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "engine/report_windows.h"
 #include "report/resources.h"
 
 namespace engine {
@@ -105,10 +104,6 @@ void TqdrProgress::paintEvent(QPaintEvent*) {
   p.setPen(palette().dark().color());
   p.drawLine(width() - 1, 0, width() - 1, height() - 1);
   p.drawLine(0, height() - 1, width() - 1, height() - 1);
-}
-
-std::unique_ptr<report::TqdrProgressWindow> NewProgressWindow() {
-  return std::make_unique<TqdrProgress>();
 }
 
 }  // namespace engine

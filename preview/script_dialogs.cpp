@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "script/dialogs_module.h"
-#include "script/system_module.h"
 
 namespace engine {
 
@@ -23,6 +22,12 @@ QString Text(const std::string& text) {
 
 class WindowDialogHost : public sq::TsqDialogHost {
  public:
+  void ShowMessage(const std::string& text) override {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), Text(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+  }
+
   int MessageDlg(const std::string& msg, int dlgType, int buttons) override {
     static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                                    QMessageBox::Information,
@@ -71,14 +76,8 @@ class WindowDialogHost : public sq::TsqDialogHost {
 
 }  // namespace
 
-void InstallScriptDialogs() {
-  static WindowDialogHost host;
-  sq::SetDialogHost(&host);
-  sq::SetShowMessageHandler([](const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), Text(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
-  });
+std::shared_ptr<sq::TsqDialogHost> NewScriptDialogs() {
+  return std::make_shared<WindowDialogHost>();
 }
 
 }  // namespace engine

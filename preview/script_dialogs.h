@@ -2,10 +2,14 @@
 // programs with windows (batch programs keep them on the console).
 #pragma once
 
+#include <memory>
+
+#include "script/dialogs_module.h"
+
 namespace engine {
 
-// Scripts' ShowMessage, MessageDlg, InputBox and InputQuery show windows on
-// top of the active one from now on.
-void InstallScriptDialogs();
+// Scripts' ShowMessage, MessageDlg, InputBox and InputQuery as windows on
+// top of the active one (the window services' scriptDialogs).
+std::shared_ptr<sq::TsqDialogHost> NewScriptDialogs();
 
 }  // namespace engine

@@ -11,16 +11,12 @@
 #include "report/paper_sizes.h"
 #include "report/publish.h"
 #include "report/resources.h"
+#include "report/services.h"
 #include "report/view.h"
 
 namespace report {
 
 namespace {
-
-std::function<TqdrDefaultPaper()>& PaperProvider() {
-  static std::function<TqdrDefaultPaper()> provider;
-  return provider;
-}
 
 template <class T>
 core::TObject* Make(core::TObject* owner) {
@@ -40,10 +36,6 @@ void DialogEventSet(const core::PropInfo&, core::TObject* o, const core::Variant
 }
 
 }  // namespace
-
-void SetDefaultPaperProvider(std::function<TqdrDefaultPaper()> provider) {
-  PaperProvider() = std::move(provider);
-}
 
 const core::ClassInfo* TqdrPage::StaticClass() {
   static const core::ClassInfo* info = [] {
@@ -215,7 +207,7 @@ void TqdrReportPage::SetColumns(int n) {
 void TqdrReportPage::SetDefaults() {
   leftMargin_ = rightMargin_ = topMargin_ = bottomMargin_ = 10;
   TqdrDefaultPaper paper;
-  if (PaperProvider()) paper = PaperProvider()();
+  if (const auto& provider = Services().defaultPaper) paper = provider();
   orientation_ = paper.orientation;
   paperSize_ = paper.paperSize;
   paperWidth_ = paper.width;

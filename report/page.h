@@ -25,14 +25,13 @@ class TqdrPage : public TqdrComponent {
   TqdrPage* AsPage() const override { return const_cast<TqdrPage*>(this); }
 };
 
-// The paper the current printer offers by default (SetDefaults uses it).
+// The paper the current printer offers by default (SetDefaults uses it). The
+// program's services give it (report/services.h); without them, A4 portrait.
 struct TqdrDefaultPaper {
   int paperSize = 9;
   double width = 210, height = 297;
   TPrinterOrientation orientation = TPrinterOrientation::poPortrait;
 };
-// Installed by the printing layer; without one SetDefaults takes A4 portrait.
-void SetDefaultPaperProvider(std::function<TqdrDefaultPaper()> provider);
 
 class TqdrReportPage : public TqdrPage {
   CORE_DECLARE_CLASS()

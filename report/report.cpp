@@ -27,6 +27,7 @@
 #include "report/query.h"
 #include "report/resources.h"
 #include "report/serializer.h"
+#include "report/services.h"
 #include "report/settings_store.h"
 #include "report/view.h"
 #include "script/script.h"
@@ -204,7 +205,7 @@ TqdrReport::TqdrReport(TqdrComponent* owner)
 
 TqdrReport::~TqdrReport() {
   // The engine, its store and an open preview refer to the report: they go first.
-  if (runtime_) runtime_->ClosePreview();
+  if (runtime_) Windows()->ClosePreview(*this);
   runtime_.reset();
   // Children first, while the report's own parts still exist.
   TqdrComponent::Clear();
@@ -417,7 +418,7 @@ void TqdrReport::ProgressStart(int kind) {
   if (OnProgressStart) OnProgressStart(this, kind, 0);
   if ((oldStyleProgress_ || kind != pkPreparing) && showProgress_) {
     progressWindow_.reset();
-    progressWindow_ = Runtime()->NewProgressWindow();
+    progressWindow_ = Windows()->NewProgressWindow();
     if (progressWindow_) progressWindow_->Start(0, "", false, true);
   }
   if (kind == pkPreparing && previewLink_) previewLink_->PrepareStarted();

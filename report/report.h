@@ -82,23 +82,15 @@ class TqdrPreviewLink {
   virtual void PrepareEnded() = 0;
   virtual void SetStatusText(const std::string&) {}
 };
-// What a report runs on: its prepared pages store, band engine and the
-// windows it opens (preview, progress).
+// What a report runs on: its prepared pages store and band engine, made by
+// the program's services (report/services.h) on the report's first run.
 class TqdrReportRuntime {
  public:
   virtual ~TqdrReportRuntime() = default;
   virtual void ClearPages() = 0;
   // The band engine's preparation; false for initialisation errors or a cancelled dialog.
   virtual bool BuildPages() = 0;
-  virtual void ShowPrepared() = 0;
-  // Closes the preview window the report opened, if any.
-  virtual void ClosePreview() = 0;
-  // A progress window, or null where the program shows none.
-  virtual std::unique_ptr<TqdrProgressWindow> NewProgressWindow() = 0;
 };
-// Defined by the engine library, which every program that runs reports links
-// (report/ has no engine and no widgets, so the dependency is resolved at link time).
-std::unique_ptr<TqdrReportRuntime> NewReportRuntime(TqdrReport& report);
 
 enum TqdrProgressKind { pkPreparing = 0, pkExporting = 1, pkPrinting = 2 };
 

@@ -1,6 +1,6 @@
 // Running a report: preparation with the template restored afterwards,
-// showing it in the preview, and the runtime (store, engine, windows) that
-// the engine library supplies.
+// showing it in the preview, and the runtime (store, engine) that the
+// program's services make.
 #include <QTimer>
 #include <sstream>
 
@@ -10,6 +10,7 @@
 #include "report/query.h"
 #include "report/report.h"
 #include "report/resources.h"
+#include "report/services.h"
 #include "script/messages.h"
 #include "script/script.h"
 #include "script/statement.h"
@@ -17,7 +18,10 @@
 namespace report {
 
 TqdrReportRuntime* TqdrReport::Runtime() {
-  if (!runtime_) runtime_ = NewReportRuntime(*this);
+  if (!runtime_) {
+    if (!Services().newRuntime) throw core::Error(Resources().Lookup("clNoEngine"));
+    runtime_ = Services().newRuntime(*this);
+  }
   return runtime_.get();
 }
 
@@ -56,7 +60,7 @@ bool TqdrReport::Prepare(bool clearPrevious) {
           if (OnEndDoc) OnEndDoc(this);
           result = true;
         } else {
-          runtime->ClosePreview();
+          Windows()->ClosePreview(*this);
         }
       }
     } catch (const std::exception& e) {
@@ -97,7 +101,9 @@ void TqdrReport::ShowReport(bool clearPrevious) {
 }
 
 void TqdrReport::ShowPrepared() {
-  Runtime()->ShowPrepared();
+  Runtime();
+  if (OnPreview) OnPreview(this);
+  Windows()->ShowPreview(*this);
 }
 
 }  // namespace report

@@ -13,6 +13,7 @@ namespace {
 // The library's texts, as its modules add them at start-up.
 const char* const kBuiltInTexts = R"(clErrors=发生下列的错误:
 clDSNotExist=数据库 "%s" 不存在
+clNoEngine=这个程序没有报表引擎，不能生成报表
 clDSNotIncl=(数据库未加入至 Report.DataSets)
 clUnknownVar=未知的变量或数据库字段:
 clScrError=Script 错误在 %s: %s

@@ -23,6 +23,10 @@ void SetDialogHost(TsqDialogHost* host) {
   Host() = host;
 }
 
+TsqDialogHost* DialogHost() {
+  return Host();
+}
+
 TsqDialogsModule::TsqDialogsModule(TsqScript& s) : TsqRTTIModule(s) {
   s.AddEnum("TMsgDlgType", "mtWarning, mtError, mtInformation, mtConfirmation, mtCustom");
   s.AddEnumSet("TMsgDlgButtons",

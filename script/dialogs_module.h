@@ -1,6 +1,7 @@
-// TsqDialogsModule: message and input dialogs for scripts. The dialogs go
-// through a host so that the report library can show them with its widgets;
-// without a host, messages go to standard output and inputs keep defaults.
+// TsqDialogsModule: message and input dialogs for scripts. The dialogs (and
+// the system module's ShowMessage) go through a host so that a program with
+// windows shows them as windows; without a host, messages go to standard
+// output and inputs keep defaults.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@ namespace sq {
 class TsqDialogHost {
  public:
   virtual ~TsqDialogHost() = default;
+  virtual void ShowMessage(const std::string& text) = 0;
   // Returns the modal result of the pressed button (mrOk, mrYes, ...).
   virtual int MessageDlg(const std::string& msg, int dlgType, int buttons) = 0;
   // False when the user cancelled; `value` holds the default on entry.
@@ -21,7 +23,10 @@ class TsqDialogHost {
 };
 
 // The host stays owned by the caller; null restores the console behaviour.
+// Programs install it with their report services (report/services.h).
 void SetDialogHost(TsqDialogHost* host);
+// The installed host, or null.
+TsqDialogHost* DialogHost();
 
 class TsqDialogsModule : public TsqRTTIModule {
  public:

@@ -26,11 +26,6 @@ namespace {
 
 const char kRuntimeLibraryOwner = 0;
 
-std::unique_ptr<TsqScriptCompiler>& CompilerSlot() {
-  static std::unique_ptr<TsqScriptCompiler> compiler;
-  return compiler;
-}
-
 std::vector<std::string> SplitCommaList(std::string_view names) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -50,14 +45,6 @@ std::vector<std::string> SplitCommaList(std::string_view names) {
 
 const void* RuntimeLibraryOwner() {
   return &kRuntimeLibraryOwner;
-}
-
-void SetScriptCompiler(std::unique_ptr<TsqScriptCompiler> compiler) {
-  CompilerSlot() = std::move(compiler);
-}
-
-TsqScriptCompiler* ScriptCompiler() {
-  return CompilerSlot().get();
 }
 
 TsqScript::TsqScript(TsqScript* parent)
@@ -342,10 +329,8 @@ bool TsqScript::Compile() {
   DropCode();
   errorMsg_.clear();
   errorUnit_.clear();
-  TsqScriptCompiler* compiler = ScriptCompiler();
-  if (!compiler) compiler = &ILScriptCompiler();
   try {
-    compiler->CompileScript(*this, syntaxType_);
+    ILScriptCompiler().CompileScript(*this, syntaxType_);
   } catch (const TsqCompileError& e) {
     SetError(e.what(), e.Position());
   }

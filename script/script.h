@@ -79,8 +79,8 @@ class TsqRunLineHook {
 // Owner stamp of the items the runtime library modules add.
 const void* RuntimeLibraryOwner();
 
-// Turns a script's Lines into items and statements. The grammar-driven
-// compiler registers itself with SetScriptCompiler; TsqScript::Compile calls it.
+// Turns a script's Lines into items and statements. TsqScript::Compile calls
+// the grammar-driven one (ILScriptCompiler, script/il_parser.h).
 class TsqScriptCompiler {
  public:
   virtual ~TsqScriptCompiler() = default;
@@ -89,8 +89,6 @@ class TsqScriptCompiler {
   // unknown language or a broken grammar raise core::Error.
   virtual void CompileScript(TsqScript& script, const std::string& syntaxType) = 0;
 };
-void SetScriptCompiler(std::unique_ptr<TsqScriptCompiler> compiler);
-TsqScriptCompiler* ScriptCompiler();
 
 class TsqScript : public core::TObject {
  public:

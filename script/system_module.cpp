@@ -12,6 +12,7 @@
 #include "core/text_util.h"
 #include "core/utf8_text.h"
 #include "core/variant_ops.h"
+#include "script/dialogs_module.h"
 #include "script/format_text.h"
 #include "script/helpers.h"
 #include "script/parser.h"
@@ -24,11 +25,6 @@ namespace {
 uint32_t& Seed() {
   static uint32_t seed = 0;
   return seed;
-}
-
-TsqShowMessageHandler& ShowHandler() {
-  static TsqShowMessageHandler handler;
-  return handler;
 }
 
 using Fn = core::Variant (*)(TsqMethodHelper& h);
@@ -388,8 +384,8 @@ const Entry kFunctions[] = {
     {"procedure ShowMessage(Msg: Variant)", "ctOther",
      [](TsqMethodHelper& h) {
        const std::string text = S(h, 0);
-       if (ShowHandler())
-         ShowHandler()(text);
+       if (TsqDialogHost* host = DialogHost())
+         host->ShowMessage(text);
        else
          std::cout << text << '\n' << std::flush;
        return core::Variant();
@@ -447,10 +443,6 @@ const Entry kFunctions[] = {
 };
 
 }  // namespace
-
-void SetShowMessageHandler(TsqShowMessageHandler handler) {
-  ShowHandler() = std::move(handler);
-}
 
 void SetRandomSeed(uint32_t seed) {
   Seed() = seed;

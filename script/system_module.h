@@ -18,10 +18,8 @@ class TsqSystemModule : public TsqRTTIModule {
 // registering other modules so that it comes first).
 void RegisterSystemModule();
 
-// Where ShowMessage sends its text. Without a handler the text and a line
-// break go to standard output.
-using TsqShowMessageHandler = std::function<void(const std::string& text)>;
-void SetShowMessageHandler(TsqShowMessageHandler handler);
+// ShowMessage goes to the dialog host (script/dialogs_module.h); without one
+// the text and a line break go to standard output.
 
 // The generator behind Random: seed := seed * 134775813 + 1 (mod 2^32).
 void SetRandomSeed(uint32_t seed);

@@ -42,6 +42,7 @@
 #include "platform/db/stored_call.h"
 #include "preview/preview_form.h"
 #include "recording_ui.h"
+#include "tests/preview_watch.h"
 #include "report/font.h"
 #include "report/options.h"
 #include "report/page.h"
@@ -413,7 +414,7 @@ TEST_F(MainWindowTest, EnterAndF5RunTheStatistics) {
 // the clerk is asked first, told how many forms; No prints nothing.
 TEST_F(MainWindowTest, PrintAllBeforeAnyRunAsksFirst) {
   int shown = 0;
-  engine::SetPreviewHooks({[&](report::TqdrReport&, engine::TqdrPreviewPages&) { ++shown; }, {}});
+  testutil::WatchPreview({[&](report::TqdrReport&, engine::TqdrPreviewPages&) { ++shown; }, {}});
   const QString saved = QDir::currentPath();
   QDir::setCurrent(dir_.path());
   QFile::copy(QString::fromUtf8(SURVEY_SOURCE_DIR "/data/医院出院病人调查表(病案).qr3"),
@@ -441,7 +442,7 @@ TEST_F(MainWindowTest, PrintAllBeforeAnyRunAsksFirst) {
   QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);
   EXPECT_EQ(shown, 2);
   EXPECT_TRUE(ui_.boxes.empty());
-  engine::SetPreviewHooks({});
+  testutil::WatchPreview({});
   QDir::setCurrent(saved);
 }
 
@@ -608,7 +609,7 @@ class PrintButtonsTest : public MainWindowTest {
     MainWindowTest::SetUp();
     savedDir_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());
-    engine::SetPreviewHooks(
+    testutil::WatchPreview(
         {[this](report::TqdrReport&, engine::TqdrPreviewPages&) { ++shown_; }, {}});
     app::Globals().HospitalName = "测试医院";
     app::Globals().OperatorName = "张三";
@@ -616,7 +617,7 @@ class PrintButtonsTest : public MainWindowTest {
     Query();
   }
   void TearDown() override {
-    engine::SetPreviewHooks({});
+    testutil::WatchPreview({});
     QDir::setCurrent(savedDir_);
     MainWindowTest::TearDown();
   }
@@ -724,7 +725,7 @@ TEST_F(PrintButtonsTest, DesignedFormPrintsOnceTheClerkReplacesThePrintTemplate)
       ASSERT_NE(form, nullptr);
       {
         form->ShowError = [&errors](const std::string& e) { errors.push_back(e); };
-        engine::SetPreviewHooks({[&](report::TqdrReport&, engine::TqdrPreviewPages& pages) {
+        testutil::WatchPreview({[&](report::TqdrReport&, engine::TqdrPreviewPages& pages) {
                                    previewPages = pages.PageCount();
                                  },
                                  {}});
@@ -750,7 +751,7 @@ TEST_F(PrintButtonsTest, DesignedFormPrintsOnceTheClerkReplacesThePrintTemplate)
       }
     });
     QTest::keyClick(window_->dtBeginDate(), Qt::Key_F12, Qt::ControlModifier);
-    engine::SetPreviewHooks(
+    testutil::WatchPreview(
         {[this](report::TqdrReport&, engine::TqdrPreviewPages&) { ++shown_; }, {}});
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(previewPages, 3) << "the designer's preview shows the rows of the view";
@@ -789,7 +790,7 @@ TEST_F(PrintButtonsTest, DesignedFormPrintsOnceTheClerkReplacesThePrintTemplate)
 // by page while it is shown, and closes when the clerk closes it.
 TEST_F(PrintButtonsTest, PrintAllOpensThePreviewWindowWithTheForms) {
   CopyTemplate();
-  engine::SetPreviewHooks({});  // the real window instead of the fixture's counter
+  testutil::WatchPreview({});  // the real window instead of the fixture's counter
   int pagesShown = -1;
   QTimer poll;
   poll.setInterval(50);
@@ -817,7 +818,7 @@ TEST_F(PrintButtonsTest, PrintAllOpensThePreviewWindowWithTheForms) {
 // Rows that would print nothing, and printing before any statistics run: a
 // Chinese message, no preview.
 TEST_F(MainWindowTest, NothingToPrintIsSaidInChinese) {
-  engine::SetPreviewHooks(
+  testutil::WatchPreview(
       {[](report::TqdrReport&, engine::TqdrPreviewPages&) { ADD_FAILURE() << "no preview"; }, {}});
   QTest::mouseClick(window_->BtnPrint(), Qt::LeftButton);  // before any statistics run
   Select(0, "", {2000, 1, 1}, {2000, 1, 31});
@@ -826,7 +827,7 @@ TEST_F(MainWindowTest, NothingToPrintIsSaidInChinese) {
   Exec("DELETE FROM BA_CYBRDC");
   window_->BtallPrint()->setEnabled(true);  // the view emptied behind the clerk's back
   QTest::mouseClick(window_->BtallPrint(), Qt::LeftButton);
-  engine::SetPreviewHooks({});
+  testutil::WatchPreview({});
   ASSERT_EQ(ui_.boxes.size(), 2u);
   for (const app::MessageRequest& box : ui_.boxes) {
     EXPECT_EQ(box.text, app::kNothingToPrintMessage);

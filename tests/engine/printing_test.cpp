@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "engine/print_pages.h"
 #include "engine/printers.h"
+#include "engine/report_runtime.h"
 #include "print_test_util.h"
 #include "report/options.h"
 #include "report/page.h"
@@ -444,9 +445,9 @@ TEST(PrinterListTest, LookupAndSelection) {
   EXPECT_EQ(list.PrinterIndex(), before) << "an index out of range changes nothing";
 }
 
-// New pages take the current printer's paper once the printing layer is
-// installed (every program does it at start), whatever the queue's driver
-// says its default is; without the layer they are A4.
+// New pages take the current printer's paper under the report services every
+// program installs where it starts, whatever the queue's driver says its
+// default is; without them they are A4.
 TEST(DefaultPaperTest, NewPagesTakeTheCurrentPrintersPaper) {
   const char* queue = std::getenv("SURVEY_TEST_CUPS_QUEUE");
   if (!queue || !*queue) GTEST_SKIP() << "no CUPS: SURVEY_TEST_CUPS_QUEUE is unset";
@@ -461,8 +462,9 @@ TEST(DefaultPaperTest, NewPagesTakeTheCurrentPrintersPaper) {
                        "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"}));
   list.Refresh();
   const int before = list.PrinterIndex();
+  const report::TqdrServices saved = report::Services();
   struct Case {
-    const char* queueDefault;  // empty: no printing layer installed
+    const char* queueDefault;  // empty: no services installed
     int paperSize;
     double width, height;
   } cases[] = {{"", 9, 210, 297},
@@ -478,9 +480,9 @@ TEST(DefaultPaperTest, NewPagesTakeTheCurrentPrintersPaper) {
       ASSERT_GE(index, 0);
       list.PrinterAt(index)->Initialize();  // the queue's default is read when it is set up
       list.SelectPrinter(index);
-      engine::InstallDefaultPaperProvider();
+      report::InstallServices(engine::ReportServices());
     } else {
-      report::SetDefaultPaperProvider({});
+      report::InstallServices({});
     }
     report::TqdrReportPage page;
     page.SetDefaults();
@@ -492,7 +494,7 @@ TEST(DefaultPaperTest, NewPagesTakeTheCurrentPrintersPaper) {
     EXPECT_EQ(page.BottomMargin(), 10);
     EXPECT_NEAR(page.Width(), std::round(c.width * report::qr01cm), 1) << "dimensions follow";
   }
-  report::SetDefaultPaperProvider({});
+  report::InstallServices(saved);
   list.SelectPrinter(before);
   EXPECT_TRUE(lpadmin({"-x", name}));
   list.Refresh();

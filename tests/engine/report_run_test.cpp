@@ -18,6 +18,7 @@
 #include "report/report.h"
 #include "report/view.h"
 #include "template_builder.h"
+#include "tests/preview_watch.h"
 
 namespace engine {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(ReportRunTest, ErrorsDuringTheRunAreListedAndThePagesSoFarKept) {
 TEST_F(ReportRunTest, ShowReportPreparesIntoTheShownWindow) {
   int shownWithPages = -1;
   bool closed = false;
-  SetPreviewHooks(
+  testutil::WatchPreview(
       {[&](report::TqdrReport&, TqdrPreviewPages& pages) { shownWithPages = pages.PageCount(); },
        [&](report::TqdrReport&) { closed = true; }});
   report_.ShowReport();
@@ -108,7 +109,7 @@ TEST_F(ReportRunTest, ShowReportPreparesIntoTheShownWindow) {
   report_.ShowReport();
   EXPECT_EQ(2, shownWithPages) << "old-style progress prepares first";
   EXPECT_FALSE(closed);
-  SetPreviewHooks({});
+  testutil::WatchPreview({});
 }
 
 TEST(ReportLoad, MissingFileAndTheOptionsATemplateMayChange) {

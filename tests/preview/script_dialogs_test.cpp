@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "report/services.h"
 #include "script/dialogs_module.h"
 #include "script/script.h"
 #include "script/system_module.h"
@@ -37,12 +38,10 @@ class ScriptDialogsTest : public ::testing::Test {
     sq::RegisterFormsModule();
     sq::RegisterDialogsModule();
     script_.AddRTTI();
-    engine::InstallScriptDialogs();
+    sq::SetDialogHost(dialogs_.get());
   }
-  void TearDown() override {
-    sq::SetDialogHost(nullptr);
-    sq::SetShowMessageHandler(nullptr);
-  }
+  // Back to the dialogs the program's services installed.
+  void TearDown() override { sq::SetDialogHost(report::Services().scriptDialogs.get()); }
   std::string Run(const std::string& program) {
     script_.Clear();
     script_.SetText(program);
@@ -50,6 +49,7 @@ class ScriptDialogsTest : public ::testing::Test {
     script_.Execute();
     return script_.Find("R")->Value().ToString();
   }
+  std::shared_ptr<sq::TsqDialogHost> dialogs_ = engine::NewScriptDialogs();
   sq::TsqScript script_;
 };
 

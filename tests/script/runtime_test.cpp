@@ -214,14 +214,6 @@ TEST_F(Runtime, RandomFollowsTheLinearCongruentialGenerator) {
   EXPECT_EQ(Value("Random"), first);
 }
 
-TEST_F(Runtime, ShowMessageGoesToTheHost) {
-  std::vector<std::string> shown;
-  sq::SetShowMessageHandler([&](const std::string& t) { shown.push_back(t); });
-  Run("var R: Variant; begin ShowMessage('hi'); ShowMessage(12) end.");
-  sq::SetShowMessageHandler(nullptr);
-  EXPECT_EQ(shown, (std::vector<std::string>{"hi", "12"}));
-}
-
 TEST_F(Runtime, EvaluateCompilesAnExpressionAgainstTheScript) {
   script_.AddVariable("Base", "Integer", core::Variant(int32_t{40}));
   EXPECT_EQ(script_.Evaluate("Base + 2").ToString(), "42");
@@ -232,6 +224,7 @@ TEST_F(Runtime, EvaluateCompilesAnExpressionAgainstTheScript) {
 
 class ScriptedHost : public sq::TsqDialogHost {
  public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
   int MessageDlg(const std::string& msg, int, int buttons) override {
     shown = msg;
     return buttons & 1 ? 6 : 1;  // mbYes in the set: answer mrYes
@@ -242,7 +235,16 @@ class ScriptedHost : public sq::TsqDialogHost {
     return true;
   }
   std::string shown;
+  std::vector<std::string> messages;
 };
+
+TEST_F(Runtime, ShowMessageGoesToTheHost) {
+  ScriptedHost host;
+  sq::SetDialogHost(&host);
+  Run("var R: Variant; begin ShowMessage('hi'); ShowMessage(12) end.");
+  sq::SetDialogHost(nullptr);
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"hi", "12"}));
+}
 
 TEST_F(Runtime, DialogsGoThroughTheHost) {
   ScriptedHost host;

@@ -247,30 +247,11 @@ TEST(ScriptClearing, RuntimeLibraryItemsSurviveClear) {
   EXPECT_TRUE(sq::RTTIModules().empty());
 }
 
-// A compiler double: reports "';' expected" at the first "bad" of the text
-// and "Language '%s' not found" for any language but VuredeVizivo.
-class FakeCompiler : public sq::TsqScriptCompiler {
- public:
-  void CompileScript(sq::TsqScript& script, const std::string& syntaxType) override {
-    if (syntaxType != "VuredeVizivo")
-      throw core::Error(sq::FormatMessage(sq::Messages().SLangNotFound, syntaxType));
-    sq::TsqParser p;
-    p.SetText(script.Text());
-    for (std::string w = p.GetIdent(); !w.empty(); w = p.GetIdent()) {
-      if (w == "bad") {
-        p.SetPosition(p.TokenStart());
-        throw sq::TsqCompileError("';' expected", p.GetXYPosition());
-      }
-    }
-  }
-};
-
 TEST(ScriptCompile, ReturnsFalseWithMessageAndPosition) {
   sq::TsqScript script;
   script.SetSyntaxType("Klingon");
   EXPECT_THROW(script.Compile(), core::Error) << "the built-in compiler knows no Klingon";
   script.SetSyntaxType("VuredeVizivo");
-  sq::SetScriptCompiler(std::make_unique<FakeCompiler>());
   script.SetLines({"begin", "  a bad", "end."});
   EXPECT_FALSE(script.Compile());
   EXPECT_EQ("';' expected", script.ErrorMsg());
@@ -286,7 +267,6 @@ TEST(ScriptCompile, ReturnsFalseWithMessageAndPosition) {
   } catch (const core::Error& e) {
     EXPECT_STREQ("Language 'Klingon' not found", e.what());
   }
-  sq::SetScriptCompiler(nullptr);
 }
 
 TEST(ScriptText, LinesJoinWithCrLf) {

@@ -59,7 +59,7 @@ std::unique_ptr<QGuiApplication> MakeApplication() {
   static char* argv[] = {name, nullptr};
   auto app = std::make_unique<QGuiApplication>(argc, argv);
   report::InstallFontSubstitutions();
-  engine::InstallDefaultPaperProvider();
+  report::InstallServices(engine::ReportServices());
   return app;
 }
 

@@ -1,0 +1,31 @@
+// The services a program installed for the report library.
+#include "report/services.h"
+
+#include "script/dialogs_module.h"
+
+namespace report {
+namespace {
+
+// Never freed: reports destroyed at exit still close their windows.
+TqdrServices& Installed() {
+  static auto* services = new TqdrServices;
+  return *services;
+}
+
+}  // namespace
+
+void InstallServices(TqdrServices services) {
+  sq::SetDialogHost(services.scriptDialogs.get());
+  Installed() = std::move(services);
+}
+
+const TqdrServices& Services() {
+  return Installed();
+}
+
+std::shared_ptr<TqdrReportWindows> Windows() {
+  static auto* none = new std::shared_ptr<TqdrReportWindows>(std::make_shared<TqdrReportWindows>());
+  return Installed().windows ? Installed().windows : *none;
+}
+
+}  // namespace report
