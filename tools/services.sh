@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts and stops the throw-away services the tests use: a PostgreSQL server
-# on a free loopback port (reached through ODBC) and CUPS with a cups-pdf queue.
+# on a free loopback port (reached through ODBC), CUPS with a cups-pdf queue, and a
+# runtime folder when the caller has none.
 # Usage: source tools/services.sh; services_start DIR; ...; services_stop
 set -u
 
@@ -73,6 +74,13 @@ INI
     out=$(sed -n 's/^Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf 2>/dev/null | tail -n1)
     out=${out//\${HOME\}/$HOME}
     export SURVEY_TEST_CUPS_OUT=${out:-/var/spool/cups-pdf}
+  fi
+
+  # A runtime folder as a desktop session has: Qt warns on stderr without one,
+  # and tests that expect a program's stderr to be empty then fail.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$dir/run"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   fi
 }
 

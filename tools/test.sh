@@ -9,9 +9,4 @@ tmp=$(mktemp -d /tmp/survey-test.XXXXXX)
 trap 'services_stop' EXIT
 services_start "$tmp"
 export QT_QPA_PLATFORM=offscreen
-# A runtime folder as a desktop session has (Qt warns on stderr without one).
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  export XDG_RUNTIME_DIR="$tmp/run"
-  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-fi
 ctest --test-dir "$root/build" --output-on-failure -j2 --timeout 300 "$@"
