@@ -2,12 +2,12 @@
 // a register bytecode. Every operand is a frame slot: parameters or the main
 // program's variables, locals, Result, then the code's constants (copied in
 // when the frame starts), then temporaries. Variables outside the frame are
-// read and written through their fixed address (Load, Save). Statement
+// read and written through their storage reference (Load, Save), which
+// follows the value when a main frame takes it in or gives it back. Statement
 // starts are kept in a line table beside the instructions; a hook is called
-// from it only while one is set.
+// from it only while one reaches the script.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -82,8 +82,8 @@ enum class TsqOp : uint8_t {
   SubTo,
   MulTo,
   DivTo,
-  Load,       // a := *ref
-  Save,       // *ref := b
+  Load,       // a := **ref
+  Save,       // **ref := b
   Eval,       // a := item->Value()
   Store,      // item->SetValue(b)
   Exec,       // a statement the bytecode does not express; b, c: break and continue targets
@@ -107,7 +107,7 @@ struct TsqInstr {
     TsqCustomVariable* item;
     TsqStatement* stmt;
     TsqProcVariable* proc;
-    core::Variant* ref;
+    core::Variant* const* ref;  // a variable's storage reference (Load, Save)
   };
   TsqInstr() : item(nullptr) {}
 };
@@ -124,20 +124,9 @@ class TsqCode {
   uint32_t constBase = 0;
   TsqScript* script = nullptr;  // whose run flags the code obeys
   uint32_t frameSize = 0;       // slots: parameters, locals, constants and temporaries
-  uint32_t epoch = 0;           // CodeEpoch() when compiled
+  // script->ItemsStamp() when compiled: the code holds while it is the same.
+  uint64_t stamp = 0;
 };
-
-// Changes whenever a main frame moves variables in or out: code compiled
-// before may point at where a value used to be, and is compiled again.
-namespace detail {
-extern std::atomic<uint32_t> codeEpoch;
-}
-inline uint32_t CodeEpoch() {
-  return detail::codeEpoch.load(std::memory_order_relaxed);
-}
-inline void NewCodeEpoch() {
-  detail::codeEpoch.fetch_add(1, std::memory_order_relaxed);
-}
 
 // True when the environment variable SQ_TREE_ONLY is set (and not "0"):
 // every routine and main program then runs on its statement tree, so that

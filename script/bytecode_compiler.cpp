@@ -18,10 +18,6 @@
 
 namespace sq {
 
-namespace detail {
-std::atomic<uint32_t> codeEpoch{0};
-}
-
 namespace {
 
 // The routine is left to the tree when it outgrows the 16-bit operands.
@@ -62,7 +58,7 @@ class TsqCodeCompiler {
     SlotsToOffsets();
     code_->constBase = slots_;
     code_->frameSize = maxTop_ + consts;
-    code_->epoch = CodeEpoch();
+    code_->stamp = code_->script->ItemsStamp();
     return std::move(code_);
   }
 
@@ -216,11 +212,12 @@ class TsqCodeCompiler {
 
   // --- variables ----------------------------------------------------------
 
-  // Where the variable's value is: a slot of this frame, or an address that
-  // holds until the next code epoch (variables outside any frame and those
-  // of a main frame). False: only the item itself knows (a local of an
-  // enclosing routine, a property).
-  bool Locate(TsqCustomVariable* v, uint16_t& slot, core::Variant*& addr) {
+  // Where the variable's value is: a slot of this frame, or the variable's
+  // storage reference (variables outside any frame and those of a main
+  // frame: it follows the value when a frame takes it in or gives it back).
+  // False: only the item itself knows (a local of an enclosing routine, a
+  // property).
+  bool Locate(TsqCustomVariable* v, uint16_t& slot, core::Variant* const*& addr) {
     addr = nullptr;
     const std::type_info& t = typeid(*v);
     if (t == typeid(TsqVariable) || t == typeid(TsqStringVariable)) {
@@ -231,7 +228,7 @@ class TsqCodeCompiler {
         return true;
       }
       if (!frame.base || frame.global) {
-        addr = &var->MutableStored();
+        addr = var->Storage();
         return true;
       }
       return false;
@@ -248,7 +245,7 @@ class TsqCodeCompiler {
   // The operand holding the variable's value: its slot, or a temporary it
   // is loaded into.
   bool ReadOperand(TsqCustomVariable* v, uint16_t& op) {
-    core::Variant* addr;
+    core::Variant* const* addr;
     if (!Locate(v, op, addr)) return false;
     if (addr) {
       op = Temp();
@@ -258,13 +255,13 @@ class TsqCodeCompiler {
   }
   // Where a plain store to the variable goes (String variables convert, so
   // they keep their own SetValue).
-  bool WriteTarget(TsqCustomVariable* v, uint16_t& slot, core::Variant*& addr) {
+  bool WriteTarget(TsqCustomVariable* v, uint16_t& slot, core::Variant* const*& addr) {
     if (!v || v->IsReadOnly()) return false;
     const std::type_info& t = typeid(*v);
     if (t != typeid(TsqVariable) && t != typeid(TsqParamItem)) return false;
     return Locate(v, slot, addr);
   }
-  void SaveTo(uint16_t slot, core::Variant* addr, uint16_t from) {
+  void SaveTo(uint16_t slot, core::Variant* const* addr, uint16_t from) {
     if (addr)
       code_->code[Emit(TsqOp::Save, 0, from)].ref = addr;
     else if (slot != from)
@@ -274,7 +271,7 @@ class TsqCodeCompiler {
   // place.
   void StoreVariable(TsqCustomVariable* v, uint16_t from) {
     uint16_t slot = 0;
-    core::Variant* addr = nullptr;
+    core::Variant* const* addr = nullptr;
     if (WriteTarget(v, slot, addr))
       SaveTo(slot, addr, from);
     else
@@ -409,7 +406,7 @@ class TsqCodeCompiler {
       if (auto* d = dynamic_cast<TsqDesignatorNode*>(n))
         if (auto* vd = dynamic_cast<TsqVariableDesignator*>(d->Designator())) {
           uint16_t slot = 0;
-          core::Variant* addr = nullptr;
+          core::Variant* const* addr = nullptr;
           if (Locate(vd->Variable(), slot, addr) && addr) {
             code_->code[Emit(TsqOp::Load, dst)].ref = addr;
             return;
@@ -597,7 +594,7 @@ class TsqCodeCompiler {
         if (!proc->Params(static_cast<int>(k))->IsVarParam() || !arg->IsAssignable()) continue;
         const uint16_t from = static_cast<uint16_t>(base + k);
         uint16_t slot = 0;
-        core::Variant* addr = nullptr;
+        core::Variant* const* addr = nullptr;
         if (WriteTarget(LoneVariable(arg), slot, addr))
           SaveTo(slot, addr, from);
         else
@@ -650,7 +647,7 @@ class TsqCodeCompiler {
   void Assignment(TsqAssignmentStmt& s) {
     Mark(&s);
     uint16_t slot = 0;
-    core::Variant* addr = nullptr;
+    core::Variant* const* addr = nullptr;
     const bool fixed = WriteTarget(s.targetVar_, slot, addr);
     if (fixed && !addr) return Into(s.expr_.get(), slot);
     const uint32_t saved = top_;
@@ -665,7 +662,7 @@ class TsqCodeCompiler {
   // The right side first, then the target is read, changed and written.
   void Compound(TsqCompoundAssignStmt& s) {
     uint16_t to = 0;
-    core::Variant* addr = nullptr;
+    core::Variant* const* addr = nullptr;
     if (!WriteTarget(s.targetVar_, to, addr)) return Exec(s);
     Mark(&s);
     const uint32_t saved = top_;
@@ -697,7 +694,7 @@ class TsqCodeCompiler {
   void CallStatement(TsqCallStmt& s) {
     if (s.counter_) {
       uint16_t to = 0;
-      core::Variant* addr = nullptr;
+      core::Variant* const* addr = nullptr;
       if (!WriteTarget(s.counter_, to, addr)) return Exec(s);
       Mark(&s);
       const uint32_t saved = top_;
@@ -793,7 +790,7 @@ class TsqCodeCompiler {
     Mark(&s);
     // A variable of the frame is set by the loop instructions themselves.
     uint16_t slot = kNoSlot;
-    core::Variant* addr = nullptr;
+    core::Variant* const* addr = nullptr;
     if (!WriteTarget(variable, slot, addr) || addr) slot = kNoSlot;
     const size_t prep = Emit(TsqOp::ForPrep, current, slot);
     code_->code[prep].k = down ? 1 : 0;
@@ -881,6 +878,7 @@ bool TreeOnly() {
 std::unique_ptr<TsqCode> CompileCode(TsqStatementList& body, TsqScript& script,
                                      TsqProcVariable* proc) {
   if (TreeOnly()) return nullptr;
+  ++script.codeBuilds_;
   return TsqCodeCompiler(script, proc).Build(body);
 }
 

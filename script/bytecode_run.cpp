@@ -123,6 +123,7 @@ struct RunState {
   Variant* base;
   uint32_t pc;
   uint32_t floor;
+  uint64_t hooks;  // TsqRunLineHook::Generation() when the loop was chosen
 };
 
 template <bool kHooked>
@@ -158,22 +159,20 @@ Leave Exec(RunState& st, TsqFrameStack& stack) {
     st.pc = static_cast<uint32_t>((at) - start);    \
     return Leave::Switch;                           \
   } while (0)
-// A backward jump checks the run flags and whether a hook came or went.
-#define SQ_JUMP(target)                                                                 \
-  do {                                                                                  \
-    const TsqInstr* to_ = start + (target);                                             \
-    if (to_ < ip && (script->Interrupted() || TsqRunLineHook::AnyInUse() != kHooked)) { \
-      if (script->Interrupted()) goto leave;                                            \
-      SQ_SWITCH(to_);                                                                   \
-    }                                                                                   \
-    ip = to_;                                                                           \
+// A backward jump checks the run flags. Hooks come and go only through host
+// or tree code run on this thread, which SQ_CHECK_FLAGS follows.
+#define SQ_JUMP(target)                                \
+  do {                                                 \
+    const TsqInstr* to_ = start + (target);            \
+    if (to_ < ip && script->Interrupted()) goto leave; \
+    ip = to_;                                          \
   } while (0)
-// After host or tree code: stop when the run was ended meanwhile, switch
-// loops when a hook came or went.
-#define SQ_CHECK_FLAGS()                                  \
-  do {                                                    \
-    if (script->Interrupted()) goto leave;                \
-    if (TsqRunLineHook::AnyInUse() != kHooked) SQ_SWITCH(ip); \
+// After host or tree code: stop when the run was ended meanwhile, choose the
+// loop again when a hook came or went anywhere in the process.
+#define SQ_CHECK_FLAGS()                                            \
+  do {                                                              \
+    if (script->Interrupted()) goto leave;                          \
+    if (TsqRunLineHook::Generation() != st.hooks) SQ_SWITCH(ip);    \
   } while (0)
 #define SQ_CMP_JUMP(OP)                              \
   if (Compare(R(in->b), R(in->c)) OP 0) SQ_JUMP(in->a); \
@@ -321,6 +320,8 @@ next:
     if (TsqStatement* s = code->lines[static_cast<size_t>(ip - start)]) {
       s->Script()->RunLine(s->SourceUnit(), s->SourcePos());
       if (s->Script()->Terminated()) goto leave;
+      // The hook removed itself: the rest runs in the plain loop.
+      if (TsqRunLineHook::Generation() != st.hooks && !script->LineHooked()) SQ_SWITCH(ip);
     }
   }
   SQ_DISPATCH();
@@ -497,10 +498,10 @@ next:
         SQ_NEXT();
       }
       L_Load:
-        R(in->a) = *in->ref;
+        R(in->a) = **in->ref;
         SQ_NEXT();
       L_Save:
-        *in->ref = R(in->b);
+        **in->ref = R(in->b);
         SQ_NEXT();
       L_Eval:
         R(in->a) = in->item->Value();
@@ -521,9 +522,7 @@ next:
       L_Call: {
         TsqProcVariable* proc = in->proc;
         const TsqCode* callee = proc->ReadyCode();
-        if (!callee || callee->epoch != CodeEpoch() ||
-            proc->SlottedItems() != proc->LocalScript().Count())
-          callee = proc->Code();
+        if (!callee || callee->stamp != callee->script->ItemsStamp()) callee = proc->Code();
         Variant* args = &R(in->a);
         if (!callee) {
           // The tree runs the body.
@@ -650,11 +649,16 @@ next:
 }  // namespace
 
 void RunCode(const TsqCode& code, Variant* frame, TsqFrameStack& stack) {
-  RunState st{&code, frame, 0, stack.calls};
+  RunState st{&code, frame, 0, stack.calls, 0};
   try {
-    bool hooked = TsqRunLineHook::AnyInUse();
-    while ((hooked ? Exec<true>(st, stack) : Exec<false>(st, stack)) == Leave::Switch)
-      hooked = !hooked;
+    // The hooked loop only for a script a hook reaches. Routines entered in
+    // the loop keep it: a hook reaching a routine's local script reaches its
+    // callers too, unless it was set on that local script itself.
+    Leave left;
+    do {
+      st.hooks = TsqRunLineHook::Generation();
+      left = st.code->script->LineHooked() ? Exec<true>(st, stack) : Exec<false>(st, stack);
+    } while (left == Leave::Switch);
   } catch (...) {
     // An error leaves every call this run entered, innermost first; each
     // keeps what it had set, as a call from the tree does.

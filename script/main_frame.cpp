@@ -1,14 +1,10 @@
 #include "script/main_frame.h"
 
-#include "script/bytecode.h"
 #include "script/variables.h"
 
 namespace sq {
 
-TsqMainFrame::~TsqMainFrame() {
-  // Code elsewhere may still point into the slots.
-  if (base_ && !vars_.empty()) NewCodeEpoch();
-}
+TsqMainFrame::~TsqMainFrame() = default;
 
 void TsqMainFrame::Assign(std::vector<TsqVariable*> vars) {
   vars_ = std::move(vars);
@@ -25,9 +21,8 @@ void TsqMainFrame::Place(size_t size) {
   slots_ = std::move(fresh);
   base_ = slots_.get();
   size_ = size;
-  // Code compiled before reads the values where they were (a frame without
-  // variables, as of an evaluated expression, moves nothing).
-  if (!vars_.empty()) NewCodeEpoch();
+  // Code reaches the variables through their storage, which follows them.
+  for (TsqVariable* v : vars_) v->FrameMoved();
 }
 
 void TsqMainFrame::Release(bool running) {
@@ -37,7 +32,6 @@ void TsqMainFrame::Release(bool running) {
     v->SetFrameSlot({});
     v->MutableStored() = std::move(value);
   }
-  const bool moved = base_ && !vars_.empty();
   vars_.clear();
   assigned_ = false;
   if (!base_) return;
@@ -47,7 +41,6 @@ void TsqMainFrame::Release(bool running) {
     retired_.push_back(std::move(slots_));
   else
     slots_.reset();
-  if (moved) NewCodeEpoch();
 }
 
 void TsqMainFrame::ClearTemporaries() {

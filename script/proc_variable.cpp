@@ -51,7 +51,7 @@ TsqParamItem* TsqProcVariable::AddParameter(std::unique_ptr<TsqParamItem> p) {
 }
 
 void TsqProcVariable::AssignSlots() {
-  slottedItems_ = local_->Count();
+  slottedStamp_ = local_->ItemsStamp();
   const uint32_t params = static_cast<uint32_t>(ParamCount());
   hasVarParams_ = false;
   for (uint32_t i = 0; i < params; ++i) {
@@ -74,13 +74,8 @@ void TsqProcVariable::AssignSlots() {
 }
 
 const TsqCode* TsqProcVariable::Code() {
-  if (slottedItems_ != local_->Count()) AssignSlots();
-  if (code_ && code_->epoch != CodeEpoch()) {
-    // A main frame moved values the code reads in place.
-    if (executing_) retiredCode_.push_back(std::move(code_));
-    code_.reset();
-    codeTried_ = false;
-  }
+  // The local script's items changed: slots first, then the code.
+  if (slottedStamp_ != local_->ItemsStamp()) AssignSlots();
   if (!codeTried_) {
     codeTried_ = true;
     code_ = CompileCode(local_->Statement(), *local_, this);

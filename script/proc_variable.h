@@ -6,6 +6,7 @@
 // own values.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -42,20 +43,20 @@ class TsqProcVariable : public TsqCustomVariable {
   // Adds the parameter to the parameter list and to the local script.
   TsqParamItem* AddParameter(std::unique_ptr<TsqParamItem> p);
   // Gives the parameters and the local variables their frame slots. The
-  // compiler calls it once the body is compiled; a call made after items
-  // were added to the local script (by a host) calls it again.
+  // compiler calls it once the body is compiled; a call made after the
+  // local script's items changed (a host added or removed one) calls it
+  // again, and the body is compiled again.
   void AssignSlots();
   // Parameters and locals: the frame slots the body's variables name.
   core::Variant* const* FrameBase() const { return &base_; }
   size_t FrameSlots() const { return static_cast<size_t>(ParamCount()) + locals_.size(); }
 
   // The body compiled to bytecode, or null while the tree runs it (compiled
-  // on first use, again after the slots changed).
+  // on first use, again after the local script's items changed).
   const TsqCode* Code();
-  // The compiled body without compiling, and whether its slots still match
-  // the local items (the fast path of a call from compiled code).
+  // The compiled body without compiling (the fast path of a call from
+  // compiled code, which checks its stamp).
   const TsqCode* ReadyCode() const { return code_.get(); }
-  int SlottedItems() const { return slottedItems_; }
   // A call entered by the interpreter (script/proc_call.h): `frame` holds
   // the parameters; Enter fills in the locals and marks the routine
   // running, Return hands the value and var parameters to the caller and
@@ -73,7 +74,8 @@ class TsqProcVariable : public TsqCustomVariable {
   TsqScript* declaring_;
   // Local variables in slot order after the parameters.
   std::vector<TsqVariable*> locals_;
-  int slottedItems_ = -1;  // local items when the slots were assigned
+  // The local script's ItemsStamp() when the slots were assigned.
+  uint64_t slottedStamp_ = UINT64_MAX;
   uint32_t resultSlot_ = 0;
   std::unique_ptr<TsqCode> code_;
   // Code replaced while a call ran it: that call's loop still reads it.

@@ -373,31 +373,24 @@ void TsqScript::Execute() {
 }
 
 const TsqCode* TsqScript::MainCode() {
-  if (codeStatements_ != statement_->Count()) {
-    DropCode();
-    codeStatements_ = statement_->Count();
-  } else if (!code_ || code_->epoch == CodeEpoch()) {
-    return code_.get();
-  } else {
-    // Another frame moved values this code reads in place.
-    if (running_) retiredCode_.push_back(std::move(code_));
-    code_.reset();
-  }
-  if (!mainFrame_.Assigned()) mainFrame_.Assign(FrameVariables());
+  if (codeStamp_ == itemsStamp_) return code_.get();
+  // Items or statements changed since the code was built (or it never was).
+  DropCode();
+  codeStamp_ = itemsStamp_;
+  mainFrame_.Assign(FrameVariables());
   code_ = CompileCode(*statement_, *this, nullptr);
   if (!code_) {
     mainFrame_.Release(running_);
     return nullptr;
   }
   mainFrame_.Place(code_->frameSize);
-  code_->epoch = CodeEpoch();
   return code_.get();
 }
 
 void TsqScript::DropCode() {
   if (running_ && code_) retiredCode_.push_back(std::move(code_));
   code_.reset();
-  codeStatements_ = -1;
+  codeStamp_ = kNoCode;
   mainFrame_.Release(running_);
 }
 
@@ -475,13 +468,27 @@ core::Variant TsqScript::CallProcedureVar(TsqProcVariable& proc, core::Variant& 
   return result;
 }
 
-std::atomic<int> TsqRunLineHook::inUse_{0};
+std::atomic<uint64_t> TsqRunLineHook::generation_{1};
 
 void TsqRunLineHook::Set(TsqRunLineEvent f) {
+  const bool had = static_cast<bool>(f_);
   f_ = std::move(f);
-  const bool used = static_cast<bool>(f_);
-  if (used != counted_) inUse_.fetch_add(used ? 1 : -1, std::memory_order_relaxed);
-  counted_ = used;
+  if (had != static_cast<bool>(f_)) Moved();
+}
+
+void TsqScript::SetParent(TsqScript* p) {
+  if (p == parent_) return;
+  const bool hooked = LineHooked();
+  parent_ = p;
+  // The scripts below see the hooks above through this one: only when its
+  // answer changed do theirs (the expression cache changes parent often).
+  if (FindLineHook() != hooked) TsqRunLineHook::Moved();
+}
+
+bool TsqScript::FindLineHook() const {
+  for (const TsqScript* s = this; s; s = s->parent_)
+    if (s->OnRunLine) return true;
+  return false;
 }
 
 void TsqScript::CallRunLine(const std::string& unitName, const std::string& position) {

@@ -43,8 +43,11 @@ using TsqGetUnitEvent =
 using TsqRunLineEvent = std::function<void(TsqScript& sender, const std::string& unitName,
                                            const std::string& sourcePos)>;
 
-// OnRunLine: a callback slot that keeps a process-wide count of the slots in
-// use, so statements skip looking for one while no script has any.
+// OnRunLine: a script's callback slot. A hook reaches the script that has it
+// and every script below it (routines, scripts whose parent it is); each
+// script finds out whether one reaches it when the process-wide generation
+// of hooks moved (a hook set or removed, a parent changed), so scripts that
+// no hook reaches keep running the loop that does not look for one.
 class TsqRunLineHook {
  public:
   TsqRunLineHook() = default;
@@ -66,14 +69,14 @@ class TsqRunLineHook {
     Set(nullptr);
     return f;
   }
-  // Whether any script of the process has a callback.
-  static bool AnyInUse() { return inUse_.load(std::memory_order_relaxed) != 0; }
+  // Moves whenever a hook comes or goes or a script changes parent.
+  static uint64_t Generation() { return generation_.load(std::memory_order_relaxed); }
+  static void Moved() { generation_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
   void Set(TsqRunLineEvent f);
   TsqRunLineEvent f_;
-  bool counted_ = false;
-  static std::atomic<int> inUse_;
+  static std::atomic<uint64_t> generation_;
 };
 
 // Owner stamp of the items the runtime library modules add.
@@ -110,7 +113,7 @@ class TsqScript : public core::TObject {
   TsqRunLineHook OnRunLine;
 
   TsqScript* Parent() const { return parent_; }
-  void SetParent(TsqScript* p) { parent_ = p; }
+  void SetParent(TsqScript* p);
   TsqScript* RunningScope() const { return runningScope_; }
   void SetRunningScope(TsqScript* s) { runningScope_ = s; }
   bool TracksRunningScope() const { return tracksRunningScope_; }
@@ -140,8 +143,9 @@ class TsqScript : public core::TObject {
   const std::string& ItemName(int i) const { return items_[static_cast<size_t>(i)].name; }
   TsqCustomVariable* FindLocal(std::string_view name) const;
   TsqCustomVariable* Find(std::string_view name) const;
-  // Changes whenever an item is added or removed, so that a name found once
-  // can be kept while it stays the same.
+  // Changes whenever an item is added or removed or the statements change,
+  // so that a name found once, or code compiled from the statements, can be
+  // kept while it stays the same.
   uint64_t ItemsStamp() const { return itemsStamp_; }
   TsqClassVariable* FindClass(std::string_view name) const;
 
@@ -178,7 +182,16 @@ class TsqScript : public core::TObject {
   // Arguments passed by reference get the values the procedure left in them.
   core::Variant CallProcedureVar(TsqProcVariable& proc, core::Variant& args);
   void RunLine(const std::string& unitName, const std::string& position) {
-    if (TsqRunLineHook::AnyInUse()) CallRunLine(unitName, position);
+    if (LineHooked()) CallRunLine(unitName, position);
+  }
+  // Whether this script or one above it has an OnRunLine callback.
+  bool LineHooked() const {
+    const uint64_t generation = TsqRunLineHook::Generation();
+    if (hooksSeen_ != generation) {
+      lineHooked_ = FindLineHook();
+      hooksSeen_ = generation;
+    }
+    return lineHooked_;
   }
   void AddCodeLine(std::string_view unitName, std::string_view position);
   bool IsExecutableLine(int line, std::string_view unitName = {}) const;
@@ -206,6 +219,9 @@ class TsqScript : public core::TObject {
   bool RunsCompiled() { return MainCode() != nullptr; }
   // Where the compiled main program keeps the script's variables.
   const TsqMainFrame& MainFrame() const { return mainFrame_; }
+  // How many times code was compiled from this script's statements (its
+  // main program, or the body of the routine whose local script it is).
+  uint32_t CodeBuilds() const { return codeBuilds_; }
 
   // An object a script constructor made (TObject, TStringList, TList) belongs to
   // the outermost script: those the program has not freed by then are freed with
@@ -213,7 +229,12 @@ class TsqScript : public core::TObject {
   void AdoptCreated(core::TObject* object);
 
  private:
+  friend class TsqStatementList;
+  friend std::unique_ptr<TsqCode> CompileCode(TsqStatementList& body, TsqScript& script,
+                                              TsqProcVariable* proc);
   void CallRunLine(const std::string& unitName, const std::string& position);
+  bool FindLineHook() const;
+  void StatementsChanged() { ++itemsStamp_; }
   // The main program compiled to bytecode, or null while the tree runs it.
   const TsqCode* MainCode();
   void DropCode();
@@ -244,7 +265,13 @@ class TsqScript : public core::TObject {
   std::unique_ptr<TsqCode> code_;
   // Code dropped while the program ran: the running loop still reads it.
   std::vector<std::unique_ptr<TsqCode>> retiredCode_;
-  int codeStatements_ = -1;  // statements when the code was compiled
+  // ItemsStamp() when the main program was compiled (code_ null: the tree
+  // runs it), or kNoCode.
+  static constexpr uint64_t kNoCode = UINT64_MAX;
+  uint64_t codeStamp_ = kNoCode;
+  uint32_t codeBuilds_ = 0;
+  mutable uint64_t hooksSeen_ = 0;
+  mutable bool lineHooked_ = false;
   TsqMainFrame mainFrame_;
   // Adopted objects and their serials (a serial no longer alive: freed already).
   std::vector<std::pair<core::TObject*, uint32_t>> created_;

@@ -5,6 +5,16 @@
 
 namespace sq {
 
+void TsqStatementList::Add(std::unique_ptr<TsqStatement> s) {
+  AddItem(std::move(s));
+  if (script_) script_->StatementsChanged();
+}
+
+void TsqStatementList::Clear() {
+  TsqItemList::Clear();
+  if (script_) script_->StatementsChanged();
+}
+
 void TsqStatementList::Execute() {
   for (const auto& item : items_) {
     if (script_->Interrupted()) return;

@@ -32,7 +32,9 @@ class TsqStatement : public TsqItemList {
 class TsqStatementList : public TsqItemList {
  public:
   explicit TsqStatementList(TsqScript* script) : script_(script) {}
-  void Add(std::unique_ptr<TsqStatement> s) { AddItem(std::move(s)); }
+  // Both move the script's stamp: code compiled from the statements is old.
+  void Add(std::unique_ptr<TsqStatement> s);
+  void Clear() override;
   void Execute();
 
  private:

@@ -45,11 +45,24 @@ class TsqVariable : public TsqCustomVariable {
   // Keeps a finished call's value for the next call.
   void Keep(const core::Variant& v) { value_ = v; }
   void Keep(core::Variant&& v) { value_ = std::move(v); }
-  void SetFrameSlot(TsqFrameSlot slot) { frame_ = slot; }
+  void SetFrameSlot(TsqFrameSlot slot) {
+    frame_ = slot;
+    FrameMoved();
+  }
   const TsqFrameSlot& FrameSlot() const { return frame_; }
+  // Where compiled code reaches a variable of a main program or one outside
+  // any frame: the pointer follows the value into and out of the main frame,
+  // so code built before the frame moved stays right.
+  core::Variant* const* Storage() const { return &storage_; }
+  // The main frame placed its slots anew.
+  void FrameMoved() {
+    core::Variant* slot = frame_.global ? frame_.Get() : nullptr;
+    storage_ = slot ? slot : &value_;
+  }
 
  private:
   TsqFrameSlot frame_;
+  core::Variant* storage_ = &value_;
 };
 
 // A registered type name and its kind.
