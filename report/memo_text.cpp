@@ -165,9 +165,9 @@ void GetData(TqdrCustomMemoView& memo, const TqdrCalcFunction& calc, TqdrReport*
 // its name binding, formatted as CalcAndFormat does.
 void ExpandBound(TqdrCustomMemoView& memo, TqdrReport& report) {
   TqdrMemoBinding& b = memo.Binding();
-  const TqdrStringList& lines = *memo.Memo();
-  if (!b.Matches(lines.Stamp(), memo.ExpressionDelimiters()))
-    b.Build(memo.Text(), memo.ExpressionDelimiters(), lines.Stamp());
+  const uint64_t stamp = memo.TemplateStamp();
+  if (!b.Matches(stamp, memo.ExpressionDelimiters()))
+    b.Build(memo.Text(), memo.ExpressionDelimiters(), stamp);
   if (!b.Expands()) return;
   core::Variant value = memo.Value();
   std::string& out = b.buffer;

@@ -68,11 +68,10 @@ void TqdrStringList::SetLines(std::vector<std::string> lines) {
   Changed();
 }
 
-void TqdrStringList::RestoreLines(const std::vector<std::string>& lines, uint64_t stamp) {
+void TqdrStringList::CopyLines(const std::vector<std::string>& lines) {
   lines_.resize(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) lines_[i].assign(lines[i]);
-  stamp_ = stamp;
-  if (OnChange) OnChange();
+  Changed();
 }
 
 std::string TqdrStringList::Text() const {

@@ -58,11 +58,11 @@ class TqdrStringList : public TqdrPersistent {
   int IndexOf(std::string_view line) const;  // case-insensitive, -1 when absent
   void Assign(const TqdrPersistent* source) override;
   bool operator==(const TqdrStringList& o) const { return lines_ == o.lines_; }
-  // Names the current lines: it changes with every change, and a list that
-  // gets lines back with RestoreLines gets their stamp back too.
+  // Names the current lines: a new number with every change.
   uint64_t Stamp() const { return stamp_; }
-  // Puts back lines this list held under `stamp` (a memo's template after printing).
-  void RestoreLines(const std::vector<std::string>& lines, uint64_t stamp);
+  // Takes a copy of `lines`, reusing the storage of the lines held now (a
+  // memo gets its template back after each record).
+  void CopyLines(const std::vector<std::string>& lines);
 
   std::function<void()> OnChange;
 

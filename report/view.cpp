@@ -190,20 +190,29 @@ TqdrMemoBinding& TqdrCustomMemoView::Binding() {
 void TqdrCustomMemoView::BeforePrint() {
   TqdrStretcheable::BeforePrint();
   templateSaved_ = !(DataSet() && !DataField().empty());
-  // Copied only when it changed since it was saved: most templates never do.
-  if (templateSaved_ && memo_->Stamp() != savedStamp_) {
+  // Copied only when the lines changed since they were last the template:
+  // most templates never do.
+  if (templateSaved_ && memo_->Stamp() != printedFrom_) {
     savedTemplate_ = memo_->Lines();
-    savedStamp_ = memo_->Stamp();
+    templateStamp_ = printedFrom_ = memo_->Stamp();
   }
 }
 
 void TqdrCustomMemoView::AfterPrint() {
   if (templateSaved_) {
-    // The template gets its stamp back, so its bound parts stay valid.
-    if (memo_->Stamp() != savedStamp_) memo_->RestoreLines(savedTemplate_, savedStamp_);
+    // The printed text has a stamp of its own; the lines get the template
+    // back under a new one, and the template keeps its stamp.
+    if (memo_->Stamp() != printedFrom_) {
+      memo_->CopyLines(savedTemplate_);
+      printedFrom_ = memo_->Stamp();
+    }
     templateSaved_ = false;
   }
   TqdrStretcheable::AfterPrint();
+}
+
+uint64_t TqdrCustomMemoView::TemplateStamp() const {
+  return memo_->Stamp() == printedFrom_ ? templateStamp_ : memo_->Stamp();
 }
 
 bool TqdrCustomMemoView::IsHighlightStored() const {

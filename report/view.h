@@ -238,6 +238,10 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   std::string HeldBack() const;
   // The template's parts and name bindings kept for printing (report/bound_text.h).
   TqdrMemoBinding& Binding();
+  // Names the template the lines hold now: the same record after record
+  // while the memo prints from one template, although the lines take the
+  // printed text and get the template back each time.
+  uint64_t TemplateStamp() const;
   TqdrHeldBackText& HeldBackText() { return heldBack_; }
   // The lines of the text's last layout with what it was made from
   // (report/memo_lines.h); report/memo_text.cpp decides whether they fit.
@@ -282,8 +286,11 @@ class TqdrCustomMemoView : public TqdrStretcheable {
   core::Variant value_ = core::Variant::MakeNull();
   core::Variant lastPrinted_ = core::Variant::MakeNull();
   TqdrHeldBackText heldBack_;
+  // While the memo prints, its lines hold the printed text; the template
+  // they held before waits here, named by a stamp of its own.
   std::vector<std::string> savedTemplate_;
-  uint64_t savedStamp_ = 0;  // the template's stamp when it was saved
+  uint64_t templateStamp_ = 0;
+  uint64_t printedFrom_ = 0;  // the lines' stamp when they last held the template
   bool templateSaved_ = false;
   std::unique_ptr<TqdrMemoBinding> binding_;
   std::shared_ptr<const TqdrMemoLines> laidOut_;

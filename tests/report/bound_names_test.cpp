@@ -14,6 +14,7 @@
 #include "platform/db/db_query.h"
 #include "platform/db/db_session.h"
 #include "report/band.h"
+#include "report/bound_text.h"
 #include "report/collections.h"
 #include "report/db/query_source.h"
 #include "report/db_dataset.h"
@@ -303,6 +304,59 @@ TEST_F(BoundNamesTest, DataFieldsFollowTheirDataset) {
     EXPECT_EQ(step.printed, bound);
     EXPECT_EQ(plain, bound);
   }
+}
+
+// While a memo prints, its lines hold the printed text under a stamp of
+// their own and get the template back afterwards under a new one; the
+// template keeps its stamp, so its split parts serve record after record.
+// A text set between BeforePrint and GetData (an OnBeforePrint handler) is
+// printed once; a text set between printings is the new template.
+TEST_F(BoundNamesTest, TemplateAndPrintedTextKeepStampsOfTheirOwn) {
+  ASSERT_TRUE(report_.PrepareScript());
+  ds_.Initialize();
+  ds_.First();
+  TqdrMemoView& memo = *memos_[0];
+  memos_[1]->SetText("x");
+  memo.SetText("[QDDBBRXX.\"NAME\"]");
+  struct Step {
+    const char* name;
+    std::function<void()> before;  // after BeforePrint, before GetData
+    const char* printed;
+    bool sameTemplate;  // the template's stamp is the one of the step before
+  };
+  const Step steps[] = {
+      {"first record", nullptr, "张三", false},
+      {"next record", [this] { ds_.Next(); }, "李四", true},
+      {"text set while printing",
+       [&memo] { memo.SetText("[QDDBBRXX.\"AGE\"] years"); }, "30 years", false},
+      {"the template again", nullptr, "李四", true},
+      {"the template once more", [this] { ds_.First(); }, "张三", true},
+  };
+  uint64_t lastTemplate = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const uint64_t before = memo.Memo()->Stamp();
+    memo.BeforePrint();
+    if (step.before) step.before();
+    const uint64_t templateStamp = memo.TemplateStamp();
+    MemoGetData(memo, report_);
+    EXPECT_EQ(step.printed, memo.Text());
+    EXPECT_NE(templateStamp, memo.Memo()->Stamp()) << "the printed text has its own stamp";
+    memo.AfterPrint();
+    EXPECT_EQ("[QDDBBRXX.\"NAME\"]\r\n", memo.Memo()->Text());
+    EXPECT_NE(before, memo.Memo()->Stamp()) << "no stamp is given back";
+    EXPECT_EQ(step.sameTemplate, templateStamp == lastTemplate);
+    if (!step.before || step.sameTemplate) {
+      EXPECT_EQ(templateStamp, memo.TemplateStamp()) << "the template kept its stamp";
+      EXPECT_TRUE(memo.Binding().Matches(memo.TemplateStamp(), memo.ExpressionDelimiters()))
+          << "its parts are kept for the next record";
+    }
+    lastTemplate = memo.TemplateStamp();
+  }
+  // Changed between printings (a designer, a script outside the print).
+  memo.SetText("[QDDBBRXX.\"ID\"]");
+  EXPECT_EQ("1", Print().first);
+  EXPECT_EQ("[QDDBBRXX.\"ID\"]\r\n", memo.Memo()->Text());
 }
 
 }  // namespace
