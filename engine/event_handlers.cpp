@@ -7,22 +7,21 @@
 namespace engine {
 namespace {
 
-// Objects the engine creates per row (split copies) bring new handler texts;
-// past this many the entries start over instead of growing without bound.
+// Handler names come from the template and from scripts assigning them at
+// run time; past this many the entries start over instead of growing.
 constexpr size_t kMaxEntries = 4096;
 
 }  // namespace
 
 sq::TsqProcVariable* TqdrEventHandlers::Find(sq::TsqScript& script, const std::string& handler) {
-  auto it = entries_.find(&handler);
-  if (it != entries_.end()) {
-    const Entry& e = it->second;
-    if (e.script == &script && e.stamp == script.ItemsStamp() && e.name == handler) return e.proc;
-  } else if (entries_.size() >= kMaxEntries) {
-    entries_.clear();
+  auto it = entries_.find(std::string_view(handler));
+  if (it == entries_.end()) {
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    it = entries_.emplace(handler, Entry{}).first;
+  } else if (it->second.script == &script && it->second.stamp == script.ItemsStamp()) {
+    return it->second.proc;
   }
-  Entry& e = entries_[&handler];
-  e.name = handler;
+  Entry& e = it->second;
   e.script = &script;
   e.stamp = script.ItemsStamp();
   e.proc = dynamic_cast<sq::TsqProcVariable*>(script.FindLocal(handler));

@@ -1,11 +1,13 @@
 // Script handlers of report events resolved to procedures once per run: each
-// handler property (the address of its text) keeps the procedure its name
-// found, checked against the name and the script's items on every call, so a
-// handler assigned at run time or a script compiled anew is looked up again.
+// handler name keeps the procedure it found, checked against the script and
+// its items on every call, so a handler assigned at run time or a script
+// compiled anew is looked up again. Objects naming the same handler (the
+// copies the engine makes of split objects among them) share one entry.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace sq {
@@ -23,12 +25,16 @@ class TqdrEventHandlers {
 
  private:
   struct Entry {
-    std::string name;
     const sq::TsqScript* script = nullptr;
     uint64_t stamp = 0;
     sq::TsqProcVariable* proc = nullptr;
   };
-  std::unordered_map<const std::string*, Entry> entries_;
+  // Looked up by the handler's text without copying it.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
 };
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // same result in each, and reports written in each evaluate their expressions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/preview_pages.h"
 #include "report/band.h"
@@ -147,6 +149,71 @@ TEST_P(LanguagesTest, BandEventHandlerInTheLanguage) {
   r.Script()->Execute();  // the main program first, as Prepare runs it
   ASSERT_TRUE(engine.BuildPages()) << r.ErrorsText();
   EXPECT_EQ(GetParam().seen, r.Calc("Seen").ToString());
+}
+
+// Two bands name one handler: both reach it, through one entry of the
+// engine's handler table, and a run after the script was prepared anew
+// finds the new procedure.
+TEST_P(LanguagesTest, OneHandlerNamedByTwoBands) {
+  report::TqdrReport r;
+  TqdrPreviewPages pages(&r);
+  TqdrEngine engine(r, pages);
+  report::TqdrReportPage* page = enginetest::AddPage(r, "Page1");
+  for (const char* name : {"MasterData1", "MasterData2"}) {
+    auto* band = enginetest::AddBand<report::TqdrMasterData>(
+        r, page, name, 0, name[10] == '1' ? 0 : 100, 700, 30);
+    band->SetRowCount(2);
+    band->SetOnBeforePrint("BandBefore");
+  }
+  r.SetScriptLanguage(GetParam().language);
+  r.ScriptText()->SetText(GetParam().handler);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(r.PrepareScript()) << r.ErrorsText();
+    r.Script()->Execute();
+    ASSERT_TRUE(engine.BuildPages()) << r.ErrorsText();
+    const std::string seen = r.Calc("Seen").ToString();
+    EXPECT_EQ(4, std::count(seen.begin(), seen.end(), ',')) << seen;
+  }
+}
+
+// A memo printed by two runs over different data: each run prints the
+// values of its own rows, the template is the memo's text again after each
+// run, and a template changed between runs is the one the next run prints.
+TEST_P(LanguagesTest, MemoPrintedTwiceWithOtherData) {
+  report::TqdrReport r;
+  TqdrPreviewPages pages(&r);
+  TqdrEngine engine(r, pages);
+  auto* band = enginetest::AddBand<report::TqdrMasterData>(r, enginetest::AddPage(r, "Page1"),
+                                                           "MasterData1", 0, 0, 700, 30);
+  report::TqdrMemoView* memo = enginetest::AddMemo(r, band, "Memo1", "n[<Line> * 10]");
+  r.SetScriptLanguage(GetParam().language);
+  r.ScriptText()->SetText(GetParam().emptyProgram);
+  struct Run {
+    int rows;
+    const char* text;  // the template, or null: as it is
+    const char* printed;
+  };
+  const Run runs[] = {
+      {2, nullptr, "n10;n20;"},
+      {3, nullptr, "n10;n20;n30;"},
+      {1, "[<Line> + 1] [Line]", "2 1;"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.printed);
+    band->SetRowCount(run.rows);
+    if (run.text) memo->SetText(run.text);
+    const std::string template_ = memo->Text();
+    ASSERT_TRUE(r.PrepareScript()) << r.ErrorsText();
+    pages.ClearAll();
+    ASSERT_TRUE(engine.BuildPages()) << r.ErrorsText();
+    ASSERT_EQ(1, pages.PageCount());
+    std::string texts;
+    for (report::TqdrComponent* c : pages.PageAt(0)->AllObjects())
+      if (auto* m = dynamic_cast<report::TqdrCustomMemoView*>(c)) texts += m->Text() + ";";
+    EXPECT_EQ(run.printed, texts);
+    EXPECT_EQ(template_, memo->Text());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguagesTest, testing::ValuesIn(kSamePrograms),
