@@ -19,7 +19,6 @@ namespace app {
 
 namespace {
 
-constexpr double kUnitsPerMm = report::qr01cm;
 constexpr double kMemoHeight = 18.89765;
 
 bool HasOwnFont(const std::string& name, const std::string& text) {
@@ -58,9 +57,9 @@ void BuildSurveyDesign(report::TqdrReport& rep, report::TqdrDataSet* dataSet) {
   for (const SurveyMemo& m : kSurveyMemos) {
     auto* memo = new TqdrMemoView(band);
     memo->SetName(m.name);
-    memo->SetLeft(m.left * kUnitsPerMm);
-    memo->SetTop(m.top * kUnitsPerMm);
-    memo->SetWidth(m.width * kUnitsPerMm);
+    memo->SetLeft(m.left * report::qr01cm);
+    memo->SetTop(m.top * report::qr01cm);
+    memo->SetWidth(m.width * report::qr01cm);
     memo->SetHeight(m.kind == kTitle ? 31.89765 : m.kind == kRule ? 7.55906 : kMemoHeight);
     memo->SetText(m.text);
     memo->SetVAlign(TqdrVAlign::vaCenter);

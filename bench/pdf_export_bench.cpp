@@ -30,12 +30,12 @@
 #include "report/page.h"
 #include "report/qt_text_measure.h"
 #include "report/text_layout.h"
+#include "report/types.h"
 #include "report/view.h"
 #include "report/view_draw.h"
 
 namespace {
 
-constexpr double kMm = 3.77953;      // pixels (96 dpi) per millimetre
 constexpr double kPt = 72.0 / 96.0;  // points per pixel
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -64,12 +64,13 @@ std::string JsonString(const std::string& s) {
 int DumpTexts(engine::TqdrPreviewPages& pages, const std::string& file) {
   auto* page = dynamic_cast<report::TqdrReportPage*>(pages.PageAt(0));
   if (!page) return -1;
-  const double offsetX = page->LeftMargin() * kMm, offsetY = page->TopMargin() * kMm;
+  const double offsetX = page->LeftMargin() * report::qr01cm,
+               offsetY = page->TopMargin() * report::qr01cm;
   report::TqdrQtTextMeasure measure;
   report::TqdrTextLayout layout(&measure);
   std::ofstream out(file);
-  out << "{\"width_pt\": " << page->PaperWidth() * kMm * kPt
-      << ", \"height_pt\": " << page->PaperHeight() * kMm * kPt << ", \"texts\": [\n";
+  out << "{\"width_pt\": " << page->PaperWidth() * report::qr01cm * kPt
+      << ", \"height_pt\": " << page->PaperHeight() * report::qr01cm * kPt << ", \"texts\": [\n";
   int count = 0;
   for (report::TqdrComponent* c : page->AllObjects()) {
     report::TqdrView* view = c->AsView();

@@ -31,10 +31,9 @@ using report::TqdrView;
 
 namespace {
 
-constexpr double kMm = 3.77953;
 constexpr double kDefaultWidth = 94.48825;   // 2.5 cm
 constexpr double kDefaultHeight = 18.89765;  // 0.5 cm
-constexpr double kDefaultBandHeight = 37.7953;
+constexpr double kDefaultBandHeight = report::qr1cm;
 constexpr const char* kFragmentTag = "TqdrFragment";
 
 bool Movable(const TqdrComponent* c) {
@@ -573,7 +572,7 @@ TqdrBand* BandAt(TqdrReportPage* page, double y) {
 }
 
 double PrintableWidth(const TqdrReportPage& page) {
-  return (page.PaperWidth() - page.LeftMargin() - page.RightMargin()) * kMm;
+  return (page.PaperWidth() - page.LeftMargin() - page.RightMargin()) * report::qr01cm;
 }
 
 }  // namespace designer

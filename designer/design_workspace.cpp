@@ -24,6 +24,7 @@
 #include "report/page.h"
 #include "report/persistent.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 
 namespace designer {
@@ -34,7 +35,6 @@ using report::TqdrView;
 
 namespace {
 
-constexpr double kMm = 3.77953;
 constexpr double kHandle = 5;     // device pixels
 constexpr double kGuideHit = 3;   // device pixels either side of a guide
 constexpr double kGuideSnap = 6;  // device pixels within which an edge meets a guide
@@ -56,7 +56,7 @@ bool Selected(const std::vector<TqdrComponent*>& sel, const TqdrComponent* c) {
 double PixelsPerUnit(TqdrUnits units) {
   switch (units) {
     case TqdrUnits::Centimetres:
-      return 37.7953;
+      return report::qr1cm;
     case TqdrUnits::Inches:
       return 96;
     case TqdrUnits::Pixels:
@@ -68,7 +68,7 @@ double PixelsPerUnit(TqdrUnits units) {
 double GridStep(TqdrUnits units) {
   switch (units) {
     case TqdrUnits::Centimetres:
-      return kMm * 2.5;  // a quarter of a centimetre
+      return report::qr01cm * 2.5;  // a quarter of a centimetre
     case TqdrUnits::Inches:
       return 9.6;  // a tenth of an inch
     case TqdrUnits::Pixels:
@@ -132,16 +132,17 @@ void TqdrDesignWorkspace::SetShowGrid(bool v) {
 QSize TqdrDesignWorkspace::sizeHint() const {
   report::TqdrReportPage* page = Page();
   if (!page) return {400, 300};
-  double height = page->PaperHeight() * kMm;
+  double height = page->PaperHeight() * report::qr01cm;
   for (TqdrBand* b : BandsOf(page))
-    height = std::max(height, page->TopMargin() * kMm + b->Top() + b->Height() + 20);
-  return {static_cast<int>(std::ceil(page->PaperWidth() * kMm * zoom_)) + 2 * kBorder,
+    height = std::max(height, page->TopMargin() * report::qr01cm + b->Top() + b->Height() + 20);
+  return {static_cast<int>(std::ceil(page->PaperWidth() * report::qr01cm * zoom_)) + 2 * kBorder,
           static_cast<int>(std::ceil(height * zoom_)) + 2 * kBorder};
 }
 
 QPointF TqdrDesignWorkspace::ToDevice(double x, double y) const {
   report::TqdrReportPage* page = Page();
-  const double lm = page ? page->LeftMargin() * kMm : 0, tm = page ? page->TopMargin() * kMm : 0;
+  const double lm = page ? page->LeftMargin() * report::qr01cm : 0,
+               tm = page ? page->TopMargin() * report::qr01cm : 0;
   return {kBorder + (lm + x) * zoom_, kBorder + (tm + y) * zoom_};
 }
 
@@ -228,7 +229,7 @@ QRectF TqdrDesignWorkspace::PrintableRect() const {
   report::TqdrReportPage* page = Page();
   if (!page) return {};
   return {0, 0, PrintableWidth(*page),
-          (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm};
+          (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * report::qr01cm};
 }
 
 bool TqdrDesignWorkspace::GuideAt(QPointF device, bool& horizontal, int& index) const {
@@ -369,7 +370,8 @@ void TqdrDesignWorkspace::PaintGrid(QPainter& p, report::TqdrReportPage* page) c
   const double step = GridStep(units_);
   if (!showGrid_ || step * zoom_ < 4) return;
   const double w = PrintableWidth(*page);
-  const double h = (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm;
+  const double h =
+      (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * report::qr01cm;
   p.setPen(QPen(QColor(190, 190, 200), 1));
   for (double y = 0; y <= h; y += step)
     for (double x = 0; x <= w; x += step) p.drawPoint(ToDevice(x, y));
@@ -514,7 +516,8 @@ void TqdrDesignWorkspace::PaintSelection(QPainter& p) const {
     }
     report::TqdrReportPage* page = Page();
     const double w = PrintableWidth(*page);
-    const double h = (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm;
+    const double h =
+        (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * report::qr01cm;
     p.setPen(QPen(QColor(230, 40, 160), 1));
     for (double x : AlignmentLines(true)) p.drawLine(ToDevice(x, 0), ToDevice(x, h));
     for (double y : AlignmentLines(false)) p.drawLine(ToDevice(0, y), ToDevice(w, y));
@@ -540,16 +543,16 @@ void TqdrDesignWorkspace::paintEvent(QPaintEvent*) {
   report::TqdrReportPage* page = Page();
   if (!page) return;
   QPainter p(this);
-  const QRectF paper(
-      kBorder, kBorder, page->PaperWidth() * kMm * zoom_,
-      std::max(page->PaperHeight() * kMm, sizeHint().height() / zoom_ - 2.0 * kBorder / zoom_) *
-          zoom_);
+  const QRectF paper(kBorder, kBorder, page->PaperWidth() * report::qr01cm * zoom_,
+                     std::max(page->PaperHeight() * report::qr01cm,
+                              sizeHint().height() / zoom_ - 2.0 * kBorder / zoom_) *
+                         zoom_);
   p.fillRect(paper.translated(3, 3), QColor(70, 70, 70));
   p.fillRect(paper, Qt::white);
   const QPointF m0 = ToDevice(0, 0);
   const QPointF m1 =
       ToDevice(PrintableWidth(*page),
-               (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm);
+               (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * report::qr01cm);
   p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DashLine));
   p.drawRect(QRectF(m0, m1));
   PaintGrid(p, page);

@@ -35,7 +35,6 @@ namespace designer {
 
 namespace {
 
-constexpr double kMm = 3.77953;
 constexpr double kRow = 18.89765;  // 5 mm
 
 std::string Field(const std::string& ds, const std::string& f) {
@@ -142,7 +141,7 @@ void BuildWizardReport(report::TqdrReport& rep, report::TqdrDataSet* dataSet,
   page->SetRightMargin(10);
   page->SetTopMargin(10);
   page->SetBottomMargin(10);
-  const double width = ((choice.landscape ? 297 : 210) - 20) * kMm;
+  const double width = ((choice.landscape ? 297 : 210) - 20) * report::qr01cm;
   const size_t columns = std::max<size_t>(1, choice.fields.size());
   const double column = width / static_cast<double>(columns);
   auto leftOf = [&](const std::string& f) {

@@ -23,6 +23,7 @@
 #include "report/options.h"
 #include "report/page.h"
 #include "report/resources.h"
+#include "report/types.h"
 #include "report/view.h"
 #include "script/script.h"
 
@@ -35,8 +36,6 @@ using report::TqdrDataSet;
 using report::TqdrReportPage;
 
 namespace {
-
-constexpr double kMmUnits = report::qr01cm;
 
 // Kind numbers of the fixed band order.
 enum BandKind {
@@ -126,7 +125,7 @@ bool TqdrEngine::DoublePass() const {
 }
 
 double TqdrEngine::Mm() const {
-  return kMmUnits;
+  return report::qr01cm;
 }
 
 report::TqdrRunCounters TqdrEngine::RunCounters() const {
@@ -472,12 +471,12 @@ void TqdrEngine::RunPage(TqdrReportPage& page) {
 
 void TqdrEngine::FinishPageRun(TqdrReportPage& page) {
   finishingRun_ = true;
-  double height = page.PaperHeight() * kMmUnits;
+  double height = page.PaperHeight() * report::qr01cm;
   if (page.PrintEnd()) {
     pageHeight_ = curY_ + BottomReserve();
-    height = page.TopMargin() * kMmUnits + pageHeight_ + page.BottomMargin() * kMmUnits;
+    height = page.TopMargin() * report::qr01cm + pageHeight_ + page.BottomMargin() * report::qr01cm;
   }
-  pages_.SetPageDimensions(&page, height, page.PaperWidth() * kMmUnits);
+  pages_.SetPageDimensions(&page, height, page.PaperWidth() * report::qr01cm);
   struct Lower {
     bool& flag;
     ~Lower() { flag = false; }
@@ -496,8 +495,8 @@ void TqdrEngine::BeginPageRun(TqdrReportPage& page) {
     headers_.push_back({pageHeader, 0, false});
     headers_.push_back({title, 0, false});
   }
-  pageHeight_ = (page.PaperHeight() - page.TopMargin() - page.BottomMargin()) * kMmUnits;
-  pageWidth_ = (page.PaperWidth() - page.LeftMargin() - page.RightMargin()) * kMmUnits;
+  pageHeight_ = (page.PaperHeight() - page.TopMargin() - page.BottomMargin()) * report::qr01cm;
+  pageWidth_ = (page.PaperWidth() - page.LeftMargin() - page.RightMargin()) * report::qr01cm;
   curX_ = curY_ = columnOriginX_ = 0;
   curColumn_ = 1;
   crossHostBand_ = nullptr;

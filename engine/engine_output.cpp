@@ -12,6 +12,7 @@
 #include "report/memo_text.h"
 #include "report/page.h"
 #include "report/persistent.h"
+#include "report/types.h"
 #include "report/view.h"
 
 namespace engine {
@@ -21,8 +22,6 @@ using report::TqdrComponent;
 using report::TqdrDataBand;
 
 namespace {
-
-constexpr double kMmUnits = report::qr01cm;
 
 bool IsDataBand(const TqdrBand& b) {
   return dynamic_cast<const TqdrDataBand*>(&b) != nullptr;
@@ -294,7 +293,7 @@ double TqdrEngine::ColumnX(int column) const {
   if (!positions || column < 1 || column - 1 >= positions->Count()) return 0;
   QString text = QString::fromStdString((*positions)[column - 1]).trimmed();
   text.replace(',', '.');  // either decimal separator
-  return text.toDouble() * kMmUnits;
+  return text.toDouble() * report::qr01cm;
 }
 
 TqdrComponent* TqdrEngine::CopyTree(const TqdrComponent& src, TqdrComponent* parent) {
@@ -375,9 +374,11 @@ void TqdrEngine::FinishPage() {
     ShowBand(summary);
     if (summary && page_->PrintEnd()) {
       pageHeight_ += summary->Height();
-      pages_.SetPageDimensions(
-          page_, page_->TopMargin() * kMmUnits + pageHeight_ + page_->BottomMargin() * kMmUnits,
-          page_->LeftMargin() * kMmUnits + pageWidth_ + page_->RightMargin() * kMmUnits);
+      pages_.SetPageDimensions(page_,
+                               page_->TopMargin() * report::qr01cm + pageHeight_ +
+                                   page_->BottomMargin() * report::qr01cm,
+                               page_->LeftMargin() * report::qr01cm + pageWidth_ +
+                                   page_->RightMargin() * report::qr01cm);
     }
   }
   if (TqdrBand* footer = FindBand(report::TqdrPageFooter::StaticClass())) {

@@ -16,18 +16,17 @@
 namespace engine {
 
 namespace {
-constexpr double kMm = report::qr01cm;
 constexpr double kMaxPixels = 64.0 * 1024 * 1024;
 }  // namespace
 
 TqdrPaperPlacement PaperPlacement(report::TqdrPage* page, int index) {
-  TqdrPaperPlacement p{210 * kMm, 297 * kMm, 0, 0};
+  TqdrPaperPlacement p{210 * report::qr01cm, 297 * report::qr01cm, 0, 0};
   if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page)) {
-    p.width = rp->PaperWidth() * kMm;
-    p.height = rp->PaperHeight() * kMm;
-    p.offsetX =
-        (rp->MirrorMargins() && index % 2 == 1 ? rp->RightMargin() : rp->LeftMargin()) * kMm;
-    p.offsetY = rp->TopMargin() * kMm;
+    p.width = rp->PaperWidth() * report::qr01cm;
+    p.height = rp->PaperHeight() * report::qr01cm;
+    p.offsetX = (rp->MirrorMargins() && index % 2 == 1 ? rp->RightMargin() : rp->LeftMargin()) *
+                report::qr01cm;
+    p.offsetY = rp->TopMargin() * report::qr01cm;
   }
   return p;
 }

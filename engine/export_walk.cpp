@@ -11,12 +11,12 @@
 #include "report/frame.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 
 namespace engine {
 
 namespace {
-constexpr double kMm = report::qr01cm;
 
 // The picture view that stands for the page's colour, frame and background picture.
 std::unique_ptr<report::TqdrPictureView> PageBackground(report::TqdrReportPage* page, int index) {
@@ -26,8 +26,9 @@ std::unique_ptr<report::TqdrPictureView> PageBackground(report::TqdrReportPage* 
   bg->SetStretched(true);
   double left = page->LeftMargin(), right = page->RightMargin();
   if (page->MirrorMargins() && index % 2 == 1) std::swap(left, right);
-  bg->SetBounds(left * kMm, page->TopMargin() * kMm, (page->PaperWidth() - left - right) * kMm,
-                (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * kMm);
+  bg->SetBounds(left * report::qr01cm, page->TopMargin() * report::qr01cm,
+                (page->PaperWidth() - left - right) * report::qr01cm,
+                (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * report::qr01cm);
   return bg;
 }
 

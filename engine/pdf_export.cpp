@@ -15,12 +15,12 @@
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 
 namespace engine {
 
 namespace {
-constexpr double kMm = 3.77953;  // pixels per millimetre
 constexpr double kPtPerMm = 72 / 25.4;
 
 // The store's outline items under `item` on pages that were written.
@@ -98,7 +98,8 @@ TqdrPdfExport::Placement TqdrPdfExport::PlacePage(const report::TqdrPage* page, 
     top = rp->TopMargin();
   }
   const double scale = resolution_ / 96.0;
-  return {width * kPtPerMm, height * kPtPerMm, left * kMm * scale, top * kMm * scale};
+  return {width * kPtPerMm, height * kPtPerMm, left * report::qr01cm * scale,
+          top * report::qr01cm * scale};
 }
 
 void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {

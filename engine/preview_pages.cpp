@@ -25,6 +25,7 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/serializer.h"
+#include "report/types.h"
 #include "report/view.h"
 
 namespace engine {
@@ -38,7 +39,6 @@ using report::TqdrReportPage;
 namespace {
 
 constexpr int kCacheSize = 50;
-constexpr double kMm = report::qr01cm;
 
 bool IsCrossView(const TqdrComponent* c) {
   std::string_view n = c->ClassName();
@@ -723,8 +723,8 @@ void TqdrPreviewPages::SetPageDimensions(TqdrPage* page, double height, double w
   auto* src = dynamic_cast<TqdrReportPage*>(sourcePages_[i].get());
   if (!src) return;
   src->SetPaperSize(256);
-  src->SetPaperWidth(width / kMm);
-  src->SetPaperHeight(height / kMm);
+  src->SetPaperWidth(width / report::qr01cm);
+  src->SetPaperHeight(height / report::qr01cm);
   src->UpdateDimensions();
   ClearCache();
 }
@@ -772,14 +772,14 @@ void TqdrPreviewPages::DrawPage(TqdrPage* page, int index, int pageCount, QPaint
   if (!printing) {
     const QRect paper(static_cast<int>(std::lround(offsetX)),
                       static_cast<int>(std::lround(offsetY)),
-                      static_cast<int>(std::lround(rp->PaperWidth() * kMm * scaleX)),
-                      static_cast<int>(std::lround(rp->PaperHeight() * kMm * scaleY)));
+                      static_cast<int>(std::lround(rp->PaperWidth() * report::qr01cm * scaleX)),
+                      static_cast<int>(std::lround(rp->PaperHeight() * report::qr01cm * scaleY)));
     canvas.setClipRect(paper, canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
   }
   if (report::TqdrPictureView* bg = rp->BackgroundView())
     bg->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
-  offsetX += rp->LeftMargin() * kMm * scaleX;
-  offsetY += rp->TopMargin() * kMm * scaleY;
+  offsetX += rp->LeftMargin() * report::qr01cm * scaleX;
+  offsetY += rp->TopMargin() * report::qr01cm * scaleY;
   const QRegion clip = canvas.hasClipping() ? canvas.clipRegion() : QRegion();
   for (TqdrComponent* c : rp->AllObjects()) {
     auto* view = c->AsView();
@@ -807,8 +807,8 @@ report::TqdrView* TqdrPreviewPages::HitTest(int index, double x, double y, bool 
   if (!rp) return nullptr;
   double left = rp->LeftMargin();
   if (rp->MirrorMargins() && index % 2 == 1) left = rp->RightMargin();
-  offsetX += left * kMm * scale;
-  offsetY += rp->TopMargin() * kMm * scale;
+  offsetX += left * report::qr01cm * scale;
+  offsetY += rp->TopMargin() * report::qr01cm * scale;
   report::TqdrView* found = nullptr;
   const auto& all = rp->AllObjects();
   for (auto it = all.rbegin(); it != all.rend() && !found; ++it) {

@@ -29,6 +29,7 @@
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 
 namespace engine {
@@ -39,7 +40,6 @@ enum Side { sLeft, sRight, sTop, sBottom };
 
 constexpr double kImageScale = 2;  // pictures drawn at 192 dpi
 constexpr double kSnap = 1.0;      // edges closer than this are one
-constexpr double kMm = 3.77953;    // report units per millimetre
 // Excel keeps at most 1,023 manual page breaks and counts merged ranges in
 // 16 bits; a sheet takes fewer pages and merges than that.
 constexpr int kMaxPagesPerSheet = 1000;
@@ -428,18 +428,19 @@ void TqdrXlsxWriter::StartPage(report::TqdrPage* page, int index) {
   offsetX_ = placement.offsetX;
   offsetY_ = placement.offsetY;
   paper_ = PagePaper();
-  paper_.left = offsetX_ / kMm;
-  paper_.top = offsetY_ / kMm;
-  paper_.widthMm = placement.width / kMm;
-  paper_.heightMm = placement.height / kMm;
+  paper_.left = offsetX_ / report::qr01cm;
+  paper_.top = offsetY_ / report::qr01cm;
+  paper_.widthMm = placement.width / report::qr01cm;
+  paper_.heightMm = placement.height / report::qr01cm;
   if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page)) {
     paper_.paperSize = rp->PaperSize();
     paper_.landscape = rp->Orientation() == report::TPrinterOrientation::poLandscape;
     paper_.right = (rp->MirrorMargins() && index % 2 == 1 ? rp->LeftMargin() : rp->RightMargin());
     paper_.bottom = rp->BottomMargin();
   }
-  paper_.contentWidth = std::max(1.0, placement.width - offsetX_ - paper_.right * kMm);
-  paper_.contentHeight = std::max(1.0, placement.height - offsetY_ - paper_.bottom * kMm);
+  paper_.contentWidth = std::max(1.0, placement.width - offsetX_ - paper_.right * report::qr01cm);
+  paper_.contentHeight =
+      std::max(1.0, placement.height - offsetY_ - paper_.bottom * report::qr01cm);
   items_.clear();
 }
 

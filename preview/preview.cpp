@@ -34,15 +34,15 @@
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
-#include "report/settings_store.h"
 #include "report/resources.h"
+#include "report/settings_store.h"
+#include "report/types.h"
 #include "report/view.h"
 
 namespace engine {
 
 namespace {
 
-constexpr double kMm = report::qr01cm;
 constexpr int kPanelWidth = 260, kPanelHeight = 75;
 constexpr int64_t kPageBits = 1048576;  // 2^20
 
@@ -534,8 +534,8 @@ bool TqdrCustomPreview::SearchFrom(int page) {
       if (!text.contains(needle)) continue;
       const report::TqdrRect r = view->GetAbsoluteBounds();
       const double left = rp->MirrorMargins() && p % 2 == 1 ? rp->RightMargin() : rp->LeftMargin();
-      state.rect = QRectF(left * kMm + r.Left, rp->TopMargin() * kMm + r.Top, r.Right - r.Left,
-                          r.Bottom - r.Top);
+      state.rect = QRectF(left * report::qr01cm + r.Left, rp->TopMargin() * report::qr01cm + r.Top,
+                          r.Right - r.Left, r.Bottom - r.Top);
       state.lastRecord = i;
       state.found = true;
       ScrollToFound();
@@ -612,7 +612,7 @@ void TqdrCustomPreview::OutlineClicked(QTreeWidgetItem* item) {
   ShowPage(std::min(page, PageCount()));
   if (top != 0 && pages_ && workspace_->PageList().Count() > 0) {
     auto* rp = dynamic_cast<report::TqdrReportPage*>(pages_->PageAt(pageNo_ - 1));
-    const double margin = rp ? rp->TopMargin() * kMm : 0;
+    const double margin = rp ? rp->TopMargin() * report::qr01cm : 0;
     const QRect r = workspace_->PageRect(pageNo_ - 1);
     showing_ = true;
     workspace_->SetPosition(workspace_->Position().x(),
@@ -674,7 +674,7 @@ void TqdrCustomPreview::ShowAnchor(const std::string& name) {
   ShowPage(pages_->GetAnchorPage(name));
   if (workspace_->PageList().Count() == 0) return;
   auto* rp = dynamic_cast<report::TqdrReportPage*>(pages_->PageAt(pageNo_ - 1));
-  const double margin = rp ? rp->TopMargin() * kMm : 0;
+  const double margin = rp ? rp->TopMargin() * report::qr01cm : 0;
   const QRect r = workspace_->PageRect(pageNo_ - 1);
   showing_ = true;
   workspace_->SetPosition(workspace_->Position().x(),

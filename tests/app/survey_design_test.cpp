@@ -58,7 +58,7 @@ TEST(SurveyDesign, HoldsTheFormsMemos) {
   ASSERT_TRUE(title);
   EXPECT_EQ(title->Text(), "医院出院病人调查表");
   EXPECT_EQ(title->Font()->Height(), -19);
-  EXPECT_NEAR(title->Left(), 32.0 * 3.77953, 1e-9);
+  EXPECT_NEAR(title->Left(), 32.0 * report::qr01cm, 1e-9);
   EXPECT_NEAR(title->Height(), 31.89765, 1e-9);
   auto* page = dynamic_cast<TqdrReportPage*>(r.FindObject("Page1"));
   ASSERT_TRUE(page);

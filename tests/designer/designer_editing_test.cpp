@@ -209,7 +209,7 @@ TEST(DesignerEditing, LengthsRoundedInTheUnit) {
   } cases[] = {
       {TqdrUnits::Centimetres, 120.94496, "3.2"}, {TqdrUnits::Inches, 120.94496, "1.26"},
       {TqdrUnits::Inches, 100, "1.042"},          {TqdrUnits::Pixels, 120.94496, "120.9"},
-      {TqdrUnits::Centimetres, 0.001, "0"},       {TqdrUnits::Centimetres, -37.7953, "-1"}};
+      {TqdrUnits::Centimetres, 0.001, "0"},       {TqdrUnits::Centimetres, -report::qr1cm, "-1"}};
   for (const auto& c : cases)
     EXPECT_EQ(LengthText(c.pixels, c.units).toStdString(), c.shown) << c.pixels;
   Designer d;

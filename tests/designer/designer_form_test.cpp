@@ -42,6 +42,7 @@
 #include "report/page.h"
 #include "report/persistent.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 #include "survey_template.h"
 
@@ -383,9 +384,9 @@ TEST(DesignerForm, InspectorShowsGeometryInTheUnitAndRefusesBadValues) {
   d.Click("Memo_HospitalName");
   d.Inspector()->Refresh();
   d.form->SetUnits(TqdrUnits::Centimetres);
-  EXPECT_EQ(d.Inspector()->Shown("Left"), QString::number(120.94496 / 37.7953, 'g', 8));
+  EXPECT_EQ(d.Inspector()->Shown("Left"), QString::number(120.94496 / report::qr1cm, 'g', 8));
   d.Type("Left", "1,5");
-  EXPECT_NEAR(d.Find("Memo_HospitalName")->Left(), 1.5 * 37.7953, 1e-6);
+  EXPECT_NEAR(d.Find("Memo_HospitalName")->Left(), 1.5 * report::qr1cm, 1e-6);
   d.form->SetUnits(TqdrUnits::Inches);
   d.Type("Width", "2");
   EXPECT_NEAR(d.Find("Memo_HospitalName")->Width(), 192, 1e-9);

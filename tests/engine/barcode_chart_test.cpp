@@ -26,6 +26,7 @@
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view_draw.h"
 #include "template_builder.h"
 
@@ -36,7 +37,6 @@ using report::TqdrBarType;
 using report::TqdrChartKind;
 using report::TqdrChartView;
 
-constexpr double kMm = report::qr01cm;
 constexpr double kMargin = 10;  // mm, every side
 
 struct ToolResult {
@@ -163,9 +163,10 @@ class BarcodeChartTest : public testing::Test {
   static QImage Crop(const QImage& page, const report::TqdrView& view, double zoom,
                      double margin = 12) {
     const report::TqdrRect r = view.GetAbsoluteBounds();
-    const QRectF box(
-        (kMargin * kMm + r.Left - margin) * zoom, (kMargin * kMm + r.Top - margin) * zoom,
-        (r.Right - r.Left + 2 * margin) * zoom, (r.Bottom - r.Top + 2 * margin) * zoom);
+    const QRectF box((kMargin * report::qr01cm + r.Left - margin) * zoom,
+                     (kMargin * report::qr01cm + r.Top - margin) * zoom,
+                     (r.Right - r.Left + 2 * margin) * zoom,
+                     (r.Bottom - r.Top + 2 * margin) * zoom);
     return page.copy(box.toAlignedRect());
   }
   std::string SaveCrop(const QImage& image, const std::string& name) {

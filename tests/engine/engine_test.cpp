@@ -22,6 +22,7 @@
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 #include "survey_rows.h"
 
@@ -335,7 +336,7 @@ TEST_F(EngineTest, PrintEndPageIsAsTallAsItsContent) {
   EXPECT_EQ("1,2,3", Texts()) << "no page break";
   int width = 0, height = 0;
   pages_.PageSizeAt(0, width, height);
-  EXPECT_NEAR(10 * 3.77953 + 1500 + 10 * 3.77953, height, 1.0);
+  EXPECT_NEAR(10 * report::qr01cm + 1500 + 10 * report::qr01cm, height, 1.0);
 }
 
 TEST_F(EngineTest, KeepTogetherMovesTheWholeBlockToTheNextPage) {
@@ -400,7 +401,7 @@ TEST_F(EngineTest, PageColumnsContinueBesideBeforeANewPage) {
   const auto first = PageContent(0);
   ASSERT_EQ(2u, first.size());
   EXPECT_DOUBLE_EQ(0, first[1].top);
-  EXPECT_NEAR(100 * 3.77953, first[1].left, 1e-9);
+  EXPECT_NEAR(100 * report::qr01cm, first[1].left, 1e-9);
   EXPECT_DOUBLE_EQ(0, PageContent(1)[0].left);
 }
 

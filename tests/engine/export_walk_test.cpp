@@ -8,6 +8,7 @@
 #include "report/band.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 
 using namespace report;
@@ -125,8 +126,8 @@ TEST_F(ExportWalkTest, BackgroundCoversThePrintableArea) {
   } filter;
   filter.range = "1";
   store.ExportTo(filter);
-  EXPECT_NEAR(filter.left, 10 * 3.77953, 1e-6);
-  EXPECT_NEAR(filter.width, 200 * 3.77953, 1e-6);
+  EXPECT_NEAR(filter.left, 10 * report::qr01cm, 1e-6);
+  EXPECT_NEAR(filter.width, 200 * report::qr01cm, 1e-6);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "report/page.h"
 #include "report/picture.h"
 #include "report/report.h"
+#include "report/types.h"
 #include "report/view.h"
 #include "tests/engine/print_test_util.h"
 #include "tests/grid/read_back.h"
@@ -29,7 +30,7 @@ using namespace report;
 
 namespace {
 
-constexpr double kMarginPx = 37.7953;  // 10 mm
+constexpr double kMarginPx = report::qr1cm;  // 10 mm
 constexpr double kLeft = 20, kTop = 20, kWidth = 80, kHeight = 40;
 
 // Whether an image holds a red pixel and a white (or transparent) one.

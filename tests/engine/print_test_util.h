@@ -140,7 +140,7 @@ inline std::vector<int> PdfMarks(const std::string& file) {
     in.get();
     std::vector<unsigned char> px(static_cast<size_t>(w) * h);
     in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
-    const double origin = kMarginMm * 3.77953;
+    const double origin = kMarginMm * report::qr01cm;
     const int y = static_cast<int>((origin + kBandTop + kMarkTop + kMarkSize / 2) * kDpi / 96);
     int n = 0;
     for (int b = 0; b < kMarkBits; ++b) {

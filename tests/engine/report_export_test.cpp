@@ -23,6 +23,7 @@
 #include "report/memo_text.h"
 #include "report/options.h"
 #include "report/page.h"
+#include "report/types.h"
 #include "report/view.h"
 #include "survey_rows.h"
 #include "tests/grid/read_back.h"
@@ -223,11 +224,11 @@ TEST_F(BuiltPagesTest, PngPagesAtTheChosenResolution) {
   ASSERT_TRUE(store_.ExportTo(png));
   QImage first(dir_.filePath("page-1.png"));
   ASSERT_FALSE(first.isNull());
-  EXPECT_EQ(first.width(), std::lround(std::ceil(210 * 3.77953 / 2)));
-  EXPECT_EQ(first.height(), std::lround(std::ceil(297 * 3.77953 / 2)));
+  EXPECT_EQ(first.width(), std::lround(std::ceil(210 * report::qr01cm / 2)));
+  EXPECT_EQ(first.height(), std::lround(std::ceil(297 * report::qr01cm / 2)));
   // The red shape's middle: (10 mm + 425 px, 10 mm + 125 px) at half scale.
-  const QColor red =
-      first.pixelColor(std::lround((37.7953 + 425) / 2), std::lround((37.7953 + 125) / 2));
+  const QColor red = first.pixelColor(std::lround((report::qr1cm + 425) / 2),
+                                      std::lround((report::qr1cm + 125) / 2));
   EXPECT_EQ(red, QColor(Qt::red));
   EXPECT_EQ(first.pixelColor(5, 5), QColor(Qt::white));
   EXPECT_TRUE(QFile::exists(dir_.filePath("page-2.png")));

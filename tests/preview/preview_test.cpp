@@ -43,6 +43,7 @@
 #include "report/font_substitutions.h"
 #include "report/options.h"
 #include "report/resources.h"
+#include "report/types.h"
 #include "tests/engine/print_test_util.h"
 #include "tests/engine/survey_rows.h"
 #include "tests/grid/read_back.h"
@@ -374,8 +375,8 @@ TEST_F(PreviewWindowTest, FindMovesToThePageHoldingTheText) {
   EXPECT_TRUE(state.found);
   EXPECT_EQ(2, state.page);
   // The found memo at (20, 80) inside the band at top 20, margins 10 mm.
-  EXPECT_NEAR(10 * 3.77953 + 20, state.rect.left(), 1e-6);
-  EXPECT_NEAR(10 * 3.77953 + 20 + 80, state.rect.top(), 1e-6);
+  EXPECT_NEAR(10 * report::qr01cm + 20, state.rect.left(), 1e-6);
+  EXPECT_NEAR(10 * report::qr01cm + 20 + 80, state.rect.top(), 1e-6);
   const QRect page = PageRect(2);
   const QPoint pos = preview.Workspace()->Position();
   EXPECT_GE(page.top() + state.rect.top() - 20, pos.y()) << "visible with room to spare";
@@ -465,7 +466,7 @@ TEST_F(PreviewWindowTest, OutlineNodesAndURLsShowTheirPages) {
 
   emit tree->itemClicked(third, 0);
   EXPECT_EQ(3, preview.PageNo());
-  EXPECT_EQ(PageRect(2).top() + static_cast<int>(std::lround(10 * 3.77953 + 400)) - 10,
+  EXPECT_EQ(PageRect(2).top() + static_cast<int>(std::lround(10 * report::qr01cm + 400)) - 10,
             preview.Workspace()->Position().y());
 
   preview.FollowURL("@2");
@@ -486,9 +487,9 @@ TEST_F(PreviewWindowTest, MouseFollowsLinksAndUsesTheTools) {
   TqdrPreviewForm& form = Open();
   engine::TqdrPreview& preview = *form.Preview();
   // The "Page N" memo: (20, 80) in the band at top 20, inside 10 mm margins.
-  const QPoint onText =
-      PageRect(0).topLeft() - preview.Workspace()->Position() +
-      QPoint(static_cast<int>(10 * 3.77953 + 30), static_cast<int>(10 * 3.77953 + 110));
+  const QPoint onText = PageRect(0).topLeft() - preview.Workspace()->Position() +
+                        QPoint(static_cast<int>(10 * report::qr01cm + 30),
+                               static_cast<int>(10 * report::qr01cm + 110));
   QTest::mouseMove(Viewport(), onText);
   EXPECT_EQ("@3", form.StatusPanel(1)->text().toStdString()) << "the URL under the pointer";
   EXPECT_EQ(Qt::PointingHandCursor, Viewport()->cursor().shape());
@@ -747,7 +748,7 @@ TEST_F(PreviewWindowTest, ExportMenuWritesEveryFormat) {
   EXPECT_EQ(report::MessageBoxes().Recorded.back(), "预览: 已导出到 " + dir.File("page-页码.png"))
       << "a file per page: where they are";
   QImage third(QString::fromStdString(dir.File("page-3.png")));
-  EXPECT_EQ(third.width(), std::lround(std::ceil(210 * 3.77953))) << "A4 at 96 dpi";
+  EXPECT_EQ(third.width(), std::lround(std::ceil(210 * report::qr01cm))) << "A4 at 96 dpi";
   EXPECT_EQ(asked, (std::vector<std::string>{"xlsx", "html", "png"}));
 
   std::vector<std::string>& boxes = report::MessageBoxes().Recorded;
