@@ -344,236 +344,389 @@ TqdrPreviewForm::~TqdrPreviewForm() {
   preview_->Detach();
 }
 
-QAction* TqdrPreviewForm::AddButton(const std::string& name, int group, bool visible, int caption,
-                                    int hint, const QIcon& icon) {
-  auto item = std::make_unique<Item>();
-  item->name = name;
-  item->group = group;
-  item->wanted = visible;
-  item->inMenu = group == gFile || group == gView;
-  item->action = toolbar_->addAction(icon, caption ? Res(caption) : Res(hint));
-  item->action->setObjectName(QString::fromStdString(name));
-  item->action->setToolTip(Res(hint));
-  QAction* action = item->action;
-  items_.push_back(std::move(item));
-  return action;
+// One entry of the toolbar: a button (caption and hint are resource
+// numbers), or a widget when `widget` is set. Entries come in group order.
+namespace {
+
+struct ToolEntry {
+  const char* name;
+  int group;
+  uint32_t option;  // the Buttons option that shows it
+  // Besides the option: a filter to run, the designer, or the option unset.
+  enum class Needs { Nothing, Filters, PdfFilter, EMailFilter, Designer, OptionUnset };
+  Needs needs = Needs::Nothing;
+  int caption = 0;  // 0: the hint is the caption too
+  int hint = 0;
+  Glyph glyph = Glyph::Print;
+  enum Trait : unsigned { kBusyDisabled = 1, kEditButton = 2, kTool = 4, kChecked = 8 };
+  unsigned traits = 0;
+  void (*run)(TqdrPreviewForm&) = nullptr;              // on triggered
+  QWidget* (*widget)(TqdrPreviewForm&) = nullptr;       // made and wired
+  void (*setup)(TqdrPreviewForm&, QAction*) = nullptr;  // further wiring of a button
+};
+
+// Right-click on the edit button: the template's own pages.
+void OfferTemplatePages(TqdrPreviewForm& form, QToolBar* bar, QAction* action,
+                        const std::function<void()>& editTemplate) {
+  auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+  if (!button) return;
+  button->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(button, &QWidget::customContextMenuRequested, &form,
+                   [&form, button, editTemplate](QPoint at) {
+                     QMenu menu(&form);
+                     QObject::connect(menu.addAction(Res(153)), &QAction::triggered, &form,
+                                      editTemplate);
+                     menu.exec(button->mapToGlobal(at));
+                   });
 }
 
+}  // namespace
+
 void TqdrPreviewForm::BuildToolbar() {
+  using E = ToolEntry;
+  using F = TqdrPreviewForm;
+  static const ToolEntry kEntries[] = {
+      {.name = "btnPrint",
+       .group = gFile,
+       .option = pb::pbPrint,
+       .caption = 101,
+       .hint = 102,
+       .glyph = Glyph::Print,
+       .traits = E::kBusyDisabled,
+       .run = [](F& f) { f.preview_->Print(); }},
+      {.name = "btnOpen",
+       .group = gFile,
+       .option = pb::pbLoad,
+       .caption = 103,
+       .hint = 104,
+       .glyph = Glyph::Open,
+       .traits = E::kBusyDisabled,
+       .run = [](F& f) { f.preview_->LoadReport(); }},
+      {.name = "btnSave",
+       .group = gFile,
+       .option = pb::pbSave,
+       .caption = 105,
+       .hint = 106,
+       .glyph = Glyph::Save,
+       .traits = E::kBusyDisabled,
+       .run = [](F& f) { f.preview_->SaveReport(); }},
+      {.name = "btnExport",
+       .group = gFile,
+       .option = pb::pbExport,
+       .needs = E::Needs::Filters,
+       .caption = 107,
+       .hint = 108,
+       .glyph = Glyph::Export,
+       .traits = E::kBusyDisabled,
+       .setup =
+           [](F& f, QAction* action) {
+             auto* menu = new QMenu(&f);
+             for (const TqdrExportFilterEntry& e : ExportFilters()) {
+               TqdrExportFilter* filter = e.filter;
+               connect(menu->addAction(QString::fromStdString(e.description) + "..."),
+                       &QAction::triggered, &f, [&f, filter] { f.Export(filter); });
+             }
+             action->setMenu(menu);
+             if (auto* button = qobject_cast<QToolButton*>(f.toolbar_->widgetForAction(action)))
+               button->setPopupMode(QToolButton::InstantPopup);
+           }},
+      {.name = "btnPdf",
+       .group = gFile,
+       .option = pb::pbExportQuick,
+       .needs = E::Needs::PdfFilter,
+       .hint = 151,
+       .glyph = Glyph::Pdf,
+       .traits = E::kBusyDisabled,
+       .run = [](F& f) { f.Export(QuickExportFilter(TqdrQuickExport::qePDF)); }},
+      {.name = "btnEmail",
+       .group = gFile,
+       .option = pb::pbExportQuick,
+       .needs = E::Needs::EMailFilter,
+       .hint = 152,
+       .glyph = Glyph::EMail,
+       .traits = E::kBusyDisabled,
+       .run = [](F& f) { f.Export(QuickExportFilter(TqdrQuickExport::qeEMail)); }},
+
+      {.name = "btnFind",
+       .group = gView,
+       .option = pb::pbFind,
+       .caption = 109,
+       .hint = 110,
+       .glyph = Glyph::Find,
+       .traits = E::kBusyDisabled,
+       .run = [](F& f) { f.preview_->Find(); }},
+      {.name = "btnWholePage",
+       .group = gView,
+       .option = pb::pbZoom,
+       .caption = 111,
+       .hint = 112,
+       .glyph = Glyph::WholePage,
+       .run = [](F& f) { f.ChooseZoomMode(report::TqdrZoomMode::zmWholePage); }},
+      {.name = "btnPageWidth",
+       .group = gView,
+       .option = pb::pbZoom,
+       .caption = 113,
+       .hint = 114,
+       .glyph = Glyph::PageWidth,
+       .run = [](F& f) { f.ChooseZoomMode(report::TqdrZoomMode::zmPageWidth); }},
+      {.name = "btn100",
+       .group = gView,
+       .option = pb::pbZoom,
+       .caption = 115,
+       .hint = 116,
+       .glyph = Glyph::Zoom100,
+       .run =
+           [](F& f) {
+             f.zoomChosen_ = true;
+             f.preview_->SetZoom(1);
+           }},
+      {.name = "btnTwoPages",
+       .group = gView,
+       .option = pb::pbZoom,
+       .caption = 117,
+       .hint = 118,
+       .glyph = Glyph::TwoPages,
+       .run = [](F& f) { f.ChooseZoomMode(report::TqdrZoomMode::zmManyPages); }},
+      {.name = "cmbZoom",
+       .group = gView,
+       .option = pb::pbZoom,
+       .widget = [](F& f) -> QWidget* { return f.MakeZoomBox(); }},
+      {.name = "btnFullScreen",
+       .group = gView,
+       .option = pb::pbZoom,
+       .hint = 150,
+       .glyph = Glyph::FullScreen,
+       .run = [](F& f) { f.ToggleFullScreen(); }},
+
+      {.name = "btnMargins",
+       .group = gPage,
+       .option = pb::pbPageSetup,
+       .caption = 120,
+       .hint = 121,
+       .glyph = Glyph::Margins,
+       .traits = E::kBusyDisabled,
+       .run = [](F& f) { f.preview_->PageSetup(); }},
+      {.name = "btnOutline",
+       .group = gPage,
+       .option = pb::pbOutline,
+       .caption = 122,
+       .hint = 123,
+       .glyph = Glyph::Outline,
+       .setup =
+           [](F& f, QAction* action) {
+             action->setCheckable(true);
+             connect(action, &QAction::toggled, &f,
+                     [&f](bool on) { f.preview_->SetOutlineVisible(on); });
+           }},
+
+      {.name = "btnHand",
+       .group = gTools,
+       .option = pb::pbTools,
+       .caption = 124,
+       .hint = 125,
+       .glyph = Glyph::Hand,
+       .traits = E::kTool | E::kChecked,
+       .run = [](F& f) { f.preview_->SetTool(TqdrPreviewTool::ptHand); }},
+      {.name = "btnZoomTool",
+       .group = gTools,
+       .option = pb::pbTools,
+       .caption = 126,
+       .hint = 127,
+       .glyph = Glyph::ZoomTool,
+       .traits = E::kTool,
+       .run = [](F& f) { f.preview_->SetTool(TqdrPreviewTool::ptZoom); }},
+
+      {.name = "btnAddPage",
+       .group = gEdit,
+       .option = pb::pbEdit,
+       .caption = 128,
+       .hint = 129,
+       .glyph = Glyph::AddPage,
+       .traits = E::kBusyDisabled | E::kEditButton,
+       .run = [](F& f) { f.preview_->AddPage(); }},
+      {.name = "btnDeletePage",
+       .group = gEdit,
+       .option = pb::pbEdit,
+       .caption = 130,
+       .hint = 131,
+       .glyph = Glyph::DeletePage,
+       .traits = E::kBusyDisabled | E::kEditButton,
+       .run =
+           [](F& f) {
+             // The page may be a form of the clerk's batch: ask first.
+             constexpr int kYesNo = 4, kOk = 1, kYes = 6;
+             const int answer = report::MessageBoxes().ConfirmBox(
+                 Res("clDeletePage").toStdString(), Res("mbConfirm").toStdString(), kYesNo);
+             if (answer == kYes || answer == kOk) f.preview_->DeletePage();
+           }},
+      {.name = "btnEditPage",
+       .group = gEdit,
+       .option = pb::pbEdit,
+       .needs = E::Needs::Designer,
+       .caption = 132,
+       .hint = 133,
+       .glyph = Glyph::EditPage,
+       .traits = E::kBusyDisabled | E::kEditButton,
+       .run = [](F& f) { f.preview_->EditPage(); },
+       .setup =
+           [](F& f, QAction* action) {
+             OfferTemplatePages(f, f.toolbar_, action, [&f] { f.preview_->EditTemplate(); });
+           }},
+
+      {.name = "btnFirst",
+       .group = gNavigate,
+       .option = pb::pbNavigator,
+       .caption = 134,
+       .hint = 135,
+       .glyph = Glyph::First,
+       .run = [](F& f) { f.preview_->FirstPage(); }},
+      {.name = "btnPrior",
+       .group = gNavigate,
+       .option = pb::pbNavigator,
+       .caption = 136,
+       .hint = 137,
+       .glyph = Glyph::Prior,
+       .run = [](F& f) { f.preview_->PriorPage(); }},
+      {.name = "edtPage",
+       .group = gNavigate,
+       .option = pb::pbNavigator,
+       .widget = [](F& f) -> QWidget* { return f.MakePageBox(); }},
+      {.name = "btnNext",
+       .group = gNavigate,
+       .option = pb::pbNavigator,
+       .caption = 138,
+       .hint = 139,
+       .glyph = Glyph::Next,
+       .run = [](F& f) { f.preview_->NextPage(); }},
+      {.name = "btnLast",
+       .group = gNavigate,
+       .option = pb::pbNavigator,
+       .caption = 140,
+       .hint = 141,
+       .glyph = Glyph::Last,
+       .run = [](F& f) { f.preview_->LastPage(); }},
+
+      {.name = "btnClose",
+       .group = gClose,
+       .option = pb::pbNoClose,
+       .needs = E::Needs::OptionUnset,
+       .widget = [](F& f) -> QWidget* { return f.MakeCloseButton(); }},
+  };
+
   toolbar_ = addToolBar(QString());
   toolbar_->setMovable(false);
   toolbar_->setIconSize(QSize(20, 20));
   const uint32_t buttons = report_.PreviewOptions()->Buttons();
-  const bool designer = static_cast<bool>(PreviewDesigner());
-  auto has = [buttons](uint32_t flag) { return (buttons & flag) != 0; };
+  QActionGroup* tools = nullptr;
   int group = -1;
-  auto startGroup = [&](int g) {
-    if (group >= 0) separators_.push_back(toolbar_->addSeparator());
-    group = g;
-  };
-
-  startGroup(gFile);
-  connect(AddButton("btnPrint", gFile, has(pb::pbPrint), 101, 102, MakeIcon(Glyph::Print)),
-          &QAction::triggered, this, [this] { preview_->Print(); });
-  connect(AddButton("btnOpen", gFile, has(pb::pbLoad), 103, 104, MakeIcon(Glyph::Open)),
-          &QAction::triggered, this, [this] { preview_->LoadReport(); });
-  connect(AddButton("btnSave", gFile, has(pb::pbSave), 105, 106, MakeIcon(Glyph::Save)),
-          &QAction::triggered, this, [this] { preview_->SaveReport(); });
-  {
-    const auto& filters = ExportFilters();
-    QAction* exportAction = AddButton("btnExport", gFile, has(pb::pbExport) && !filters.empty(),
-                                      107, 108, MakeIcon(Glyph::Export));
-    auto* menu = new QMenu(this);
-    for (const TqdrExportFilterEntry& e : filters) {
-      TqdrExportFilter* filter = e.filter;
-      connect(menu->addAction(QString::fromStdString(e.description) + "..."), &QAction::triggered,
-              this, [this, filter] { Export(filter); });
+  for (const ToolEntry& e : kEntries) {
+    if (group >= 0 && e.group != group) separators_.push_back(toolbar_->addSeparator());
+    group = e.group;
+    bool wanted = (buttons & e.option) != 0;
+    switch (e.needs) {
+      case E::Needs::Nothing:
+        break;
+      case E::Needs::Filters:
+        wanted = wanted && !ExportFilters().empty();
+        break;
+      case E::Needs::PdfFilter:
+        wanted = wanted && QuickExportFilter(TqdrQuickExport::qePDF);
+        break;
+      case E::Needs::EMailFilter:
+        wanted = wanted && QuickExportFilter(TqdrQuickExport::qeEMail);
+        break;
+      case E::Needs::Designer:
+        wanted = wanted && static_cast<bool>(PreviewDesigner());
+        break;
+      case E::Needs::OptionUnset:
+        wanted = !wanted;
+        break;
     }
-    exportAction->setMenu(menu);
-    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(exportAction)))
-      button->setPopupMode(QToolButton::InstantPopup);
-  }
-  TqdrExportFilter* pdf = QuickExportFilter(TqdrQuickExport::qePDF);
-  TqdrExportFilter* email = QuickExportFilter(TqdrQuickExport::qeEMail);
-  connect(AddButton("btnPdf", gFile, has(pb::pbExportQuick) && pdf, 0, 151, MakeIcon(Glyph::Pdf)),
-          &QAction::triggered, this, [this, pdf] { Export(pdf); });
-  connect(
-      AddButton("btnEmail", gFile, has(pb::pbExportQuick) && email, 0, 152, MakeIcon(Glyph::EMail)),
-      &QAction::triggered, this, [this, email] { Export(email); });
-
-  startGroup(gView);
-  connect(AddButton("btnFind", gView, has(pb::pbFind), 109, 110, MakeIcon(Glyph::Find)),
-          &QAction::triggered, this, [this] { preview_->Find(); });
-  const bool zoom = has(pb::pbZoom);
-  connect(AddButton("btnWholePage", gView, zoom, 111, 112, MakeIcon(Glyph::WholePage)),
-          &QAction::triggered, this, [this] {
-            zoomChosen_ = true;
-            preview_->SetZoomMode(report::TqdrZoomMode::zmWholePage);
-          });
-  connect(AddButton("btnPageWidth", gView, zoom, 113, 114, MakeIcon(Glyph::PageWidth)),
-          &QAction::triggered, this, [this] {
-            zoomChosen_ = true;
-            preview_->SetZoomMode(report::TqdrZoomMode::zmPageWidth);
-          });
-  connect(AddButton("btn100", gView, zoom, 115, 116, MakeIcon(Glyph::Zoom100)), &QAction::triggered,
-          this, [this] {
-            zoomChosen_ = true;
-            preview_->SetZoom(1);
-          });
-  connect(AddButton("btnTwoPages", gView, zoom, 117, 118, MakeIcon(Glyph::TwoPages)),
-          &QAction::triggered, this, [this] {
-            zoomChosen_ = true;
-            preview_->SetZoomMode(report::TqdrZoomMode::zmManyPages);
-          });
-  {
-    zoomBox_ = new QComboBox(toolbar_);
-    zoomBox_->setEditable(true);
-    zoomBox_->setInsertPolicy(QComboBox::NoInsert);
-    zoomBox_->setCompleter(nullptr);  // typing "10" must mean 10%, not complete to "100%"
-    zoomBox_->addItems(
-        {"25%", "50%", "75%", "100%", "150%", "200%", Res("zmPageWidth"), Res("zmWholePage")});
-    zoomBox_->setToolTip(Res(119));
-    zoomBox_->setMinimumContentsLength(5);
-    QAction* action = toolbar_->addWidget(zoomBox_);
-    action->setObjectName("cmbZoom");
-    auto item = std::make_unique<Item>();
-    item->name = "cmbZoom";
-    item->action = action;
-    item->group = gView;
-    item->wanted = zoom;
-    items_.push_back(std::move(item));
-    connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
-      zoomChosen_ = true;
-      if (index == 6)
-        preview_->SetZoomMode(report::TqdrZoomMode::zmPageWidth);
-      else if (index == 7)
-        preview_->SetZoomMode(report::TqdrZoomMode::zmWholePage);
-      else
-        ApplyZoomText();
-      UpdateZoomBox();
-      preview_->setFocus();
-    });
-    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-      zoomChosen_ = true;
-      ApplyZoomText();
-    });
-  }
-  connect(AddButton("btnFullScreen", gView, zoom, 0, 150, MakeIcon(Glyph::FullScreen)),
-          &QAction::triggered, this, [this] { ToggleFullScreen(); });
-
-  startGroup(gPage);
-  connect(AddButton("btnMargins", gPage, has(pb::pbPageSetup), 120, 121, MakeIcon(Glyph::Margins)),
-          &QAction::triggered, this, [this] { preview_->PageSetup(); });
-  {
-    QAction* outline =
-        AddButton("btnOutline", gPage, has(pb::pbOutline), 122, 123, MakeIcon(Glyph::Outline));
-    outline->setCheckable(true);
-    connect(outline, &QAction::toggled, this, [this](bool on) { preview_->SetOutlineVisible(on); });
-  }
-
-  startGroup(gTools);
-  {
-    const bool tools = has(pb::pbTools);
-    QAction* hand = AddButton("btnHand", gTools, tools, 124, 125, MakeIcon(Glyph::Hand));
-    QAction* zoomTool =
-        AddButton("btnZoomTool", gTools, tools, 126, 127, MakeIcon(Glyph::ZoomTool));
-    auto* tool = new QActionGroup(this);
-    for (QAction* a : {hand, zoomTool}) {
-      a->setCheckable(true);
-      tool->addAction(a);
+    QAction* action;
+    if (e.widget) {
+      action = toolbar_->addWidget(e.widget(*this));
+      action->setObjectName(e.name);
+    } else {
+      action = toolbar_->addAction(MakeIcon(e.glyph), e.caption ? Res(e.caption) : Res(e.hint));
+      action->setObjectName(e.name);
+      action->setToolTip(Res(e.hint));
     }
-    hand->setChecked(true);
-    connect(hand, &QAction::triggered, this,
-            [this] { preview_->SetTool(TqdrPreviewTool::ptHand); });
-    connect(zoomTool, &QAction::triggered, this,
-            [this] { preview_->SetTool(TqdrPreviewTool::ptZoom); });
-  }
-
-  startGroup(gEdit);
-  const bool edit = has(pb::pbEdit);
-  connect(AddButton("btnAddPage", gEdit, edit, 128, 129, MakeIcon(Glyph::AddPage)),
-          &QAction::triggered, this, [this] { preview_->AddPage(); });
-  connect(AddButton("btnDeletePage", gEdit, edit, 130, 131, MakeIcon(Glyph::DeletePage)),
-          &QAction::triggered, this, [this] {
-            // The page may be a form of the clerk's batch: ask first.
-            constexpr int kYesNo = 4, kOk = 1, kYes = 6;
-            const int answer = report::MessageBoxes().ConfirmBox(
-                Res("clDeletePage").toStdString(), Res("mbConfirm").toStdString(), kYesNo);
-            if (answer == kYes || answer == kOk) preview_->DeletePage();
-          });
-  QAction* editPage =
-      AddButton("btnEditPage", gEdit, edit && designer, 132, 133, MakeIcon(Glyph::EditPage));
-  connect(editPage, &QAction::triggered, this, [this] { preview_->EditPage(); });
-  // A right click on the button offers the template's own pages.
-  if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(editPage))) {
-    button->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(button, &QWidget::customContextMenuRequested, this, [this, button](QPoint at) {
-      QMenu menu(this);
-      connect(menu.addAction(Res(153)), &QAction::triggered, this,
-              [this] { preview_->EditTemplate(); });
-      menu.exec(button->mapToGlobal(at));
-    });
-  }
-
-  startGroup(gNavigate);
-  const bool navigator = has(pb::pbNavigator);
-  connect(AddButton("btnFirst", gNavigate, navigator, 134, 135, MakeIcon(Glyph::First)),
-          &QAction::triggered, this, [this] { preview_->FirstPage(); });
-  connect(AddButton("btnPrior", gNavigate, navigator, 136, 137, MakeIcon(Glyph::Prior)),
-          &QAction::triggered, this, [this] { preview_->PriorPage(); });
-  {
-    pageBox_ = new QLineEdit(toolbar_);
-    pageBox_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), pageBox_));
-    pageBox_->setMaximumWidth(48);
-    pageBox_->setAlignment(Qt::AlignCenter);
-    pageBox_->setToolTip(Res(142));
-    QAction* action = toolbar_->addWidget(pageBox_);
-    action->setObjectName("edtPage");
     auto item = std::make_unique<Item>();
-    item->name = "edtPage";
+    item->name = e.name;
     item->action = action;
-    item->group = gNavigate;
-    item->wanted = navigator;
+    item->group = e.group;
+    item->wanted = wanted;
+    // Widgets have no menu form.
+    item->inMenu = !e.widget && (e.group == gFile || e.group == gView);
+    item->busyDisabled = e.traits & E::kBusyDisabled;
+    item->editButton = e.traits & E::kEditButton;
     items_.push_back(std::move(item));
-    connect(pageBox_, &QLineEdit::returnPressed, this, [this] { ApplyPageText(); });
-  }
-  connect(AddButton("btnNext", gNavigate, navigator, 138, 139, MakeIcon(Glyph::Next)),
-          &QAction::triggered, this, [this] { preview_->NextPage(); });
-  connect(AddButton("btnLast", gNavigate, navigator, 140, 141, MakeIcon(Glyph::Last)),
-          &QAction::triggered, this, [this] { preview_->LastPage(); });
-
-  startGroup(gClose);
-  {
-    closeButton_ = new QToolButton(toolbar_);
-    closeButton_->setText(Res(2));
-    closeButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QAction* action = toolbar_->addWidget(closeButton_);
-    action->setObjectName("btnClose");
-    auto item = std::make_unique<Item>();
-    item->name = "btnClose";
-    item->action = action;
-    item->group = gClose;
-    item->wanted = !has(pb::pbNoClose);
-    items_.push_back(std::move(item));
-    connect(closeButton_, &QToolButton::clicked, this, [this] {
-      if (preview_->Busy())
-        preview_->Cancel();
-      else
-        close();
-    });
-  }
-
-  for (auto& item : items_) {
-    static const char* const kBusyDisabled[] = {
-        "btnPrint", "btnOpen",    "btnSave",    "btnExport",     "btnPdf",     "btnEmail",
-        "btnFind",  "btnMargins", "btnAddPage", "btnDeletePage", "btnEditPage"};
-    for (const char* n : kBusyDisabled)
-      if (item->name == n) item->busyDisabled = true;
-    item->editButton =
-        item->name == "btnAddPage" || item->name == "btnDeletePage" || item->name == "btnEditPage";
-    item->action->setVisible(item->wanted);
+    if (e.traits & E::kTool) {
+      if (!tools) tools = new QActionGroup(this);
+      action->setCheckable(true);
+      tools->addAction(action);
+      action->setChecked(e.traits & E::kChecked);
+    }
+    if (e.run) connect(action, &QAction::triggered, this, [this, run = e.run] { run(*this); });
+    if (e.setup) e.setup(*this, action);
+    action->setVisible(wanted);
   }
   UpdateSeparators();
+}
+
+void TqdrPreviewForm::ChooseZoomMode(report::TqdrZoomMode mode) {
+  zoomChosen_ = true;
+  preview_->SetZoomMode(mode);
+}
+
+QWidget* TqdrPreviewForm::MakeZoomBox() {
+  zoomBox_ = new QComboBox(toolbar_);
+  zoomBox_->setEditable(true);
+  zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+  zoomBox_->setCompleter(nullptr);  // typing "10" must mean 10%, not complete to "100%"
+  zoomBox_->addItems(
+      {"25%", "50%", "75%", "100%", "150%", "200%", Res("zmPageWidth"), Res("zmWholePage")});
+  zoomBox_->setToolTip(Res(119));
+  zoomBox_->setMinimumContentsLength(5);
+  connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
+    zoomChosen_ = true;
+    if (index == 6)
+      preview_->SetZoomMode(report::TqdrZoomMode::zmPageWidth);
+    else if (index == 7)
+      preview_->SetZoomMode(report::TqdrZoomMode::zmWholePage);
+    else
+      ApplyZoomText();
+    UpdateZoomBox();
+    preview_->setFocus();
+  });
+  connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    zoomChosen_ = true;
+    ApplyZoomText();
+  });
+  return zoomBox_;
+}
+
+QWidget* TqdrPreviewForm::MakePageBox() {
+  pageBox_ = new QLineEdit(toolbar_);
+  pageBox_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), pageBox_));
+  pageBox_->setMaximumWidth(48);
+  pageBox_->setAlignment(Qt::AlignCenter);
+  pageBox_->setToolTip(Res(142));
+  connect(pageBox_, &QLineEdit::returnPressed, this, [this] { ApplyPageText(); });
+  return pageBox_;
+}
+
+QWidget* TqdrPreviewForm::MakeCloseButton() {
+  closeButton_ = new QToolButton(toolbar_);
+  closeButton_->setText(Res(2));
+  closeButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  connect(closeButton_, &QToolButton::clicked, this, [this] {
+    if (preview_->Busy())
+      preview_->Cancel();
+    else
+      close();
+  });
+  return closeButton_;
 }
 
 void TqdrPreviewForm::UpdateSeparators() {

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace report {
 class TqdrReport;
+enum class TqdrZoomMode;
 }
 
 namespace engine {
@@ -70,8 +71,11 @@ class TqdrPreviewForm : public QMainWindow {
  private:
   struct Item;
   void BuildToolbar();
-  QAction* AddButton(const std::string& name, int group, bool visible, int caption, int hint,
-                     const QIcon& icon);
+  // The toolbar's widgets, made and wired by its entries.
+  QWidget* MakeZoomBox();
+  QWidget* MakePageBox();
+  QWidget* MakeCloseButton();
+  void ChooseZoomMode(report::TqdrZoomMode mode);
   void UpdateSeparators();
   void UpdateStatus();
   void UpdateZoomBox();
