@@ -2,14 +2,32 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace core {
 
+// What failed, set where the error is raised: a script's except part tells
+// errors apart by it (its class name), never by the message text, which
+// callers may word or translate as they like.
+enum class ErrorKind : uint8_t {
+  General,
+  DivByZero,        // integer div or mod by 0
+  ZeroDivide,       // real division by 0
+  Variant,          // invalid variant conversion or operation
+  OutOfMemory,      // a value past the limits below, or a failed allocation
+  AccessViolation,  // a freed object used
+};
+
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message, ErrorKind kind = ErrorKind::General)
+      : std::runtime_error(message), kind_(kind) {}
+  ErrorKind Kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
 };
 
 // The text to show for any caught exception: the standard library's own

@@ -29,10 +29,10 @@ std::string MessageOf(const std::exception& e) {
   return e.what();
 }
 
-void ThrowConversionError() { throw Error("Invalid variant type conversion"); }
-void ThrowOperationError() { throw Error("Invalid variant operation"); }
+void ThrowConversionError() { throw Error("Invalid variant type conversion", ErrorKind::Variant); }
+void ThrowOperationError() { throw Error("Invalid variant operation", ErrorKind::Variant); }
 void ThrowOutOfMemory() {
-  throw Error("Out of memory");
+  throw Error("Out of memory", ErrorKind::OutOfMemory);
 }
 
 const char* BoolToText(bool b) { return b ? "True" : "False"; }

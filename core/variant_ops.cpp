@@ -59,8 +59,8 @@ Cls ClassOf(const Variant& v) {
   }
 }
 
-[[noreturn]] void Fail(const char* text) {
-  throw Error(text);
+[[noreturn]] void Fail(const char* text, ErrorKind kind = ErrorKind::General) {
+  throw Error(text, kind);
 }
 
 bool IsIntOp(VarOp op) {
@@ -80,7 +80,7 @@ Variant FromInt64(int64_t v) {
 double RealDivide(double a, double b) {
   if (b == 0.0) {
     if (a == 0.0 || std::isnan(a)) Fail("Invalid floating point operation");
-    Fail("Floating point division by zero");
+    Fail("Floating point division by zero", ErrorKind::ZeroDivide);
   }
   return a / b;
 }
@@ -129,13 +129,13 @@ Variant IntArith(int64_t a, int64_t b, VarOp op) {
     case VarOp::Div:
       return Variant(RealDivide(static_cast<double>(a), static_cast<double>(b)));
     case VarOp::IntDiv:
-      if (b == 0) Fail("Division by zero");
+      if (b == 0) Fail("Division by zero", ErrorKind::DivByZero);
       if (b == -1)
         return FromInt64(narrow ? -static_cast<int64_t>(a)
                                 : static_cast<int64_t>(0 - static_cast<uint64_t>(a)));
       return FromInt64(a / b);
     case VarOp::Mod:
-      if (b == 0) Fail("Division by zero");
+      if (b == 0) Fail("Division by zero", ErrorKind::DivByZero);
       if (b == -1) return Variant(int32_t{0});
       return FromInt64(a % b);
     case VarOp::Shl:
@@ -192,7 +192,7 @@ Variant AsCurrency(const Variant& l, const Variant& r, VarOp op) {
       long double a = CurrencyOperand(l), b = CurrencyOperand(r);
       if (b == 0) {
         if (a == 0) Fail("Invalid floating point operation");
-        Fail("Floating point division by zero");
+        Fail("Floating point division by zero", ErrorKind::ZeroDivide);
       }
       return Variant(CurrencyFrom(a / b));
     }
@@ -348,13 +348,13 @@ int VarCompare(const Variant& left, const Variant& right) {
 }
 
 int32_t IntDivChecked(int32_t a, int32_t b) {
-  if (b == 0) Fail("Division by zero");
+  if (b == 0) Fail("Division by zero", ErrorKind::DivByZero);
   if (b == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
   return a / b;
 }
 
 int32_t IntModChecked(int32_t a, int32_t b) {
-  if (b == 0) Fail("Division by zero");
+  if (b == 0) Fail("Division by zero", ErrorKind::DivByZero);
   if (b == -1) return 0;
   return a % b;
 }

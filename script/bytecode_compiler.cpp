@@ -106,88 +106,14 @@ class TsqCodeCompiler {
   }
   bool IsTemp(uint16_t x) const { return !(x & kConstBit) && x >= slots_; }
 
-  // Calls `f` on every operand of `in` that names a slot.
+  // Calls `f` on every operand of `in` that names a slot, by the opcode
+  // table.
   template <class F>
   static void ForEachSlot(TsqInstr& in, F f) {
-    switch (in.op) {
-      case TsqOp::Nop:
-      case TsqOp::Jmp:
-      case TsqOp::Exec:
-      case TsqOp::Ret:
-        break;
-      case TsqOp::JmpIf:
-      case TsqOp::JmpIfNot:
-      case TsqOp::JLtK:
-      case TsqOp::JLeK:
-      case TsqOp::JGtK:
-      case TsqOp::JGeK:
-      case TsqOp::JEqK:
-      case TsqOp::JNeK:
-      case TsqOp::Save:
-      case TsqOp::Store:
-        f(in.b);
-        break;
-      case TsqOp::JLt:
-      case TsqOp::JLe:
-      case TsqOp::JGt:
-      case TsqOp::JGe:
-      case TsqOp::JEq:
-      case TsqOp::JNe:
-        f(in.b);
-        f(in.c);
-        break;
-      case TsqOp::Load:
-      case TsqOp::Eval:
-      case TsqOp::Incr:
-      case TsqOp::VbForTest:
-      case TsqOp::VbForStep:
-        f(in.a);
-        break;
-      case TsqOp::Move:
-      case TsqOp::AddIK:
-      case TsqOp::SubIK:
-      case TsqOp::MulIK:
-      case TsqOp::DivIntIK:
-      case TsqOp::ModIK:
-      case TsqOp::AddK:
-      case TsqOp::SubK:
-      case TsqOp::MulK:
-      case TsqOp::DivIntK:
-      case TsqOp::ModK:
-      case TsqOp::Not:
-      case TsqOp::Neg:
-      case TsqOp::AddTo:
-      case TsqOp::SubTo:
-      case TsqOp::MulTo:
-      case TsqOp::DivTo:
-      case TsqOp::ForPrep:
-      case TsqOp::ForLoop:
-      case TsqOp::Call:  // c: the argument count
-        f(in.a);
-        f(in.b);
-        break;
-      case TsqOp::Add:
-      case TsqOp::Sub:
-      case TsqOp::Mul:
-      case TsqOp::DivFloat:
-      case TsqOp::DivInt:
-      case TsqOp::Mod:
-      case TsqOp::AddI:
-      case TsqOp::SubI:
-      case TsqOp::MulI:
-      case TsqOp::DivIntI:
-      case TsqOp::ModI:
-      case TsqOp::Lt:
-      case TsqOp::Le:
-      case TsqOp::Gt:
-      case TsqOp::Ge:
-      case TsqOp::Eq:
-      case TsqOp::Ne:
-        f(in.a);
-        f(in.b);
-        f(in.c);
-        break;
-    }
+    const TsqOpInfo& info = OpInfo(in.op);
+    if (IsSlotRole(info.a)) f(in.a);
+    if (IsSlotRole(info.b)) f(in.b);
+    if (IsSlotRole(info.c)) f(in.c);
   }
 
   void PlaceConstants() {
@@ -277,15 +203,6 @@ class TsqCodeCompiler {
     else
       code_->code[Emit(TsqOp::Store, 0, from)].item = v;
   }
-  static TsqCustomVariable* LoneVariable(TsqCustomExpression* e) {
-    if (auto* d = dynamic_cast<TsqVariableDesignator*>(e)) return d->Variable();
-    if (auto* x = dynamic_cast<TsqExpression*>(e))
-      if (auto* node = dynamic_cast<TsqDesignatorNode*>(x->Root()))
-        if (auto* d = dynamic_cast<TsqVariableDesignator*>(node->Designator()))
-          return d->Variable();
-    return nullptr;
-  }
-
   // --- expressions --------------------------------------------------------
 
   uint16_t Eval(TsqCustomVariable* item) {
@@ -879,7 +796,9 @@ std::unique_ptr<TsqCode> CompileCode(TsqStatementList& body, TsqScript& script,
                                      TsqProcVariable* proc) {
   if (TreeOnly()) return nullptr;
   ++script.codeBuilds_;
-  return TsqCodeCompiler(script, proc).Build(body);
+  std::unique_ptr<TsqCode> code = TsqCodeCompiler(script, proc).Build(body);
+  if (code && VerifyingCode()) CheckCompiledCode(*code);
+  return code;
 }
 
 }  // namespace sq

@@ -9,6 +9,7 @@
 // call record and the loop goes on in the callee's code and frame; its
 // return resumes the caller, so script-to-script calls do not recurse on
 // the machine's stack.
+#include <cassert>
 #include <cstdint>
 
 #include "core/error.h"
@@ -40,39 +41,15 @@ inline void SetDouble(Variant& v, double d) {
   v.SetDouble(d);
 }
 
-inline bool BothInt(const Variant& l, const Variant& r) {
-  return l.Type() == VarType::Integer && r.Type() == VarType::Integer;
-}
+using core::AsInt32;
+using core::BothInteger;
+using core::NumberOf;
 inline int32_t Int(const Variant& v) {
-  return static_cast<int32_t>(v.RawInt());
-}
-// Integer read of a declared Integer: no call when it already is one.
-inline int32_t AsInt32(const Variant& v) {
-  return v.Type() == VarType::Integer ? Int(v) : v.ToInt32();
-}
-inline int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-inline bool Number(const Variant& v, double& d) {
-  if (v.Type() == VarType::Double) {
-    d = v.RawDouble();
-    return true;
-  }
-  if (v.Type() == VarType::Integer) {
-    d = static_cast<double>(v.RawInt());
-    return true;
-  }
-  return false;
-}
-inline int Sign(double a, double b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
+  return core::RawInt32(v);
 }
 // The comparison every relational operator is taken from.
 inline int Compare(const Variant& l, const Variant& r) {
-  if (BothInt(l, r)) return (l.RawInt() > r.RawInt()) - (l.RawInt() < r.RawInt());
-  double a, b;
-  if (Number(l, a) && Number(r, b)) return Sign(a, b);
-  return core::VarCompare(l, r);
+  return core::VarCompareInline(l, r);
 }
 inline bool IsTrue(const Variant& v) {
   if (v.IsBoolean()) return v.RawBool();
@@ -134,15 +111,20 @@ Leave Exec(RunState& st, TsqFrameStack& stack) {
   Variant* base = st.base;
   const TsqInstr* ip = start + st.pc;
   // Operands are byte offsets into the frame: one addressing mode, no scaling.
-  auto R = [&base](uint32_t x) -> Variant& {
+  // The verifier proved them inside the frame; debug builds check again.
+  auto R = [&base, &code](uint32_t x) -> Variant& {
+    assert(x % sizeof(Variant) == 0 && x / sizeof(Variant) < code->frameSize &&
+           "operand outside the running frame");
+    (void)code;
     return *reinterpret_cast<Variant*>(reinterpret_cast<char*>(base) + x);
   };
 // The next instruction: straight to its handler, or first past the line
 // table while a hook is set.
-#define SQ_DISPATCH()                                      \
-  do {                                                     \
-    in = ip++;                                             \
-    goto* kTable[static_cast<uint8_t>(in->op)];            \
+#define SQ_DISPATCH()                                                              \
+  do {                                                                             \
+    assert(ip >= start && ip < start + code->code.size() && "ip outside the code"); \
+    in = ip++;                                                                     \
+    goto* kTable[static_cast<uint8_t>(in->op)];                                    \
   } while (0)
 #define SQ_NEXT()                \
   do {                           \
@@ -185,66 +167,38 @@ Leave Exec(RunState& st, TsqFrameStack& stack) {
       SQ_JUMP(in->a);                                                                    \
     SQ_NEXT();                                                                              \
   }
-// As SQ_ARITH: an Integer overflow gives the Double result.
-#define SQ_ARITHK(OP, BUILTIN, VAROP)                                                      \
-  {                                                                                        \
-    const Variant& l = R(in->b);                                                            \
-    int32_t i;                                                                             \
-    if (l.Type() == VarType::Integer) {                                                    \
-      if (!BUILTIN(Int(l), in->k, &i))                                                      \
-        SetInt(R(in->a), i);                                                                \
-      else                                                                                 \
-        SetDouble(R(in->a), static_cast<double>(Int(l)) OP static_cast<double>(in->k));      \
-    } else if (l.Type() == VarType::Double) {                                              \
-      SetDouble(R(in->a), l.RawDouble() OP static_cast<double>(in->k));                      \
-    } else {                                                                               \
-      SlowK(R(in->a), l, in->k, VAROP);                                                      \
-    }                                                                                      \
-    SQ_NEXT();                                                                                 \
+#define SQ_ARITHK(VAROP)                                      \
+  {                                                           \
+    const Variant& l = R(in->b);                              \
+    if (!core::TryArith<VAROP>(l, in->k, R(in->a))) SlowK(R(in->a), l, in->k, VAROP); \
+    SQ_NEXT();                                                \
   }
 #define SQ_CMP(OP)                                  \
   SetBool(R(in->a), Compare(R(in->b), R(in->c)) OP 0); \
   SQ_NEXT()
-#define SQ_ARITH(OP, BUILTIN, VAROP)                   \
-  {                                                    \
-    const Variant& l = R(in->b);                        \
-    const Variant& r = R(in->c);                        \
-    int32_t i;                                         \
-    double x, y;                                       \
-    if (BothInt(l, r) && !BUILTIN(Int(l), Int(r), &i)) \
-      SetInt(R(in->a), i);                              \
-    else if (Number(l, x) && Number(r, y))             \
-      SetDouble(R(in->a), x OP y);                      \
-    else                                               \
-      Slow(R(in->a), l, r, VAROP);                      \
-    SQ_NEXT();                                             \
+#define SQ_ARITH(VAROP)                                                      \
+  {                                                                          \
+    const Variant& l = R(in->b);                                             \
+    const Variant& r = R(in->c);                                             \
+    if (!core::TryArith<VAROP>(l, r, R(in->a))) Slow(R(in->a), l, r, VAROP); \
+    SQ_NEXT();                                                               \
   }
-#define SQ_COMPOUND(OP, BUILTIN, VAROP)        \
-  {                                            \
-    Variant& l = R(in->a);                      \
-    const Variant& r = R(in->b);                \
-    int32_t i;                                 \
-    double x, y;                               \
-    if (BothInt(l, r)) {                       \
-      if (!BUILTIN(Int(l), Int(r), &i))        \
-        SetInt(l, i);                          \
-      else                                     \
-        Slow(l, l, r, VAROP);                  \
-    } else if (Number(l, x) && Number(r, y)) { \
-      SetDouble(l, x OP y);                    \
-    } else {                                   \
-      Slow(l, l, r, VAROP);                    \
-    }                                          \
-    SQ_NEXT();                                     \
+// a := a op b in place.
+#define SQ_COMPOUND(VAROP)                                      \
+  {                                                             \
+    Variant& l = R(in->a);                                      \
+    const Variant& r = R(in->b);                                \
+    if (!core::TryArith<VAROP>(l, r, l)) Slow(l, l, r, VAROP);  \
+    SQ_NEXT();                                                  \
   }
 #define SQ_INT(OP)                                                      \
   {                                                                     \
     const int32_t a = AsInt32(R(in->b));                                 \
-    SetInt(R(in->a), Wrap(static_cast<int64_t>(a) OP AsInt32(R(in->c)))); \
+    SetInt(R(in->a), core::Wrap32(static_cast<int64_t>(a) OP AsInt32(R(in->c)))); \
     SQ_NEXT();                                                              \
   }
 #define SQ_INTK(OP)                                                      \
-  SetInt(R(in->a), Wrap(static_cast<int64_t>(AsInt32(R(in->b))) OP in->k)); \
+  SetInt(R(in->a), core::Wrap32(static_cast<int64_t>(AsInt32(R(in->b))) OP in->k)); \
   SQ_NEXT()
 
   static void* const kTable[] = {
@@ -340,45 +294,37 @@ next:
         if (!IsTrue(R(in->b))) SQ_JUMP(in->a);
         SQ_NEXT();
       L_Add:
-        SQ_ARITH(+, __builtin_add_overflow, core::VarOp::Add)
+        SQ_ARITH(core::VarOp::Add)
       L_Sub:
-        SQ_ARITH(-, __builtin_sub_overflow, core::VarOp::Sub)
+        SQ_ARITH(core::VarOp::Sub)
       L_Mul:
-        SQ_ARITH(*, __builtin_mul_overflow, core::VarOp::Mul)
+        SQ_ARITH(core::VarOp::Mul)
       L_DivFloat: {
         const Variant& l = R(in->b);
         const Variant& r = R(in->c);
-        double x, y;
-        if (Number(l, x) && Number(r, y) && y != 0.0)
-          SetDouble(R(in->a), x / y);
-        else
-          Slow(R(in->a), l, r, core::VarOp::Div);
+        if (!core::TryDivide(l, r, R(in->a))) Slow(R(in->a), l, r, core::VarOp::Div);
         SQ_NEXT();
       }
       L_DivInt: {
         const Variant& l = R(in->b);
         const Variant& r = R(in->c);
-        if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-          SetInt(R(in->a), Int(l) / Int(r));
-        else
+        if (!core::TryIntDivide<core::VarOp::IntDiv>(l, r, R(in->a)))
           Slow(R(in->a), l, r, core::VarOp::IntDiv);
         SQ_NEXT();
       }
       L_Mod: {
         const Variant& l = R(in->b);
         const Variant& r = R(in->c);
-        if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-          SetInt(R(in->a), Int(l) % Int(r));
-        else
+        if (!core::TryIntDivide<core::VarOp::Mod>(l, r, R(in->a)))
           Slow(R(in->a), l, r, core::VarOp::Mod);
         SQ_NEXT();
       }
       L_AddK:
-        SQ_ARITHK(+, __builtin_add_overflow, core::VarOp::Add)
+        SQ_ARITHK(core::VarOp::Add)
       L_SubK:
-        SQ_ARITHK(-, __builtin_sub_overflow, core::VarOp::Sub)
+        SQ_ARITHK(core::VarOp::Sub)
       L_MulK:
-        SQ_ARITHK(*, __builtin_mul_overflow, core::VarOp::Mul)
+        SQ_ARITHK(core::VarOp::Mul)
       // The compiler leaves 0 and -1 to the general forms.
       L_DivIntK: {
         const Variant& l = R(in->b);
@@ -482,19 +428,15 @@ next:
       // Integer pairs by the Integer rules (an overflow goes to the general
       // operation), pairs with a Double in doubles, anything else out of line.
       L_AddTo:
-        SQ_COMPOUND(+, __builtin_add_overflow, core::VarOp::Add)
+        SQ_COMPOUND(core::VarOp::Add)
       L_SubTo:
-        SQ_COMPOUND(-, __builtin_sub_overflow, core::VarOp::Sub)
+        SQ_COMPOUND(core::VarOp::Sub)
       L_MulTo:
-        SQ_COMPOUND(*, __builtin_mul_overflow, core::VarOp::Mul)
+        SQ_COMPOUND(core::VarOp::Mul)
       L_DivTo: {
         Variant& l = R(in->a);
         const Variant& r = R(in->b);
-        double x, y;
-        if (Number(l, x) && Number(r, y) && y != 0.0)
-          SetDouble(l, x / y);
-        else
-          Slow(l, l, r, core::VarOp::Div);
+        if (!core::TryDivide(l, r, l)) Slow(l, l, r, core::VarOp::Div);
         SQ_NEXT();
       }
       L_Load:
@@ -532,6 +474,10 @@ next:
           SQ_NEXT();
         }
         if (stack.depth >= kMaxCallDepth) ThrowStackOverflow();
+        assert(stack.calls < static_cast<uint32_t>(stack.depth + 1) &&
+               "every entered call counts in the depth");
+        assert(in->a + in->c * sizeof(Variant) <= code->frameSize * sizeof(Variant) &&
+               "arguments outside the caller's frame");
         const TsqFrameStack::Mark mark = stack.Top();
         Variant* frame = stack.PushAt(args, in->c, callee->frameSize);
         TsqCallRecord& call = stack.Records()[stack.calls];
@@ -554,11 +500,7 @@ next:
       }
       L_Incr: {
         Variant& v = R(in->a);
-        int32_t i;
-        if (v.Type() == VarType::Integer && !__builtin_add_overflow(Int(v), in->k, &i))
-          SetInt(v, i);
-        else
-          SlowStep(v, v, Variant(in->k));
+        if (!core::TryArith<core::VarOp::Add>(v, in->k, v)) SlowStep(v, v, Variant(in->k));
         SQ_NEXT();
       }
       L_ForPrep: {
@@ -593,7 +535,7 @@ next:
       L_VbForTest: {
         const Variant& current = R(in->a);
         const Variant& last = R(in->a + sizeof(Variant));
-        const int c = BothInt(current, last)
+        const int c = BothInteger(current, last)
                           ? (current.RawInt() > last.RawInt()) - (current.RawInt() < last.RawInt())
                           : core::VarCompare(current, last);
         const bool descending = R(in->a + 3 * sizeof(Variant)).RawBool();
@@ -603,10 +545,7 @@ next:
       L_VbForStep: {
         Variant& current = R(in->a);
         const Variant& step = R(in->a + 2 * sizeof(Variant));
-        int32_t i;
-        if (BothInt(current, step) && !__builtin_add_overflow(Int(current), Int(step), &i))
-          SetInt(current, i);
-        else
+        if (!core::TryArith<core::VarOp::Add>(current, step, current))
           SlowStep(current, current, step);
         SQ_JUMP(in->c);
         SQ_NEXT();
@@ -614,6 +553,7 @@ next:
       L_Ret:
   // The running code returns: to the caller entered in this loop, or out.
   leave:
+    assert(stack.calls >= st.floor && "returned past the calls this run entered");
     if (stack.calls == st.floor) return Leave::Return;
     {
       const TsqCallRecord& call = stack.Records()[--stack.calls];
@@ -659,6 +599,7 @@ void RunCode(const TsqCode& code, Variant* frame, TsqFrameStack& stack) {
       st.hooks = TsqRunLineHook::Generation();
       left = st.code->script->LineHooked() ? Exec<true>(st, stack) : Exec<false>(st, stack);
     } while (left == Leave::Switch);
+    assert(stack.calls == st.floor && "a run returns with the calls it entered left");
   } catch (...) {
     // An error leaves every call this run entered, innermost first; each
     // keeps what it had set, as a call from the tree does.

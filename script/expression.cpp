@@ -22,14 +22,8 @@ namespace sq {
 
 namespace {
 
-// Integer read of the fast path: no call when the value already is one.
-inline int32_t AsInt32(const core::Variant& v) {
-  return v.Type() == core::VarType::Integer ? static_cast<int32_t>(v.RawInt()) : v.ToInt32();
-}
-
-inline int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
+using core::AsInt32;
+using core::Wrap32;
 
 TsqTypeKind KindOfValue(const core::Variant& v) {
   switch (v.Type()) {
@@ -237,42 +231,14 @@ core::Variant TRightBracketNode::Value() {
   return LeftValue();
 }
 
-// Inline paths: Integer and Double operands are handled here; every other
-// kind goes to the general variant operation out of line. Each node
-// evaluates its left operand first.
-namespace {
-
-inline bool BothInt(const core::Variant& l, const core::Variant& r) {
-  return l.Type() == core::VarType::Integer && r.Type() == core::VarType::Integer;
-}
-
-// The value of an Integer or Double operand; false for every other kind.
-inline bool Number(const core::Variant& v, double& d) {
-  if (v.Type() == core::VarType::Double) {
-    d = v.RawDouble();
-    return true;
-  }
-  if (v.Type() == core::VarType::Integer) {
-    d = static_cast<double>(v.RawInt());
-    return true;
-  }
-  return false;
-}
-
-inline int Sign(double a, double b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-}  // namespace
-
-#define SQ_COMPARE_NODE(Class, OP)                                           \
-  core::Variant Class::Value() {                                             \
-    core::Variant l = LeftValue();                                           \
-    core::Variant r = RightValue();                                          \
-    if (BothInt(l, r)) return core::Variant(l.RawInt() OP r.RawInt());       \
-    double a, b;                                                             \
-    if (Number(l, a) && Number(r, b)) return core::Variant(Sign(a, b) OP 0); \
-    return core::Variant(core::VarCompare(l, r) OP 0);                       \
+// Integer and Double operands take the inline path of core/variant_ops.h;
+// every other kind goes to the general variant operation out of line. Each
+// node evaluates its left operand first.
+#define SQ_COMPARE_NODE(Class, OP)                                  \
+  core::Variant Class::Value() {                                    \
+    core::Variant l = LeftValue();                                  \
+    core::Variant r = RightValue();                                 \
+    return core::Variant(core::VarCompareInline(l, r) OP 0);        \
   }
 SQ_COMPARE_NODE(TGreatNode, >)
 SQ_COMPARE_NODE(TLessNode, <)
@@ -282,55 +248,38 @@ SQ_COMPARE_NODE(TNonEqNode, !=)
 SQ_COMPARE_NODE(TEqNode, ==)
 #undef SQ_COMPARE_NODE
 
-// Typed Integer on both sides wraps at 32 bits; values of other declared
-// kinds follow the variant rules (an Integer overflow becomes a real).
-#define SQ_ARITH_NODE(Class, OP, BUILTIN, SLOW)                                           \
-  core::Variant Class::Value() {                                                          \
-    if (BothInteger()) {                                                                  \
-      int32_t a = AsInt32(left_->Value());                                                \
-      return core::Variant(Wrap(static_cast<int64_t>(a) OP AsInt32(right_->Value())));    \
-    }                                                                                     \
-    core::Variant l = LeftValue();                                                        \
-    core::Variant r = RightValue();                                                       \
-    int32_t i;                                                                            \
-    if (BothInt(l, r) &&                                                                  \
-        !BUILTIN(static_cast<int32_t>(l.RawInt()), static_cast<int32_t>(r.RawInt()), &i)) \
-      return core::Variant(i);                                                            \
-    double a, b;                                                                          \
-    if (Number(l, a) && Number(r, b)) return core::Variant(a OP b);                       \
-    return SLOW(l, r);                                                                    \
-  }
-SQ_ARITH_NODE(TPlusNode, +, __builtin_add_overflow, core::VarAdd)
-SQ_ARITH_NODE(TMinusNode, -, __builtin_sub_overflow, core::VarSub)
-SQ_ARITH_NODE(TMulNode, *, __builtin_mul_overflow, core::VarMul)
-#undef SQ_ARITH_NODE
-
-core::Variant TDivIntNode::Value() {
-  if (BothInteger()) {
-    int32_t a = AsInt32(left_->Value());
-    return core::Variant(core::IntDivChecked(a, AsInt32(right_->Value())));
-  }
-  core::Variant l = LeftValue();
-  core::Variant r = RightValue();
-  // -MinInt does not fit: the general path widens it.
-  if (BothInt(l, r) && r.RawInt() != 0 && r.RawInt() != -1)
-    return core::Variant(
-        core::IntDivChecked(static_cast<int32_t>(l.RawInt()), static_cast<int32_t>(r.RawInt())));
-  return core::VarOperation(l, r, core::VarOp::IntDiv);
+// Typed Integer on both sides wraps at 32 bits (div and mod by 0 raise);
+// values of other declared kinds follow the variant rules (an Integer
+// overflow becomes a real).
+namespace {
+inline int32_t TypedAdd(int32_t a, int32_t b) {
+  return Wrap32(static_cast<int64_t>(a) + b);
 }
-
-core::Variant TModNode::Value() {
-  if (BothInteger()) {
-    int32_t a = AsInt32(left_->Value());
-    return core::Variant(core::IntModChecked(a, AsInt32(right_->Value())));
-  }
-  core::Variant l = LeftValue();
-  core::Variant r = RightValue();
-  if (BothInt(l, r) && r.RawInt() != 0)
-    return core::Variant(
-        core::IntModChecked(static_cast<int32_t>(l.RawInt()), static_cast<int32_t>(r.RawInt())));
-  return core::VarOperation(l, r, core::VarOp::Mod);
+inline int32_t TypedSub(int32_t a, int32_t b) {
+  return Wrap32(static_cast<int64_t>(a) - b);
 }
+inline int32_t TypedMul(int32_t a, int32_t b) {
+  return Wrap32(static_cast<int64_t>(a) * b);
+}
+}  // namespace
+#define SQ_NUMBER_NODE(Class, TYPED, TRY, VAROP)                          \
+  core::Variant Class::Value() {                                          \
+    if (BothInteger()) {                                                  \
+      int32_t a = AsInt32(left_->Value());                                \
+      return core::Variant(TYPED(a, AsInt32(right_->Value())));           \
+    }                                                                     \
+    core::Variant l = LeftValue();                                        \
+    core::Variant r = RightValue();                                       \
+    core::Variant out;                                                    \
+    if (TRY<VAROP>(l, r, out)) return out;                                \
+    return core::VarOperation(l, r, VAROP);                               \
+  }
+SQ_NUMBER_NODE(TPlusNode, TypedAdd, core::TryArith, core::VarOp::Add)
+SQ_NUMBER_NODE(TMinusNode, TypedSub, core::TryArith, core::VarOp::Sub)
+SQ_NUMBER_NODE(TMulNode, TypedMul, core::TryArith, core::VarOp::Mul)
+SQ_NUMBER_NODE(TDivIntNode, core::IntDivChecked, core::TryIntDivide, core::VarOp::IntDiv)
+SQ_NUMBER_NODE(TModNode, core::IntModChecked, core::TryIntDivide, core::VarOp::Mod)
+#undef SQ_NUMBER_NODE
 
 core::Variant TStrCatNode::Value() {
   core::Variant l = LeftValue();
@@ -346,8 +295,8 @@ core::Variant TStrCatNode::Value() {
 core::Variant TDivFloatNode::Value() {
   core::Variant l = LeftValue();
   core::Variant r = RightValue();
-  double a, b;
-  if (Number(l, a) && Number(r, b) && b != 0.0) return core::Variant(a / b);
+  core::Variant out;
+  if (core::TryDivide(l, r, out)) return out;
   return core::VarDiv(l, r);
 }
 
@@ -511,7 +460,7 @@ core::Variant TsqExpression::NumberValue(std::string_view token) {
     if (i >= INT32_MIN && i <= INT32_MAX) return core::Variant(static_cast<int32_t>(i));
     // Hexadecimal literals are bit patterns: keep the low 32 bits. A decimal
     // literal too wide for 32 bits becomes a real instead of wrapping.
-    if (!token.empty() && token[0] == '$') return core::Variant(Wrap(i));
+    if (!token.empty() && token[0] == '$') return core::Variant(Wrap32(i));
     return core::Variant(static_cast<double>(i));
   }
   std::string text(token);
@@ -689,6 +638,13 @@ void TsqExpression::SetValue(const core::Variant& v) {
 bool TsqExpression::IsAssignable() const {
   auto* d = dynamic_cast<TsqDesignatorNode*>(root_.get());
   return d && !d->Designator()->IsReadOnly();
+}
+
+TsqCustomVariable* LoneVariable(TsqCustomVariable* e) {
+  if (auto* x = dynamic_cast<TsqExpression*>(e)) e = x->Root();
+  if (auto* node = dynamic_cast<TsqDesignatorNode*>(e)) e = node->Designator();
+  auto* d = dynamic_cast<TsqVariableDesignator*>(e);
+  return d ? d->Variable() : nullptr;
 }
 
 }  // namespace sq

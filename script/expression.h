@@ -236,4 +236,9 @@ class TsqSubExpression final : public TsqCustomExpression {
 // Operator node for an operator text ("div", "<>", "unminus"), or null.
 std::unique_ptr<TsqOperatorNode> MakeOperatorNode(std::string_view text);
 
+// The variable `e` names plainly, if it does: a variable designator, a
+// designator node holding one, or an expression that is only such a node.
+// Null for anything else (paths, calls, literals, operators).
+TsqCustomVariable* LoneVariable(TsqCustomVariable* e);
+
 }  // namespace sq

@@ -3,6 +3,7 @@
 // records of the calls compiled code entered without leaving its loop.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,8 @@ class TsqFrameStack {
   // slot used since lets go of its text or array at once, so a return costs
   // nothing per slot and nothing outlives the outermost call.
   void Pop(Mark m) {
+    assert((m.chunk < chunk_ || (m.chunk == chunk_ && m.top <= top_)) &&
+           "frames are popped in the order they were pushed");
     if (m.chunk != chunk_) LeaveChunk(m.chunk);
     top_ = m.top;
     if (m.top == 0 && m.chunk == 0) Sweep();

@@ -39,15 +39,6 @@ const TsqILNode* Child(const TsqILNode& n, const char* name) {
   throw TsqCompileError(msg, pos);
 }
 
-// Evaluates one operand of an expression whose operator node was dropped
-// (x := x + e runs as x += e); the whole tree stays owned here.
-TsqCustomVariable* LoneVariableOf(TsqExpressionNode* node) {
-  auto* d = dynamic_cast<TsqDesignatorNode*>(node);
-  if (!d) return nullptr;
-  auto* v = dynamic_cast<TsqVariableDesignator*>(d->Designator());
-  return v ? v->Variable() : nullptr;
-}
-
 core::Variant InitialValue(TsqTypeKind kind) {
   switch (kind) {
     case stBool: return core::Variant(false);
@@ -469,13 +460,13 @@ void TsqILCompiler::CompileAssign(const TsqILNode& n, TsqScript& script, TsqStat
                     : o == TsqOperator::Minus ? Op::Minus
                     : o == TsqOperator::Mul   ? Op::Mul
                                               : Op::Div;
-      if (arith && opNode->Left() && LoneVariableOf(opNode->Left()) == v) {
+      if (arith && opNode->Left() && LoneVariable(opNode->Left()) == v) {
         TsqExpressionNode* rest = opNode->Right();
         addCompound(op, std::make_unique<TsqSubExpression>(std::move(e), rest));
         return;
       }
       if ((o == TsqOperator::Plus || o == TsqOperator::Mul) && opNode->Left() &&
-          LoneVariableOf(opNode->Right()) == v && v->Typ() != stString && v->Typ() != stVariant) {
+          LoneVariable(opNode->Right()) == v && v->Typ() != stString && v->Typ() != stVariant) {
         TsqExpressionNode* rest = opNode->Left();
         addCompound(op, std::make_unique<TsqSubExpression>(std::move(e), rest));
         return;

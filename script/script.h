@@ -217,6 +217,8 @@ class TsqScript : public core::TObject {
   // Whether the main program runs as bytecode (compiling it if need be);
   // false while statements it cannot express keep it on the tree.
   bool RunsCompiled() { return MainCode() != nullptr; }
+  // The main program's bytecode (compiled if need be), or null: for listings.
+  const TsqCode* CompiledMain() { return MainCode(); }
   // Where the compiled main program keeps the script's variables.
   const TsqMainFrame& MainFrame() const { return mainFrame_; }
   // How many times code was compiled from this script's statements (its

@@ -16,16 +16,6 @@ namespace sq {
 
 namespace {
 
-// The lone variable a target or source stands for, if it is one.
-TsqCustomVariable* LoneVariable(TsqCustomExpression* e) {
-  if (auto* d = dynamic_cast<TsqVariableDesignator*>(e)) return d->Variable();
-  if (auto* x = dynamic_cast<TsqExpression*>(e)) {
-    if (auto* node = dynamic_cast<TsqDesignatorNode*>(x->Root()))
-      if (auto* d = dynamic_cast<TsqVariableDesignator*>(node->Designator())) return d->Variable();
-  }
-  return nullptr;
-}
-
 TsqCustomVariable* LoneLiteral(TsqCustomExpression* e) {
   auto* x = dynamic_cast<TsqExpression*>(e);
   if (x && x->Root() && typeid(*x->Root()) == typeid(TsqOperandNode)) return x->Root();
@@ -42,14 +32,11 @@ bool AfterIteration(TsqScript* s) {
 
 }  // namespace
 
-// One step of a counting loop or an increment: Integer plus Integer stays
-// here unless it overflows; everything else takes the variant rules.
+// One step of a counting loop or an increment: numbers inline, everything
+// else by the variant rules.
 core::Variant AddStep(const core::Variant& a, const core::Variant& b) {
-  int32_t r;
-  if (a.Type() == core::VarType::Integer && b.Type() == core::VarType::Integer &&
-      !__builtin_add_overflow(static_cast<int32_t>(a.RawInt()), static_cast<int32_t>(b.RawInt()),
-                              &r))
-    return core::Variant(r);
+  core::Variant r;
+  if (core::TryArith<core::VarOp::Add>(a, b, r)) return r;
   return core::VarAdd(a, b);
 }
 
@@ -67,13 +54,16 @@ bool BeginStatement(TsqStatement& s) {
 }
 
 std::string ErrorClassName(const std::exception& e) {
-  std::string_view msg = e.what();
-  if (msg == "Division by zero") return "EDivByZero";
-  if (msg == "Floating point division by zero") return "EZeroDivide";
-  if (msg == "Invalid variant type conversion") return "EVariantError";
-  if (msg == "Invalid variant operation") return "EVariantError";
-  if (msg == "Out of memory") return "EOutOfMemory";
-  if (msg.rfind("Access violation", 0) == 0) return "EAccessViolation";
+  auto* error = dynamic_cast<const core::Error*>(&e);
+  if (!error) return dynamic_cast<const std::bad_alloc*>(&e) ? "EOutOfMemory" : "Exception";
+  switch (error->Kind()) {
+    case core::ErrorKind::General: return "Exception";
+    case core::ErrorKind::DivByZero: return "EDivByZero";
+    case core::ErrorKind::ZeroDivide: return "EZeroDivide";
+    case core::ErrorKind::Variant: return "EVariantError";
+    case core::ErrorKind::OutOfMemory: return "EOutOfMemory";
+    case core::ErrorKind::AccessViolation: return "EAccessViolation";
+  }
   return "Exception";
 }
 
@@ -118,22 +108,23 @@ void TsqCompoundAssignStmt::Execute() {
   if (!BeginStatement(*this)) return;
   core::Variant rhs = SourceValue();
   core::Variant lhs = TargetValue();
-  // Integer plus or minus Integer without overflow stays here.
-  if ((op_ == Plus || op_ == Minus) && lhs.Type() == core::VarType::Integer &&
-      rhs.Type() == core::VarType::Integer) {
-    int32_t r;
-    const int32_t a = static_cast<int32_t>(lhs.RawInt()), b = static_cast<int32_t>(rhs.RawInt());
-    if (!(op_ == Plus ? __builtin_add_overflow(a, b, &r) : __builtin_sub_overflow(a, b, &r))) {
-      Store(core::Variant(r));
-      return;
-    }
-  }
+  // Numbers inline (the result replaces lhs), everything else by the
+  // variant rules.
   switch (op_) {
-    case Plus: Store(core::VarAdd(lhs, rhs)); break;
-    case Minus: Store(core::VarSub(lhs, rhs)); break;
-    case Mul: Store(core::VarMul(lhs, rhs)); break;
-    case Div: Store(core::VarDiv(lhs, rhs)); break;
+    case Plus:
+      if (!core::TryArith<core::VarOp::Add>(lhs, rhs, lhs)) lhs = core::VarAdd(lhs, rhs);
+      break;
+    case Minus:
+      if (!core::TryArith<core::VarOp::Sub>(lhs, rhs, lhs)) lhs = core::VarSub(lhs, rhs);
+      break;
+    case Mul:
+      if (!core::TryArith<core::VarOp::Mul>(lhs, rhs, lhs)) lhs = core::VarMul(lhs, rhs);
+      break;
+    case Div:
+      if (!core::TryDivide(lhs, rhs, lhs)) lhs = core::VarDiv(lhs, rhs);
+      break;
   }
+  Store(lhs);
 }
 
 // ---------------------------------------------------------------------------
@@ -153,14 +144,10 @@ TsqCallStmt::~TsqCallStmt() = default;
 void TsqCallStmt::Execute() {
   if (!BeginStatement(*this)) return;
   if (counter_) {
-    // i++ on an Integer stays in place unless it overflows.
+    // i++ on a number stays in place.
     core::Variant& v = counter_->MutableStored();
-    int32_t r;
-    if (v.Type() == core::VarType::Integer &&
-        !__builtin_add_overflow(static_cast<int32_t>(v.RawInt()), increment_, &r))
-      v = core::Variant(r);
-    else
-      v = AddStep(v, core::Variant(increment_));
+    if (!core::TryArith<core::VarOp::Add>(v, increment_, v))
+      v = core::VarAdd(v, core::Variant(increment_));
     return;
   }
   if (modificator_.empty()) {
@@ -373,7 +360,7 @@ void TsqTryStmt::Execute() {
     } catch (const core::Error& e) {
       HandleError(e);
     } catch (const std::bad_alloc&) {
-      HandleError(core::Error("Out of memory"));
+      HandleError(core::Error("Out of memory", core::ErrorKind::OutOfMemory));
     }
     return;
   }

@@ -209,6 +209,29 @@ const RuleCase kCases[] = {
     {"DoublingAStringVV", kVV,
      "var s: String; i: Integer; begin s := 'x'; for i := 1 to 64 do s := s + s end.",
      "error: Out of memory"},
+    // The class an except part sees comes from the error itself: a raised
+    // text that reads like a system error is still a plain Exception.
+    {"DivisionByZeroClassVV", kVV,
+     "var a, b: Integer; begin b := 0; try a := 1 div b except Log(ExceptionClassName) end end.",
+     "EDivByZero"},
+    {"ModByZeroClassDpp", kDpp,
+     "{ int a, b; b = 0; try { a = 1 % b; } except { Log(ExceptionClassName); } }", "EDivByZero"},
+    {"RealDivisionByZeroClassJS", kJS,
+     "var a = 0.5 - 0.5; try { var b = 1 / a; } except { Log(ExceptionClassName); }",
+     "EZeroDivide"},
+    {"ConversionClassVU", kVU,
+     "DIM s AS Variant, i AS Integer\r\ns = \"abc\"\r\nTRY\r\n  i = s * 2\r\nCATCH\r\n"
+     "  Log(ExceptionClassName)\r\nEND TRY",
+     "EVariantError"},
+    {"RaisedSystemTextIsAnExceptionVV", kVV,
+     "begin try RaiseException('Division by zero') except Log(ExceptionClassName) end;\r\n"
+     "try RaiseException('Out of memory') except Log(ExceptionClassName) end;\r\n"
+     "try RaiseException('Access violation at 0') except Log(ExceptionClassName) end end.",
+     "Exception Exception Exception"},
+    {"RaisedSystemTextIsAnExceptionJS", kJS,
+     "try { RaiseException(\"Invalid variant operation\"); } except { Log(ExceptionClassName + "
+     "\":\" + ExceptionMessage); }",
+     "Exception:Invalid variant operation"},
     {"DoublingAStringIsCatchableJS", kJS,
      "var s = \"x\"; try { while (true) s = s + s; } except { Log(ExceptionClassName); } "
      "Log(Length(s) > 1000000);",

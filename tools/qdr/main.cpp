@@ -17,7 +17,7 @@ int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = args.empty() ? std::string() : args[0];
   const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
-  if (command == "script") return qdr::RunScriptCommand(rest, std::cerr);
+  if (command == "script") return qdr::RunScriptCommand(rest, std::cout, std::cerr);
   if (command == "render") return qdr::RunRenderCommand(rest, std::cerr);
   if (command == "pages") return qdr::RunPagesCommand(rest, std::cerr);
   if (command == "resave") return qdr::RunResaveCommand(rest, std::cout, std::cerr);

@@ -6,6 +6,7 @@
 #include "core/command_line.h"
 #include "core/error.h"
 #include "core/file_guards.h"
+#include "script/bytecode.h"
 #include "script/classes_module.h"
 #include "script/dialogs_module.h"
 #include "script/script.h"
@@ -13,16 +14,19 @@
 
 namespace qdr {
 
-const char kScriptUsage[] = "usage: qdr script FILE [--language NAME]\n";
+const char kScriptUsage[] = "usage: qdr script FILE [--language NAME] [--dump]\n";
 
-int RunScriptCommand(const std::vector<std::string>& args, std::ostream& err) {
+int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string file, language = "VuredeVizivo";
+  bool dump = false;
   auto usage = [&err](const std::string& problem) {
     err << "qdr script: " << problem << "\n" << kScriptUsage;
     return 3;
   };
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--language") {
+    if (args[i] == "--dump") {
+      dump = true;
+    } else if (args[i] == "--language") {
       if (std::string problem = core::TakeOptionValue(args, i, language); !problem.empty())
         return usage(problem);
     } else if (args[i].rfind("--", 0) == 0) {
@@ -61,6 +65,15 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& err) {
   } catch (const std::exception& e) {
     err << core::MessageOf(e) << "\n";
     return 1;
+  }
+  if (dump) {
+    try {
+      out << sq::ListScriptCode(script) << std::flush;
+    } catch (const std::exception& e) {
+      err << core::MessageOf(e) << "\n";
+      return 1;
+    }
+    return 0;
   }
   try {
     script.Execute();

@@ -1,5 +1,5 @@
-// qdr script FILE [--language NAME]: compiles and runs a script file with the
-// runtime library.
+// qdr script FILE [--language NAME] [--dump]: compiles and runs a script file
+// with the runtime library, or lists its bytecode.
 #pragma once
 
 #include <iosfwd>
@@ -11,7 +11,9 @@ namespace qdr {
 extern const char kScriptUsage[];
 
 // Exit codes: 0 done, 1 compile error (line:column: message on `err`),
-// 2 run-time error (its message on `err`), 3 usage or file error.
-int RunScriptCommand(const std::vector<std::string>& args, std::ostream& err);
+// 2 run-time error (its message on `err`), 3 usage or file error. With
+// --dump the program is compiled, not run, and the listing of its main
+// program and routines goes to `out`.
+int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qdr
