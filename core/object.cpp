@@ -117,7 +117,8 @@ void CheckAlive(uint32_t serial) {
     for (const auto& [s, cls] : l.freed)
       if (s == serial) name = cls ? cls->Name() : "TObject";
   }
-  if (name.empty()) throw Error("Access violation: the object has been freed", ErrorKind::AccessViolation);
+  if (name.empty())
+    throw Error("Access violation: the object has been freed", ErrorKind::AccessViolation);
   throw Error("Access violation: the " + name + " object has been freed",
               ErrorKind::AccessViolation);
 }

@@ -29,8 +29,12 @@ std::string MessageOf(const std::exception& e) {
   return e.what();
 }
 
-void ThrowConversionError() { throw Error("Invalid variant type conversion", ErrorKind::Variant); }
-void ThrowOperationError() { throw Error("Invalid variant operation", ErrorKind::Variant); }
+void ThrowConversionError() {
+  throw Error("Invalid variant type conversion", ErrorKind::Variant);
+}
+void ThrowOperationError() {
+  throw Error("Invalid variant operation", ErrorKind::Variant);
+}
 void ThrowOutOfMemory() {
   throw Error("Out of memory", ErrorKind::OutOfMemory);
 }

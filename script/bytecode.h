@@ -283,8 +283,7 @@ std::string ListScriptCode(TsqScript& script);
 
 // Puts the constants into a new frame.
 inline void PrimeFrame(const TsqCode& code, core::Variant* frame) {
-  assert(code.constBase + code.constants.size() <= code.frameSize &&
-         "constants outside the frame");
+  assert(code.constBase + code.constants.size() <= code.frameSize && "constants outside the frame");
   core::Variant* to = frame + code.constBase;
   for (const core::Variant& c : code.constants) *to++ = c;
 }

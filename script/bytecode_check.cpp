@@ -22,8 +22,7 @@ namespace {
 constexpr uint32_t kSlotBytes = sizeof(core::Variant);
 
 bool Divisor(TsqOp op) {
-  return op == TsqOp::DivIntIK || op == TsqOp::ModIK || op == TsqOp::DivIntK ||
-         op == TsqOp::ModK;
+  return op == TsqOp::DivIntIK || op == TsqOp::ModIK || op == TsqOp::DivIntK || op == TsqOp::ModK;
 }
 
 // How many slots field a covers.
@@ -57,8 +56,9 @@ class Verifier {
   void Problem(const std::string& what) { problems_ += what + "\n"; }
   void At(const TsqInstr& in, const std::string& what) {
     const uint8_t op = static_cast<uint8_t>(in.op);
-    const std::string name = op <= static_cast<uint8_t>(TsqOp::Ret) ? OpInfo(in.op).name
-                                                                    : "opcode " + std::to_string(op);
+    const std::string name = op <= static_cast<uint8_t>(TsqOp::Ret)
+                                 ? OpInfo(in.op).name
+                                 : "opcode " + std::to_string(op);
     Problem(std::to_string(at_) + " " + name + ": " + what);
   }
 
@@ -163,8 +163,8 @@ class Lister {
 
   std::string Run() {
     const size_t consts = code_.constants.size();
-    out_ += "frame " + std::to_string(code_.frameSize) + " slots: " +
-            std::to_string(code_.constBase) + " named, " + std::to_string(consts) +
+    out_ += "frame " + std::to_string(code_.frameSize) +
+            " slots: " + std::to_string(code_.constBase) + " named, " + std::to_string(consts) +
             " constants, " + std::to_string(code_.frameSize - code_.constBase - consts) +
             " temporaries\n";
     for (size_t i = 0; i < code_.code.size(); ++i) {
@@ -216,7 +216,8 @@ class Lister {
           break;
         case TsqRole::TargetOpt:
           // Exec's break and continue targets, set inside a loop only.
-          if (v != kNoSlot) ops.push_back((f == 1 ? "break -> " : "continue -> ") + std::to_string(v));
+          if (v != kNoSlot)
+            ops.push_back((f == 1 ? "break -> " : "continue -> ") + std::to_string(v));
           break;
         case TsqRole::WriteOpt:
           ops.push_back(v == kNoSlot ? "-" : Slot(v));
@@ -241,8 +242,7 @@ class Lister {
         ops.push_back("[" + NameOf(in.item, "expression") + "]");
         break;
       case TsqExtra::Stmt:
-        ops.push_back("[statement at " + (in.stmt ? in.stmt->SourcePos() : std::string("?")) +
-                      "]");
+        ops.push_back("[statement at " + (in.stmt ? in.stmt->SourcePos() : std::string("?")) + "]");
         break;
       case TsqExtra::Proc:
         ops.push_back(NameOf(in.proc, "routine"));
@@ -294,8 +294,8 @@ void ListRoutines(TsqScript& script, std::string& out) {
   for (int i = 0; i < script.Count(); ++i) {
     auto* proc = dynamic_cast<TsqProcVariable*>(script.Items(i));
     if (!proc || proc->Declaring() != &script) continue;
-    out += "\n" + std::string(proc->IsFunction() ? "function " : "procedure ") + proc->Name() +
-           ": ";
+    out +=
+        "\n" + std::string(proc->IsFunction() ? "function " : "procedure ") + proc->Name() + ": ";
     if (const TsqCode* code = proc->Code())
       out += ListCode(*code, NamesFor(*code));
     else

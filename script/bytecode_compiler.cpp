@@ -3,6 +3,7 @@
 // elsewhere are loaded and saved through their address; whatever the instructions do not express (try, case, with,
 // compound assignments, designator paths, set and object operators) is kept
 // as the tree node and called from one instruction.
+#include <cassert>
 #include <cstdlib>
 #include <string_view>
 #include <typeinfo>
@@ -526,7 +527,11 @@ class TsqCodeCompiler {
   // --- statements ---------------------------------------------------------
 
   void Statements(TsqStatementList& list) {
-    for (int i = 0; i < list.Count(); ++i) Statement(*static_cast<TsqStatement*>(list.Items(i)));
+    for (int i = 0; i < list.Count(); ++i) {
+      [[maybe_unused]] const uint32_t before = top_;
+      Statement(*static_cast<TsqStatement*>(list.Items(i)));
+      assert(top_ == before && "a statement gives back its temporaries");
+    }
   }
 
   void Exec(TsqStatement& s) {
@@ -651,6 +656,7 @@ class TsqCodeCompiler {
   // Patches the loop's break and continue jumps and the fallback
   // statements' targets.
   void EndLoop(uint16_t continueAt) {
+    assert(!loops_.empty() && "a loop ends once");
     Loop loop = std::move(loops_.back());
     loops_.pop_back();
     const uint16_t end = Here();

@@ -120,11 +120,11 @@ Leave Exec(RunState& st, TsqFrameStack& stack) {
   };
 // The next instruction: straight to its handler, or first past the line
 // table while a hook is set.
-#define SQ_DISPATCH()                                                              \
-  do {                                                                             \
+#define SQ_DISPATCH()                                                               \
+  do {                                                                              \
     assert(ip >= start && ip < start + code->code.size() && "ip outside the code"); \
-    in = ip++;                                                                     \
-    goto* kTable[static_cast<uint8_t>(in->op)];                                    \
+    in = ip++;                                                                      \
+    goto* kTable[static_cast<uint8_t>(in->op)];                                     \
   } while (0)
 #define SQ_NEXT()                \
   do {                           \
@@ -167,11 +167,11 @@ Leave Exec(RunState& st, TsqFrameStack& stack) {
       SQ_JUMP(in->a);                                                                    \
     SQ_NEXT();                                                                              \
   }
-#define SQ_ARITHK(VAROP)                                      \
-  {                                                           \
-    const Variant& l = R(in->b);                              \
+#define SQ_ARITHK(VAROP)                                                              \
+  {                                                                                   \
+    const Variant& l = R(in->b);                                                      \
     if (!core::TryArith<VAROP>(l, in->k, R(in->a))) SlowK(R(in->a), l, in->k, VAROP); \
-    SQ_NEXT();                                                \
+    SQ_NEXT();                                                                        \
   }
 #define SQ_CMP(OP)                                  \
   SetBool(R(in->a), Compare(R(in->b), R(in->c)) OP 0); \
@@ -184,20 +184,20 @@ Leave Exec(RunState& st, TsqFrameStack& stack) {
     SQ_NEXT();                                                               \
   }
 // a := a op b in place.
-#define SQ_COMPOUND(VAROP)                                      \
-  {                                                             \
-    Variant& l = R(in->a);                                      \
-    const Variant& r = R(in->b);                                \
-    if (!core::TryArith<VAROP>(l, r, l)) Slow(l, l, r, VAROP);  \
-    SQ_NEXT();                                                  \
+#define SQ_COMPOUND(VAROP)                                     \
+  {                                                            \
+    Variant& l = R(in->a);                                     \
+    const Variant& r = R(in->b);                               \
+    if (!core::TryArith<VAROP>(l, r, l)) Slow(l, l, r, VAROP); \
+    SQ_NEXT();                                                 \
   }
-#define SQ_INT(OP)                                                      \
-  {                                                                     \
-    const int32_t a = AsInt32(R(in->b));                                 \
+#define SQ_INT(OP)                                                                \
+  {                                                                               \
+    const int32_t a = AsInt32(R(in->b));                                          \
     SetInt(R(in->a), core::Wrap32(static_cast<int64_t>(a) OP AsInt32(R(in->c)))); \
-    SQ_NEXT();                                                              \
+    SQ_NEXT();                                                                    \
   }
-#define SQ_INTK(OP)                                                      \
+#define SQ_INTK(OP)                                                                 \
   SetInt(R(in->a), core::Wrap32(static_cast<int64_t>(AsInt32(R(in->b))) OP in->k)); \
   SQ_NEXT()
 
@@ -465,7 +465,8 @@ next:
         TsqProcVariable* proc = in->proc;
         const TsqCode* callee = proc->ReadyCode();
         if (!callee || callee->stamp != callee->script->ItemsStamp()) callee = proc->Code();
-        Variant* args = &R(in->a);
+        // With no arguments field a may be the frame's end: an address only.
+        Variant* args = reinterpret_cast<Variant*>(reinterpret_cast<char*>(base) + in->a);
         if (!callee) {
           // The tree runs the body.
           Variant r = proc->Call(args, in->c);

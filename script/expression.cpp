@@ -234,11 +234,11 @@ core::Variant TRightBracketNode::Value() {
 // Integer and Double operands take the inline path of core/variant_ops.h;
 // every other kind goes to the general variant operation out of line. Each
 // node evaluates its left operand first.
-#define SQ_COMPARE_NODE(Class, OP)                                  \
-  core::Variant Class::Value() {                                    \
-    core::Variant l = LeftValue();                                  \
-    core::Variant r = RightValue();                                 \
-    return core::Variant(core::VarCompareInline(l, r) OP 0);        \
+#define SQ_COMPARE_NODE(Class, OP)                           \
+  core::Variant Class::Value() {                             \
+    core::Variant l = LeftValue();                           \
+    core::Variant r = RightValue();                          \
+    return core::Variant(core::VarCompareInline(l, r) OP 0); \
   }
 SQ_COMPARE_NODE(TGreatNode, >)
 SQ_COMPARE_NODE(TLessNode, <)
@@ -262,17 +262,17 @@ inline int32_t TypedMul(int32_t a, int32_t b) {
   return Wrap32(static_cast<int64_t>(a) * b);
 }
 }  // namespace
-#define SQ_NUMBER_NODE(Class, TYPED, TRY, VAROP)                          \
-  core::Variant Class::Value() {                                          \
-    if (BothInteger()) {                                                  \
-      int32_t a = AsInt32(left_->Value());                                \
-      return core::Variant(TYPED(a, AsInt32(right_->Value())));           \
-    }                                                                     \
-    core::Variant l = LeftValue();                                        \
-    core::Variant r = RightValue();                                       \
-    core::Variant out;                                                    \
-    if (TRY<VAROP>(l, r, out)) return out;                                \
-    return core::VarOperation(l, r, VAROP);                               \
+#define SQ_NUMBER_NODE(Class, TYPED, TRY, VAROP)                \
+  core::Variant Class::Value() {                                \
+    if (BothInteger()) {                                        \
+      int32_t a = AsInt32(left_->Value());                      \
+      return core::Variant(TYPED(a, AsInt32(right_->Value()))); \
+    }                                                           \
+    core::Variant l = LeftValue();                              \
+    core::Variant r = RightValue();                             \
+    core::Variant out;                                          \
+    if (TRY<VAROP>(l, r, out)) return out;                      \
+    return core::VarOperation(l, r, VAROP);                     \
   }
 SQ_NUMBER_NODE(TPlusNode, TypedAdd, core::TryArith, core::VarOp::Add)
 SQ_NUMBER_NODE(TMinusNode, TypedSub, core::TryArith, core::VarOp::Sub)

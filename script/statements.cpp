@@ -57,12 +57,18 @@ std::string ErrorClassName(const std::exception& e) {
   auto* error = dynamic_cast<const core::Error*>(&e);
   if (!error) return dynamic_cast<const std::bad_alloc*>(&e) ? "EOutOfMemory" : "Exception";
   switch (error->Kind()) {
-    case core::ErrorKind::General: return "Exception";
-    case core::ErrorKind::DivByZero: return "EDivByZero";
-    case core::ErrorKind::ZeroDivide: return "EZeroDivide";
-    case core::ErrorKind::Variant: return "EVariantError";
-    case core::ErrorKind::OutOfMemory: return "EOutOfMemory";
-    case core::ErrorKind::AccessViolation: return "EAccessViolation";
+    case core::ErrorKind::General:
+      return "Exception";
+    case core::ErrorKind::DivByZero:
+      return "EDivByZero";
+    case core::ErrorKind::ZeroDivide:
+      return "EZeroDivide";
+    case core::ErrorKind::Variant:
+      return "EVariantError";
+    case core::ErrorKind::OutOfMemory:
+      return "EOutOfMemory";
+    case core::ErrorKind::AccessViolation:
+      return "EAccessViolation";
   }
   return "Exception";
 }

@@ -51,30 +51,51 @@ const BrokenCase kCases[] = {
     {"Sound",
      [] {
        TsqCode c = Code({I(TsqOp::Move, 3 * kSlot, 2 * kSlot), I(TsqOp::JLtK, 0, 3 * kSlot),
-                         I(TsqOp::AddTo, 0, 4 * kSlot), I(TsqOp::ForPrep, 3 * kSlot, sq::kNoSlot, 4),
-                         I(TsqOp::Ret)});
+                         I(TsqOp::AddTo, 0, 4 * kSlot),
+                         I(TsqOp::ForPrep, 3 * kSlot, sq::kNoSlot, 4), I(TsqOp::Ret)});
        c.code[1].k = 7;
        return c;
      },
      ""},
-    {"JumpPastTheEnd", [] { return Code({I(TsqOp::Jmp, 9), I(TsqOp::Ret)}); },
+    {"JumpPastTheEnd",
+     [] {
+       return Code({I(TsqOp::Jmp, 9), I(TsqOp::Ret)});
+     },
      "0 Jmp: field a jumps to 9, outside the code of 2 instructions"},
     {"ConditionalJumpPastTheEnd",
-     [] { return Code({I(TsqOp::JLt, 2, 0, kSlot), I(TsqOp::Ret)}); },
+     [] {
+       return Code({I(TsqOp::JLt, 2, 0, kSlot), I(TsqOp::Ret)});
+     },
      "0 JLt: field a jumps to 2, outside the code of 2 instructions"},
-    {"SlotOutsideTheFrame", [] { return Code({I(TsqOp::Move, 5 * kSlot, 0), I(TsqOp::Ret)}); },
+    {"SlotOutsideTheFrame",
+     [] {
+       return Code({I(TsqOp::Move, 5 * kSlot, 0), I(TsqOp::Ret)});
+     },
      "0 Move: field a uses slots 5..6, outside the frame of 5 slots"},
-    {"ReadOutsideTheFrame", [] { return Code({I(TsqOp::Add, 0, kSlot, 40 * kSlot), I(TsqOp::Ret)}); },
+    {"ReadOutsideTheFrame",
+     [] {
+       return Code({I(TsqOp::Add, 0, kSlot, 40 * kSlot), I(TsqOp::Ret)});
+     },
      "0 Add: field c uses slots 40..41, outside the frame of 5 slots"},
     {"SpanOutsideTheFrame",
-     [] { return Code({I(TsqOp::ForPrep, 4 * kSlot, sq::kNoSlot, 1), I(TsqOp::Ret)}); },
+     [] {
+       return Code({I(TsqOp::ForPrep, 4 * kSlot, sq::kNoSlot, 1), I(TsqOp::Ret)});
+     },
      "0 ForPrep: field a uses slots 4..6, outside the frame of 5 slots"},
-    {"WritesAConstant", [] { return Code({I(TsqOp::Move, 2 * kSlot, 0), I(TsqOp::Ret)}); },
+    {"WritesAConstant",
+     [] {
+       return Code({I(TsqOp::Move, 2 * kSlot, 0), I(TsqOp::Ret)});
+     },
      "0 Move: field a writes constant slot 2"},
     {"SpanOverAConstant",
-     [] { return Code({I(TsqOp::VbForStep, kSlot, 0, 0), I(TsqOp::Ret)}); },
+     [] {
+       return Code({I(TsqOp::VbForStep, kSlot, 0, 0), I(TsqOp::Ret)});
+     },
      "0 VbForStep: field a writes constant slot 2"},
-    {"NotASlotOffset", [] { return Code({I(TsqOp::Move, 0, 3), I(TsqOp::Ret)}); },
+    {"NotASlotOffset",
+     [] {
+       return Code({I(TsqOp::Move, 0, 3), I(TsqOp::Ret)});
+     },
      "0 Move: field b is not a slot offset: 3"},
     {"UnusedFieldSet", [] { return Code({I(TsqOp::Ret, 1)}); },
      "0 Ret: field a is unused but holds 1"},
@@ -94,14 +115,25 @@ const BrokenCase kCases[] = {
        return c;
      },
      "the constants (slots 2..3) do not fit in the frame of 2 slots"},
-    {"UnknownOpcode", [] { return Code({I(static_cast<TsqOp>(200)), I(TsqOp::Ret)}); },
+    {"UnknownOpcode",
+     [] {
+       return Code({I(static_cast<TsqOp>(200)), I(TsqOp::Ret)});
+     },
      "0 opcode 200: unknown"},
-    {"LoadWithoutAddress", [] { return Code({I(TsqOp::Load, 3 * kSlot), I(TsqOp::Ret)}); },
+    {"LoadWithoutAddress",
+     [] {
+       return Code({I(TsqOp::Load, 3 * kSlot), I(TsqOp::Ret)});
+     },
      "0 Load: no variable address"},
-    {"EvalWithoutItem", [] { return Code({I(TsqOp::Eval, 3 * kSlot), I(TsqOp::Ret)}); },
+    {"EvalWithoutItem",
+     [] {
+       return Code({I(TsqOp::Eval, 3 * kSlot), I(TsqOp::Ret)});
+     },
      "0 Eval: no item"},
     {"ExecWithoutStatement",
-     [] { return Code({I(TsqOp::Exec, 0, sq::kNoSlot, sq::kNoSlot), I(TsqOp::Ret)}); },
+     [] {
+       return Code({I(TsqOp::Exec, 0, sq::kNoSlot, sq::kNoSlot), I(TsqOp::Ret)});
+     },
      "0 Exec: no statement"},
     {"ExecBreakPastTheEnd",
      [] {
@@ -110,10 +142,15 @@ const BrokenCase kCases[] = {
        return c;
      },
      "0 Exec: field b jumps to 7, outside the code of 2 instructions"},
-    {"CallWithoutRoutine", [] { return Code({I(TsqOp::Call, 3 * kSlot, sq::kNoSlot, 1), I(TsqOp::Ret)}); },
+    {"CallWithoutRoutine",
+     [] {
+       return Code({I(TsqOp::Call, 3 * kSlot, sq::kNoSlot, 1), I(TsqOp::Ret)});
+     },
      "0 Call: no routine"},
     {"ArgumentsOutsideTheFrame",
-     [] { return Code({I(TsqOp::Call, 3 * kSlot, sq::kNoSlot, 3), I(TsqOp::Ret)}); },
+     [] {
+       return Code({I(TsqOp::Call, 3 * kSlot, sq::kNoSlot, 3), I(TsqOp::Ret)});
+     },
      "0 Call: field a uses slots 3..6, outside the frame of 5 slots"},
     {"DividesByImmediateZero",
      [] {
@@ -200,17 +237,17 @@ const SoundCase kSound[] = {
     {"VuredeVizivo",
      "function F(n: Integer): Integer; var i: Integer; begin Result := 0; "
      "for i := 1 to n do Result := Result + i end;\r\nbegin Log(F(4)) end."},
-    {"D++Azirez", "int F(int n) { int r = 0; for (int i = 1; i <= n; i++) r = r + i; return r; }\r\n"
-                  "{ Log(F(4)); }"},
+    {"D++Azirez",
+     "int F(int n) { int r = 0; for (int i = 1; i <= n; i++) r = r + i; return r; }\r\n"
+     "{ Log(F(4)); }"},
     {"VazerUdorid",
      "FUNCTION F(n AS Integer) AS Integer\r\n  DIM i AS Integer, r AS Integer\r\n"
      "  FOR i = 1 TO n\r\n    r = r + i\r\n  NEXT\r\n  RETURN r\r\nEND FUNCTION\r\nLog(F(4))"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Languages, SoundCode, ::testing::ValuesIn(kSound),
-                         [](const auto& info) {
-                           std::string n = info.param.language;
-                           return n.substr(0, n.find('+'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, SoundCode, ::testing::ValuesIn(kSound), [](const auto& info) {
+  std::string n = info.param.language;
+  return n.substr(0, n.find('+'));
+});
 
 }  // namespace

@@ -1,11 +1,11 @@
 // qdr script: output, exit codes and error texts of the real executable.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 namespace {
 
@@ -116,26 +116,29 @@ TEST_P(QdrScriptDump, ListsMainProgramAndRoutines) {
 }
 
 const DumpCase kDumpCases[] = {
-    {"VuredeVizivo", "VuredeVizivo",
+    {"VuredeVizivo",
+     "VuredeVizivo",
      "var total: Integer;\nfunction Twice(n: Integer): Integer;\nbegin\n  Result := n * 2\nend;\n"
      "var i: Integer;\nbegin\n  total := 0;\n  for i := 1 to 3 do total := total + Twice(i);\n"
      "  if total > 10 then ShowMessage(total)\nend.\n",
-     {"main program: frame 11 slots: 4 named, 3 constants, 4 temporaries",
-      "  ; statement at 8:3", "    0  Move       total, 0",
-      "    3  ForPrep    t0..t1, i, -> 8, #0", "    5  Call       t3, t2, Twice",
-      "    6  AddTo      total, t2", "    7  ForLoop    t0..t1, i, -> 4, #1",
-      "    8  JLeK       -> 10, total, #10", "   10  Ret",
+     {"main program: frame 11 slots: 4 named, 3 constants, 4 temporaries", "  ; statement at 8:3",
+      "    0  Move       total, 0", "    3  ForPrep    t0..t1, i, -> 8, #0",
+      "    5  Call       t3, t2, Twice", "    6  AddTo      total, t2",
+      "    7  ForLoop    t0..t1, i, -> 4, #1", "    8  JLeK       -> 10, total, #10", "   10  Ret",
       "function Twice: frame 2 slots: 2 named, 0 constants, 0 temporaries",
       "    0  MulIK      Result, n, #2"}},
-    {"DppAzirez", "D++Azirez",
+    {"DppAzirez",
+     "D++Azirez",
      "int total;\nint Twice(int n) { return n * 2; }\n{\n  total = 0;\n"
      "  for (int i = 1; i <= 3; i++) total = total + Twice(i);\n"
      "  if (total > 10) ShowMessage(total);\n}\n",
      {"main program: frame 8 slots: 4 named, 2 constants, 2 temporaries", "    2  Move       i, 1",
       "    3  Jmp        -> 8", "    5  Call       t1, t0, Twice", "    7  Incr       i, #1",
-      "    8  JLeK       -> 4, i, #3", "function Twice: frame 2 slots: 2 named, 0 constants, 0 temporaries",
+      "    8  JLeK       -> 4, i, #3",
+      "function Twice: frame 2 slots: 2 named, 0 constants, 0 temporaries",
       "    0  MulIK      Result, n, #2"}},
-    {"VazerUdorid", "VazerUdorid",
+    {"VazerUdorid",
+     "VazerUdorid",
      "DIM total AS Integer\nFUNCTION Twice(n AS Integer) AS Integer\n  RETURN n * 2\nEND FUNCTION\n"
      "DIM i AS Integer\ntotal = 0\nFOR i = 1 TO 3\n  total = total + Twice(i)\nNEXT\n"
      "IF total > 10 THEN ShowMessage(total)\n",
@@ -143,9 +146,11 @@ const DumpCase kDumpCases[] = {
       "    3  ForPrep    t0..t1, i, -> 8, #0", "    5  Call       t3, t2, Twice",
       "function Twice: frame 2 slots: 2 named, 0 constants, 0 temporaries",
       "    0  MulIK      Result, n, #2"}},
-    {"JScript", "JScript",
+    {"JScript",
+     "JScript",
      "var total = 0;\nfunction Twice(n) { return n * 2; }\n"
-     "for (var i = 1; i <= 3; i++) total = total + Twice(i);\nif (total > 10) ShowMessage(total);\n",
+     "for (var i = 1; i <= 3; i++) total = total + Twice(i);\nif (total > 10) "
+     "ShowMessage(total);\n",
      {"main program: frame 8 slots: 4 named, 2 constants, 2 temporaries",
       "    5  Call       t1, t0, Twice", "    8  JLeK       -> 4, i, #3",
       "function Twice: frame 2 slots: 2 named, 0 constants, 0 temporaries",
