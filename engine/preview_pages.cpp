@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <system_error>
 
 #include "core/atomic_file.h"
 #include "core/code_page.h"
@@ -39,6 +40,8 @@ using report::TqdrReportPage;
 namespace {
 
 constexpr int kCacheSize = 50;
+// Runs with this many pages or more are freed on a thread of their own.
+constexpr int kFreeAsidePages = 64;
 
 bool IsCrossView(const TqdrComponent* c) {
   std::string_view n = c->ClassName();
@@ -140,6 +143,7 @@ TqdrPreviewPages::TqdrPreviewPages(report::TqdrReport* report)
 TqdrPreviewPages::~TqdrPreviewPages() {
   ClearCache();
   templateLinks_.clear();
+  if (freeing_.joinable()) freeing_.join();
 }
 
 // ---------------------------------------------------------------------------
@@ -208,8 +212,23 @@ void TqdrPreviewPages::ClearAll() {
   dictionary_.Clear();
   sourcePages_.clear();
   templatePages_.clear();
+  // Freeing thousands of pages' records takes a tenth of a second or more,
+  // and a new run starts right after (全部打印 again): a thread frees them
+  // while the new run's first page is made. Nothing refers to them any more.
+  const bool large = PageCount() >= kFreeAsidePages;
+  auto records = std::make_unique<core::TqdrXMLItem>();
+  for (core::TqdrXMLItem* root = doc_->Root(); root->Count() > 0;)
+    records->AddItem(root->Items(root->Count() - 1));
   doc_->Clear();
   doc_->Root()->Name = "preparedreport";
+  if (freeing_.joinable()) freeing_.join();
+  if (large) {
+    try {
+      freeing_ = std::thread([records = std::move(records)]() mutable { records.reset(); });
+    } catch (const std::system_error&) {
+      records.reset();  // no thread to be had: freed here
+    }
+  }
   outline_.Reset();
   currentPage_ = -1;
   addMode_ = TqdrAddPageMode::apOverwrite;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -250,6 +251,8 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   // records and the prototypes made on first use: both change under this lock.
   std::mutex shared_;
   std::unordered_map<const core::TqdrXMLItem*, Reading> reading_;
+  // Frees the records of the pages a ClearAll let go (see there).
+  std::thread freeing_;
 };
 
 }  // namespace engine

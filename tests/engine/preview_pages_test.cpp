@@ -433,6 +433,30 @@ TEST_F(StoreTest, FileCacheSwapsFinishedPages) {
   }
 }
 
+// A large run's records are freed on a thread of their own while the next
+// run fills the store: the new pages are whole, on and off the file cache, and
+// a store going away while that thread still frees waits for it.
+TEST_F(StoreTest, ALargeRunClearedMakesWayForTheNextRun) {
+  for (bool fileCache : {false, true}) {
+    SCOPED_TRACE(fileCache ? "file cache" : "memory");
+    report->EngineOptions()->SetUseFileCache(fileCache);
+    report->EngineOptions()->SetMaxMemSize(0);
+    PreparePages(300);
+    PreparePages(200);  // clears the 300 first
+    ASSERT_EQ(store->PageCount(), 200);
+    for (int i : {0, 1, 99, 199})
+      EXPECT_EQ(MemoOn(store->PageAt(i), "Memo1")->Text(), "name " + std::to_string(i)) << i;
+    PreparePages(5);
+    EXPECT_EQ(store->PageCount(), 5);
+    EXPECT_EQ(MemoOn(store->PageAt(4), "Memo1")->Text(), "name 4");
+    PreparePages(300);
+    store->ClearAll();
+    EXPECT_EQ(store->PageCount(), 0);
+    store = std::make_unique<TqdrPreviewPages>(report.get());  // the old one still freeing
+    store->SetEngine(&engine);
+  }
+}
+
 TEST_F(StoreTest, UnwritableTempFolderIsAClearError) {
   report->EngineOptions()->SetUseFileCache(true);
   report->EngineOptions()->SetMaxMemSize(0);

@@ -883,6 +883,113 @@ TEST_F(PreparedWindowTest, ShowReportRunsInsideTheModalWindow) {
   EXPECT_EQ(nullptr, report_.PreviewLink());
 }
 
+// The first page is painted while later pages are still being prepared, and
+// it is the page the window shows.
+TEST_F(PreparedWindowTest, TheFirstPageIsPaintedBeforeTheLastIsPrepared) {
+  report_.PreviewOptions()->SetModal(false);
+  engine::ShowPreviewWindow(report_, Pages());
+  TqdrPreviewForm* form = engine::PreviewWindow(report_);
+  engine::TqdrPreview& preview = *form->Preview();
+  struct Watch : QObject {
+    engine::TqdrPreviewPages* pages = nullptr;
+    report::TqdrReport* report = nullptr;
+    int pagesAtFirstPaint = -1;
+    bool preparing = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      // Page 1 is complete once page 2 has begun.
+      if (e->type() == QEvent::Paint && pagesAtFirstPaint < 0 && pages->PageCount() >= 2) {
+        pagesAtFirstPaint = pages->PageCount();
+        preparing = engine::ReportEngine(*report)->Preparing();
+      }
+      return false;
+    }
+  } watch;
+  watch.pages = &Pages();
+  watch.report = &report_;
+  preview.Workspace()->viewport()->installEventFilter(&watch);
+  int pageShown = -1;
+  auto previous = preview.OnPagePrepared;
+  preview.OnPagePrepared = [&](int page) {
+    previous(page);
+    if (page == 6) pageShown = preview.PageNo();
+  };
+  ASSERT_TRUE(report_.Prepare()) << report_.ErrorsText();
+  preview.Workspace()->viewport()->removeEventFilter(&watch);
+  EXPECT_TRUE(watch.preparing) << "painted only once everything was prepared";
+  EXPECT_GE(watch.pagesAtFirstPaint, 2);
+  EXPECT_LT(watch.pagesAtFirstPaint, 12);
+  EXPECT_EQ(1, pageShown) << "the window stays on page 1 while pages arrive";
+}
+
+// The clerk closes the modal window half-way: the close waits for Cancel, the
+// run stops with the pages it made, and the report runs again in full.
+TEST_F(PreparedWindowTest, ClosingHalfWayStopsTheRunAndTheReportRunsAgain) {
+  band_->SetRowCount(400);
+  struct Seen {
+    int pagesWhenAsked = -1;
+    bool refusedWhileBusy = false;
+    int pagesAtEnd = -1;
+  } seen;
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    TqdrPreviewForm* form = engine::PreviewWindow(report_);
+    engine::TqdrEngine* engine = engine::ReportEngine(report_);
+    if (!form || !engine) return;
+    engine::TqdrPreview& preview = *form->Preview();
+    if (seen.pagesWhenAsked < 0 && engine->Preparing() && Pages().PageCount() >= 3) {
+      seen.pagesWhenAsked = Pages().PageCount();
+      form->close();
+      seen.refusedWhileBusy = form->isVisible();
+      QTest::mouseClick(preview.MessageCancel(), Qt::LeftButton);
+    } else if (seen.pagesWhenAsked >= 0 && !engine->Preparing() && !preview.Busy()) {
+      poll.stop();
+      seen.pagesAtEnd = Pages().PageCount();
+      form->close();
+    }
+  });
+  poll.start();
+  report_.ShowReport();  // modal: returns once the window is closed
+  poll.stop();
+  EXPECT_TRUE(seen.refusedWhileBusy);
+  EXPECT_GE(seen.pagesWhenAsked, 3);
+  EXPECT_TRUE(report_.Terminated());
+  EXPECT_GE(seen.pagesAtEnd, seen.pagesWhenAsked);
+  EXPECT_LT(seen.pagesAtEnd, 400);
+  EXPECT_EQ(nullptr, engine::PreviewWindow(report_));
+
+  int pagesAtEnd = -1;
+  report_.OnEndDoc = [&](report::TqdrReport* r) {
+    pagesAtEnd = Pages().PageCount();
+    engine::ClosePreviewWindow(*r);
+  };
+  report_.ShowReport();
+  EXPECT_EQ(400, pagesAtEnd);
+  EXPECT_FALSE(report_.Terminated());
+}
+
+// An expression that fails on the fifth record: the run ends with its error,
+// the window keeps the pages made so far, is no longer busy, and closes.
+TEST_F(PreparedWindowTest, AnErrorHalfWayLeavesAUsableWindow) {
+  dynamic_cast<report::TqdrMemoView*>(report_.FindObject("Memo1"))
+      ->SetText("Row [Line] [10 div (5 - <Line>)]");
+  report_.EngineOptions()->SetNewSilentMode(report::TqdrSilentMode::simSilent);
+  report_.PreviewOptions()->SetModal(false);
+  engine::ShowPreviewWindow(report_, Pages());
+  TqdrPreviewForm* form = engine::PreviewWindow(report_);
+  engine::TqdrPreview& preview = *form->Preview();
+  EXPECT_FALSE(report_.Prepare());
+  EXPECT_NE(report_.ErrorsText().find("zero"), std::string::npos) << report_.ErrorsText();
+  EXPECT_FALSE(preview.Busy());
+  EXPECT_FALSE(preview.MessagePanel()->isVisible());
+  EXPECT_GE(Pages().PageCount(), 4);
+  EXPECT_LT(Pages().PageCount(), 12);
+  EXPECT_EQ(Pages().PageCount(), preview.Workspace()->PageList().Count());
+  EXPECT_TRUE(form->Button("btnPrint")->isEnabled());
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+}
+
 // ---------------------------------------------------------------------------
 // Small windows.
 
