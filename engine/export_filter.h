@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/worker_page.h"
+
 namespace report {
 class TqdrComponent;
 class TqdrPage;
@@ -20,13 +22,12 @@ namespace engine {
 class TqdrPreviewPages;
 
 // A whole page for filters that draw pages on worker threads. Build() makes,
-// on the thread that calls it, the page for the filter alone, the picture
-// view standing for its background and the views to export, in order (the
-// same objects ExportObject would get); they are freed on that thread too.
+// on the thread that calls it, the picture view standing for the page's
+// background and the views to export, in order (the same objects
+// ExportObject would get), from the page `source` hands over; Free() lets
+// go of them (a page the worker built is freed there too).
 struct TqdrExportPage {
-  int index = 0;
-  // The page's paper and margins, read-only until the export ends.
-  const report::TqdrPage* paper = nullptr;
+  TqdrWorkerPage source;
   std::function<void(TqdrExportPage&)> build;  // null when built already
   std::shared_ptr<report::TqdrPage> page;
   std::shared_ptr<report::TqdrView> background;  // null for pages without paper

@@ -61,27 +61,19 @@ void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count
   if (filter.TakesWholePages()) {
     // The page goes to another thread: built for the filter alone, not
     // cached, and on that thread when its paper is known without it.
-    if (index < 0 || index >= count) return;
-    if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
     TqdrExportPage whole;
-    whole.index = index;
-    const bool suppress = filter.SuppressPageHeaderFooter();
-    auto build = [this, index, count, suppress](TqdrExportPage& p) {
-      std::shared_ptr<report::TqdrPage> page = p.page;
-      if (!page) page = OwnPage(index);
+    whole.source = WorkerPage(index, count);
+    if (!whole.source.paper) return;
+    if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
+    whole.build = [suppress = filter.SuppressPageHeaderFooter()](TqdrExportPage& p) {
+      std::shared_ptr<report::TqdrPage> page = p.source.Take();
       if (!page) return;
+      const int at = p.source.index;
       if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page.get()))
-        p.background = PageBackground(rp, index);
-      p.views = ExportedViews(suppress, *page, index, count);
+        p.background = PageBackground(rp, at);
+      p.views = ExportedViews(suppress, *page, at, p.source.count);
       p.page = std::move(page);
     };
-    whole.paper = PaperOf(index);
-    if (!whole.paper) {
-      whole.page = OwnPage(index);
-      if (!whole.page) return;
-      whole.paper = whole.page.get();
-    }
-    whole.build = std::move(build);
     filter.ExportWholePage(std::move(whole));
     return;
   }

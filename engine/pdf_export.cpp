@@ -141,16 +141,18 @@ void TqdrPdfExport::ExportObject(report::TqdrComponent* object) {
 
 void TqdrPdfExport::ExportWholePage(TqdrExportPage page) {
   if (!device_ || painter_) return;  // a file is open, drawn by whole pages only
-  const Placement at = PlacePage(page.paper, page.index);
+  const int index = page.source.index;
+  const Placement at = PlacePage(page.source.paper, index);
   if (started_++) device_->NewPage();
   device_->SetPageSize(at.widthPt, at.heightPt);
-  written_[page.index] = static_cast<int>(written_.size());
+  written_[index] = static_cast<int>(written_.size());
   const double scale = resolution_ / 96.0;
-  const int total = pages_;
+  const int total = totalPages_ ? totalPages_ : page.source.count;
   auto shared = std::make_shared<TqdrExportPage>(std::move(page));
   device_->DrawPageOnWorker(
       [shared, at, scale, total](QPainter& painter) {
-        // Built, drawn and freed here: the writing thread only writes.
+        // Built (unless the writing thread built it), drawn and let go of
+        // here: the writing thread only writes.
         shared->Build();
         if (shared->background)
           DrawExported(painter, shared->background.get(), scale, at.offsetX, at.offsetY, total);

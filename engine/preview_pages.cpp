@@ -663,6 +663,26 @@ std::unique_ptr<TqdrPage> TqdrPreviewPages::OwnPage(int index) {
   return BuildPage(index, swap);
 }
 
+TqdrWorkerPage TqdrPreviewPages::WorkerPage(int index, int count, bool buildHere) {
+  TqdrWorkerPage w;
+  w.index = index;
+  w.count = count;
+  w.store = this;
+  if (index < 0 || index >= PageCount()) return w;
+  // Workers read the store only while nothing writes it.
+  if (!buildHere && !Preparing()) w.paper = PaperOf(index);
+  if (!w.paper) {
+    w.page = OwnPage(index);
+    w.paper = w.page.get();
+  }
+  return w;
+}
+
+std::shared_ptr<TqdrPage> TqdrWorkerPage::Take() const {
+  if (page || !store) return page;
+  return store->OwnPage(index);
+}
+
 const TqdrPage* TqdrPreviewPages::PaperOf(int index) const {
   core::TqdrXMLItem* item = PageItem(index);
   const int source = item ? PageRecordSource(item->Name) : -2;

@@ -30,6 +30,7 @@
 
 #include "engine/dictionary.h"
 #include "engine/outline.h"
+#include "engine/worker_page.h"
 
 class QPainter;
 
@@ -97,6 +98,12 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   // when out of range. Several threads may build pages at once, beside the
   // main thread's PageAt, as long as no page is added or changed meanwhile.
   std::unique_ptr<report::TqdrPage> OwnPage(int index);
+  // Page `index` of `count` for a PDF worker: built here when its paper is
+  // known only from the page, when `buildHere` (something here reads the
+  // page) or while a preparation writes the store; otherwise the worker
+  // builds it. Its `paper` is null when the page does not exist. The exports
+  // and printing get their worker pages here.
+  TqdrWorkerPage WorkerPage(int index, int count, bool buildHere = false);
   // The source page whose paper and margins page `index` has, without
   // building the page; null for a page stored in full or out of range.
   const report::TqdrPage* PaperOf(int index) const;
@@ -183,6 +190,7 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   int64_t MemoryEstimate() const { return memSize_; }
 
  private:
+  friend class TqdrPrintRun;
   struct SourceLink {
     report::TqdrComponent* source = nullptr;
     std::string shortName;

@@ -283,6 +283,49 @@ TEST_F(StoreTest, ReplacedPageIsStoredInFullAndLoadsWithItsEdits) {
   EXPECT_EQ(MemoOn(loaded.PageAt(0), "Memo1")->Text(), "name 0");
 }
 
+// Where a page for a PDF worker is built: on the worker when its paper is
+// known from its source page and nothing here reads it; here otherwise.
+TEST_F(StoreTest, WorkerPagesAreBuiltWhereTheyMayBe) {
+  PreparePages(3);
+  store->ReplacePage(2, store->PageAt(2));  // stored in full: no source page to tell its paper
+  struct Case {
+    const char* name;
+    int index;
+    bool buildHere, preparing;
+    bool exists, builtHere;
+  } cases[] = {
+      {"paper from the source page", 0, false, false, true, false},
+      {"a host event reads the page", 1, true, false, true, true},
+      {"the store is still written", 1, false, true, true, true},
+      {"a page stored in full", 2, false, false, true, true},
+      {"past the last page", 3, false, false, false, false},
+      {"before the first page", -1, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.preparing = c.preparing;
+    const engine::TqdrWorkerPage w = store->WorkerPage(c.index, 3, c.buildHere);
+    engine.preparing = false;
+    EXPECT_EQ(w.index, c.index);
+    EXPECT_EQ(w.count, 3);
+    EXPECT_EQ(w.paper != nullptr, c.exists);
+    EXPECT_EQ(w.page != nullptr, c.builtHere);
+    if (c.builtHere) {
+      EXPECT_EQ(w.paper, w.page.get());
+    } else if (c.exists) {
+      EXPECT_EQ(w.paper, store->PaperOf(c.index));
+    }
+    // The worker's page is the page, built here or there.
+    const std::shared_ptr<TqdrPage> taken = w.Take();
+    ASSERT_EQ(taken != nullptr, c.exists);
+    if (!c.exists) continue;
+    if (c.builtHere) {
+      EXPECT_EQ(taken, w.page);
+    }
+    EXPECT_EQ(MemoOn(taken.get(), "Memo1")->Text(), "name " + std::to_string(c.index));
+  }
+}
+
 TEST_F(StoreTest, HitTestFindsTheViewUnderThePoint) {
   PreparePages(2);
   std::vector<std::string> over;
