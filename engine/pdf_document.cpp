@@ -153,6 +153,7 @@ void TqdrPdfDocument::Open(const std::string& fileName) {
   fonts_.clear();
   images_.clear();
   outline_.clear();
+  failed_.clear();
   Write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   catalogId_ = NewObject();
   pagesId_ = NewObject();
@@ -230,6 +231,7 @@ void TqdrPdfDocument::Run(PageJob& job) {
 
 void TqdrPdfDocument::Submit(std::shared_ptr<PageJob> job) {
   if (!file_) throw core::Error("The PDF file is not open");
+  if (!failed_.empty()) throw core::Error(failed_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.push_back(job);
@@ -281,7 +283,12 @@ void TqdrPdfDocument::WriteReadyPages(bool all) {
     // worker costs the allocator locks and page faults (measured: ten times
     // the faults of the whole run).
     job->draw = nullptr;
-    if (!job->error.empty()) throw core::Error(job->error);
+    if (!job->error.empty()) {
+      // Kept: a caller that goes on after the error gets it again, and the
+      // document never closes without the page.
+      failed_ = job->error;
+      throw core::Error(job->error);
+    }
     WritePage(*job);
   }
 }
@@ -374,6 +381,7 @@ void TqdrPdfDocument::WriteOutline() {
 void TqdrPdfDocument::Close() {
   if (!file_) return;
   try {
+    if (!failed_.empty()) throw core::Error(failed_);
     WriteReadyPages(true);
     StopWorkers();
     if (pageIds_.empty()) {

@@ -112,6 +112,7 @@ class TqdrPdfDocument {
   std::vector<std::unique_ptr<TqdrPdfFont>> fonts_;
   std::vector<std::pair<uint64_t, int>> images_;  // key, object number; index = /I name
   std::vector<TqdrPdfOutlineItem> outline_;
+  std::string failed_;  // the error of a page that failed to draw
 
   std::recursive_mutex lock_;
   // Pages in flight, oldest first, and the worker jobs not yet finished.

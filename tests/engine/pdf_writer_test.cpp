@@ -18,6 +18,7 @@
 
 #include "core/error.h"
 #include "core/xml_document.h"
+#include "engine/pdf_document.h"
 #include "engine/pdf_export.h"
 #include "engine/preview_pages.h"
 #include "engine/print_pages.h"
@@ -359,6 +360,31 @@ TEST_F(PdfWriterTest, FailuresLeaveNoFile) {
     ASSERT_TRUE(abandoned.Start(&rep));
     abandoned.StartPage(store.PageAt(0), 0);
   }
+  EXPECT_EQ(ReadFile(file), "old");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "no temporary left";
+}
+
+TEST_F(PdfWriterTest, APageThatFailedKeepsTheDocumentFromClosing) {
+  const std::string file = dir.filePath("failed.pdf").toStdString();
+  std::ofstream(file) << "old";
+  engine::TqdrPdfDocument doc;
+  doc.Open(file);
+  std::string raised;
+  try {
+    doc.AddPage(595, 842, [](std::string&, std::vector<engine::TqdrPdfGlyphUse>&) {
+      throw core::Error("page 1 cannot be drawn");
+    });
+    // Enough pages after it that the writer reaches the failed one.
+    for (int i = 0; i < 64; ++i) doc.AddPage(595, 842, std::string("0 0 m 10 10 l S\n"));
+  } catch (const core::Error& e) {
+    raised = e.what();
+  }
+  EXPECT_EQ(raised, "page 1 cannot be drawn");
+  // A caller that goes on all the same gets the error again and no file
+  // without the page: the old one stays.
+  EXPECT_THROW(doc.AddPage(595, 842, std::string("0 0 m 10 10 l S\n")), core::Error);
+  EXPECT_THROW(doc.Close(), core::Error);
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
       << "no temporary left";
