@@ -29,6 +29,11 @@ namespace {
 // Pages drawn and compressed ahead of the file: enough to keep every worker
 // busy, few enough that the pages in flight stay a small part of memory.
 constexpr size_t kInFlightPerWorker = 4;
+// Page content streams are compressed at libdeflate's fastest level: a
+// survey page's stream compresses three times faster than at level 6 and
+// comes out about a tenth larger, and compression was a fifth of the time
+// of writing a page. Fonts and images, compressed once, keep level 6.
+constexpr int kPageLevel = 1;
 
 // The worker threads every document shares, one per core: they live until the
 // program ends, so what a thread keeps for drawing (fonts, layouts) is made once.
@@ -221,7 +226,7 @@ void TqdrPdfDocument::Run(PageJob& job) {
   if (stopping_) return;
   try {
     if (job.draw) job.draw(job.content, job.uses);
-    job.content = Deflate(job.content, 6);
+    job.content = Deflate(job.content, kPageLevel);
   } catch (const std::exception& e) {
     job.error = core::MessageOf(e);
   } catch (...) {
