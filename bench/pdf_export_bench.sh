@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# PDF export benchmark against ReportLab: N survey pages (default 10,000)
-# prepared and written to PDF by pdf_export_bench (through the export filter
-# and through the print loop on a file printer), then the texts of page 1
-# drawn on N pages by bench/reportlab_survey.py with the same font file.
-# Prints pages/s and peak RSS of each, our rate over ReportLab's (goal: 2 or
-# more), and the pdffonts table of our PDF, which must list every font as an
-# embedded subset (ABCDEF+Name, emb yes, sub yes).
-# Usage: ninja -C BUILD pdf_export_bench && bench/pdf_export_bench.sh [N] [BUILD]
+# PDF export benchmark against ReportLab and cairo: N survey pages (default
+# 10,000) prepared and written to PDF by pdf_export_bench (through the export
+# filter and through the print loop on a file printer); then the texts of
+# page 1 drawn on N pages by bench/reportlab_survey.py with the same font
+# file, and page 1 (texts, frames and lines, the same font files through
+# cairo's FreeType faces) drawn on N pages by bench/cairo_survey.c with
+# cairo's PDF surface. Prints pages/s and peak RSS of each, our rate over
+# each peer's (goal: 4 or more), and the pdffonts table of our PDF, which
+# must list every font as an embedded subset (ABCDEF+Name, emb yes, sub yes).
+# Usage: ninja -C BUILD pdf_export_bench cairo_survey && bench/pdf_export_bench.sh [N] [BUILD]
 # Exit status: 0 done, 1 a step failed, 3 the font check failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pages=${1:-10000}
 bin=${2:-$root/build}/bin/pdf_export_bench
+cairo=${2:-$root/build}/bin/cairo_survey
 [[ -x $bin ]] || { echo "missing $bin: build the pdf_export_bench target" >&2; exit 1; }
+[[ -x $cairo ]] || {
+  echo "missing $cairo: install libcairo2-dev and build the cairo_survey target" >&2; exit 1; }
 /usr/bin/python3 -c 'import reportlab' 2>/dev/null || {
   echo "python3-reportlab is missing:" \
     "apt-get install -y --no-install-recommends python3-reportlab" >&2; exit 1; }
@@ -36,7 +41,7 @@ check_pages() {
 
 for via in export print; do
   texts=()
-  [[ $via == export ]] && texts=(--texts "$work/texts.json")
+  [[ $via == export ]] && texts=(--texts "$work/texts.json" --page "$work/page.txt")
   /usr/bin/time -v -o "$work/$via.time" "$bin" --pages "$pages" --via "$via" "${texts[@]}" \
     "$work/$via.pdf" >"$work/$via.out" 2>"$work/$via.err" || { cat "$work/$via.err"; exit 1; }
   cat "$work/$via.out"
@@ -47,19 +52,30 @@ done
 cat "$work/rl.out"
 check_pages "$work/rl.pdf"
 
+/usr/bin/time -v -o "$work/cairo.time" "$cairo" "$work/page.txt" "$pages" "$work/cairo.pdf" \
+  >"$work/cairo.out" || exit 1
+cat "$work/cairo.out"
+check_pages "$work/cairo.pdf"
+
 rl=$(rate reportlab "$work/rl.out")
+ca=$(rate cairo "$work/cairo.out")
 echo
-printf '%-34s %10s %10s %9s %13s\n' "$pages pages" "pages/s" "vs RL" "PDF MB" "peak RSS MB"
+printf '%-34s %10s %10s %10s %9s %13s\n' "$pages pages" "pages/s" "vs RL" "vs cairo" "PDF MB" \
+  "peak RSS MB"
 for via in export print; do
   r=$(rate "pdf ($via)" "$work/$via.out")
-  printf '%-34s %10.1f %9.2fx %9.1f %13s\n' "ours, $via (PDF step)" "$r" \
-    "$(echo "$r / $rl" | bc -l)" "$(mb "$work/$via.pdf")" "$(peak_mb "$work/$via.time")"
+  printf '%-34s %10.1f %9.2fx %9.2fx %9.1f %13s\n' "ours, $via (PDF step)" "$r" \
+    "$(echo "$r / $rl" | bc -l)" "$(echo "$r / $ca" | bc -l)" "$(mb "$work/$via.pdf")" \
+    "$(peak_mb "$work/$via.time")"
   e=$(awk -F'[:,]' '/^prepare:/ { split($2, a, " "); p = a[1]; split($2, b, " in "); s1 = b[2] + 0 }
       /^pdf/ { split($2, b, " in "); s2 = b[2] + 0 } END { printf "%.1f", p / (s1 + s2) }' "$work/$via.out")
-  printf '%-34s %10.1f %9.2fx\n' "ours, $via (prepare + PDF)" "$e" "$(echo "$e / $rl" | bc -l)"
+  printf '%-34s %10.1f %9.2fx %9.2fx\n' "ours, $via (prepare + PDF)" "$e" "$(echo "$e / $rl" | bc -l)" \
+    "$(echo "$e / $ca" | bc -l)"
 done
-printf '%-34s %10.1f %9.2fx %9.1f %13s\n' "ReportLab (texts only)" "$rl" 1 \
-  "$(mb "$work/rl.pdf")" "$(peak_mb "$work/rl.time")"
+printf '%-34s %10.1f %9.2fx %9.2fx %9.1f %13s\n' "ReportLab (texts only)" "$rl" 1 \
+  "$(echo "$rl / $ca" | bc -l)" "$(mb "$work/rl.pdf")" "$(peak_mb "$work/rl.time")"
+printf '%-34s %10.1f %9.2fx %9.2fx %9.1f %13s\n' "cairo (texts, frames, lines)" "$ca" \
+  "$(echo "$ca / $rl" | bc -l)" 1 "$(mb "$work/cairo.pdf")" "$(peak_mb "$work/cairo.time")"
 
 echo
 echo "pdffonts of our PDF (export):"
