@@ -37,9 +37,9 @@ class Converter {
       // EILSEQ or EINVAL: skip one character of the input.
       size_t skip = 1;
       if (fromUtf8) {
-        unsigned char c = static_cast<unsigned char>(*src);
-        skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (skip > srcLeft) skip = srcLeft;
+        // The character GBK lacks, or the damaged sequence, as Utf8Next reads it.
+        skip = 0;
+        Utf8Next(std::string_view(src, srcLeft), skip);
       } else if (srcLeft >= 2) {
         // A lead byte with a valid trail byte is one unknown character.
         unsigned char lead = static_cast<unsigned char>(src[0]);
@@ -84,60 +84,22 @@ std::string Utf8ToGbk(std::string_view utf8) {
   return conv.Run(utf8, "?", true);
 }
 
-namespace {
-// Length of the well-formed sequence at s[i], 0 when there is none: the
-// second byte's range excludes overlong forms, UTF-16 surrogates and code
-// points beyond U+10FFFF, which XML readers and spreadsheets refuse.
-size_t Utf8SequenceAt(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  const unsigned char second = static_cast<unsigned char>(s[i + 1]);
-  if (second < low || second > high) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return 0;
-  return n;
-}
-}  // namespace
-
 bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const size_t n = Utf8SequenceAt(s, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  bool valid = true;
+  for (size_t i = 0; i < s.size() && valid;) Utf8Next(s, i, valid);
+  return valid;
 }
 
 void AppendValidUtf8(std::string& out, std::string_view s, bool dropNul) {
   for (size_t i = 0; i < s.size();) {
-    const size_t n = Utf8SequenceAt(s, i);
-    if (n == 1 && s[i] == '\0' && dropNul) {
-      ++i;
-      continue;
-    }
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(s.data() + i, n);
-    i += n;
+    const size_t start = i;
+    bool valid;
+    const char32_t c = Utf8Next(s, i, valid);
+    if (c == 0 && dropNul) continue;
+    if (valid)
+      out.append(s.data() + start, i - start);
+    else
+      AppendUtf8(out, kReplacementChar);
   }
 }
 

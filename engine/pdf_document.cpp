@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/utf8_text.h"
 
 namespace engine {
 
@@ -98,24 +99,12 @@ std::string PdfTextString(const std::string& utf8) {
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
   };
   for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t cp = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (c >= 0x80 && c < 0xC0) extra = 0, cp = 0xFFFD;
-    if (extra) cp = c & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra; ++k, ++i) {
-      if (i >= utf8.size() || (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-        cp = 0xFFFD;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-    }
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+    const char32_t cp = core::Utf8Next(utf8, i);
+    if (cp >= 0x10000) {
       unit(0xD800 + ((cp - 0x10000) >> 10));
       unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      unit(cp > 0x10FFFF ? 0xFFFD : cp);
+      unit(cp);
     }
   }
   return out + ">";

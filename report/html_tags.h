@@ -32,7 +32,8 @@ struct TqdrHTMLTag {
   }
 };
 
-// Code points of UTF-8 text; an invalid byte becomes U+FFFD.
+// Code points of UTF-8 text, read by core::Utf8Next (damaged sequences
+// become U+FFFD), and back.
 std::u32string DecodeUtf8(std::string_view text);
 std::string EncodeUtf8(std::u32string_view text);
 

@@ -83,6 +83,9 @@ double FloatValue(std::string_view text) {
 
 }  // namespace
 
+// The check is structural on purpose: the prepared-pages store writes memo
+// text as it was printed, damaged field bytes included, and must read it
+// back; core::Utf8Next turns the damage into U+FFFD when it is drawn.
 std::string MemoTextFromXml(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {

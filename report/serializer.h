@@ -157,8 +157,8 @@ class TqdrXMLSerializer {
 std::string TemplateBytes(std::string_view utf8);
 std::string TemplateText(std::string_view bytes);
 
-// Memo text of a template value: valid UTF-8 (up to four bytes per
-// character), or empty.
+// Memo text of a template value: UTF-8 in form (a lead byte and its
+// continuation bytes, up to four per character), or empty.
 std::string MemoTextFromXml(std::string_view utf8);
 
 }  // namespace report

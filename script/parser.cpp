@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text_util.h"
+#include "core/utf8_text.h"
 
 namespace sq {
 
@@ -36,25 +37,6 @@ void SplitPair(std::string_view v, std::string& opener, std::string& closer) {
 }
 
 }  // namespace
-
-void AppendCharCode(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    code = std::min<uint32_t>(code, 0x10FFFF);
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 bool ParseIntegerToken(std::string_view text, int64_t& out) {
   text = core::TrimView(text);
@@ -335,7 +317,7 @@ bool TsqParser::ReadQuotedPiece(int& p, std::string& out) const {
           uint32_t code = 0;
           while (IsHexDigit(Ch(q)))
             code = (code * 16 + static_cast<uint32_t>(HexValue(Ch(q++)))) & 0xFFFFFF;
-          AppendCharCode(piece, code & 0xFF);
+          core::AppendUtf8(piece, code & 0xFF);
           break;
         }
         default:
@@ -360,7 +342,7 @@ bool TsqParser::ReadCodePiece(int& p, std::string& out) const {
     digits.replace(0, hexSequence_.size(), 1, '$');
   int64_t code = 0;
   if (!ParseIntegerToken(digits, code) || code < 0 || code > 0x10FFFF) return false;
-  AppendCharCode(out, static_cast<uint32_t>(code));
+  core::AppendUtf8(out, static_cast<char32_t>(code));
   p = q;
   return true;
 }

@@ -110,7 +110,4 @@ class TsqParser {
 // integers as 64-bit (false when the text is not an integer).
 bool ParseIntegerToken(std::string_view text, int64_t& out);
 
-// Appends the UTF-8 form of a character code.
-void AppendCharCode(std::string& out, uint32_t code);
-
 }  // namespace sq

@@ -84,12 +84,8 @@ core::Variant DeleteChars(TsqMethodHelper& h) {
 
 uint32_t FirstCode(const std::string& s) {
   if (s.empty()) return 0;
-  const unsigned char c = static_cast<unsigned char>(s[0]);
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra == 0 || s.size() <= static_cast<size_t>(extra)) return c;
-  uint32_t code = c & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(s[static_cast<size_t>(k)]) & 0x3F);
-  return code;
+  size_t at = 0;
+  return core::Utf8Next(s, at);
 }
 
 double EncodeDateChecked(int y, int m, int d) {
@@ -289,7 +285,7 @@ const Entry kFunctions[] = {
     {"function Chr(i: Integer): Char", "ctString",
      [](TsqMethodHelper& h) {
        std::string out;
-       AppendCharCode(out, static_cast<uint32_t>(I(h, 0)) & 0xFF);
+       core::AppendUtf8(out, static_cast<uint32_t>(I(h, 0)) & 0xFF);
        return core::Variant(out);
      }},
     {"function Ord(ch: Char): Integer", "ctString",

@@ -19,8 +19,9 @@ TEST(CodePage, BadBytesAreReplacedNotDropped) {
   EXPECT_FALSE(core::IsValidUtf8("\xB2\xA1")) << "病 in GBK";
 }
 
-// Well-formed UTF-8 is what export files promise; every byte of a sequence a
-// reader would refuse becomes U+FFFD, and exported text loses its NUL bytes.
+// Well-formed UTF-8 is what export files promise; every sequence a reader
+// would refuse becomes U+FFFD (the longest start of a well-formed sequence,
+// else a byte), and exported text loses its NUL bytes.
 TEST(CodePage, OnlyWellFormedUtf8PassesAsIs) {
   const std::string r = "\xEF\xBF\xBD";
   struct Case {
@@ -41,7 +42,11 @@ TEST(CodePage, OnlyWellFormedUtf8PassesAsIs) {
       {"surrogate", "\xED\xA0\x80", r + r + r, r + r + r},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r, r + r + r + r},
       {"F5 lead", "\xF5\x80\x80\x80", r + r + r + r, r + r + r + r},
-      {"cut at the end", "a\xE7\x97", "a" + r + r, "a" + r + r},
+      {"cut at the end", "a\xE7\x97", "a" + r, "a" + r},  // one damaged sequence
+      {"cut before a letter",
+       "\xF0\xA8\x8B"
+       "b",
+       r + "b", r + "b"},
       {"stray continuation",
        "\x80"
        "a",

@@ -391,3 +391,23 @@ TEST_F(PdfWriterTest, APageThatFailedKeepsTheDocumentFromClosing) {
 }
 
 }  // namespace
+
+// Outline titles and document information are UTF-16 text strings: damaged
+// UTF-8 becomes U+FFFD, never an overlong character nor a lone surrogate
+// half a reader would refuse.
+TEST(PdfTextStringTest, Utf16OfEachCharacter) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::string pdf;
+  } cases[] = {
+      {"ascii", "A", "<FEFF0041>"},
+      {"chinese", "病", "<FEFF75C5>"},
+      {"beyond the basic plane", "\xF0\xA8\x8B\xA2", "<FEFFD860DEE2>"},
+      {"cut sequence", "a\xE5\x87", "<FEFF0061FFFD>"},
+      {"overlong slash", "\xC0\xAF", "<FEFFFFFDFFFD>"},
+      {"encoded surrogate", "\xED\xA0\x80", "<FEFFFFFDFFFDFFFD>"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "<FEFFFFFDFFFDFFFDFFFD>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::PdfTextString(c.utf8), c.pdf) << c.name;
+}

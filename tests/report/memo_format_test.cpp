@@ -284,6 +284,8 @@ TEST(MemoTextFromXmlTest, ValidUtf8IncludingPlaneOneSurvivesInvalidEmpties) {
   EXPECT_EQ(report::MemoTextFromXml("\xB2\xBB"), "") << "GBK bytes are not UTF-8";
   EXPECT_EQ(report::MemoTextFromXml("a\xF0\xA8\x8B"), "") << "cut sequence";
   EXPECT_EQ(report::MemoTextFromXml("\xF8\x88\x80\x80\x80"), "") << "five-byte form";
+  // Damaged but whole sequences stay: the store reads back what it printed.
+  EXPECT_EQ(report::MemoTextFromXml("a\xED\xA0\x80"), "a\xED\xA0\x80") << "a lone UTF-16 half";
 }
 
 }  // namespace

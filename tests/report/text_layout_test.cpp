@@ -211,7 +211,10 @@ TEST(Utf8Test, InvalidBytesBecomeReplacementAndPlaneOneSurvives) {
   EXPECT_EQ(DecodeUtf8("a\xFF"
                        "b"),
             U"a\uFFFDb");
-  EXPECT_EQ(DecodeUtf8("\xE4\xB8"), U"\uFFFD\uFFFD");
+  // A cut sequence is one damaged character, as its length counts it.
+  EXPECT_EQ(DecodeUtf8("\xE4\xB8"), U"\uFFFD");
+  EXPECT_EQ(DecodeUtf8("\xC0\x80"), U"\uFFFD\uFFFD") << "overlong NUL";
+  EXPECT_EQ(DecodeUtf8("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD") << "surrogate";
 }
 
 // The Ming face: CJK glyphs exactly full width, ASCII exactly half.
