@@ -9,28 +9,14 @@
 #include "core/text_util.h"
 #include "designer/script_editor.h"
 #include "report/resources.h"
+#include "script/routine_text.h"
 
 namespace designer {
 
 namespace {
 
-enum class Dialect { Pascal, CLike, Basic, JScript };
-
-bool DialectOf(const std::string& language, Dialect& dialect) {
-  const struct {
-    const char* name;
-    Dialect dialect;
-  } known[] = {{"VuredeVizivo", Dialect::Pascal},
-               {"D++Azirez", Dialect::CLike},
-               {"VazerUdorid", Dialect::Basic},
-               {"JScript", Dialect::JScript}};
-  for (const auto& k : known)
-    if (core::EqualsNoCase(language, k.name)) {
-      dialect = k.dialect;
-      return true;
-    }
-  return false;
-}
+using Dialect = sq::TsqDialect;
+using sq::DialectOf;
 
 struct Token {
   std::string text;  // a word, or one punctuation character
@@ -125,51 +111,6 @@ int LineOf(const std::string& s, size_t at) {
   return 1 + static_cast<int>(std::count(s.begin(), s.begin() + std::min(at, s.size()), '\n'));
 }
 
-std::string TypeIn(Dialect dialect, const std::string& type) {
-  if (dialect != Dialect::CLike) return type;
-  if (type == "Boolean") return "bool";
-  if (type == "Word") return "int";
-  if (type == "Char") return "String";
-  if (type == "Integer") return "int";
-  if (type[0] == 'T') return type;  // a class
-  return "Variant";
-}
-
-std::string Skeleton(Dialect dialect, const std::string& name,
-                     const std::vector<TqdrEventParam>& params) {
-  std::string list;
-  for (const TqdrEventParam& p : params) {
-    const std::string type = TypeIn(dialect, p.type);
-    switch (dialect) {
-      case Dialect::Pascal:
-        list +=
-            std::string(list.empty() ? "" : "; ") + (p.byRef ? "var " : "") + p.name + ": " + type;
-        break;
-      case Dialect::CLike:
-        list += std::string(list.empty() ? "" : ", ") + type + (p.byRef ? " &" : " ") + p.name;
-        break;
-      case Dialect::Basic:
-        list += std::string(list.empty() ? "" : ", ") + (p.byRef ? "BYREF " : "") + p.name +
-                " AS " + type;
-        break;
-      case Dialect::JScript:
-        list += std::string(list.empty() ? "" : ", ") + (p.byRef ? "&" : "") + p.name;
-        break;
-    }
-  }
-  switch (dialect) {
-    case Dialect::Pascal:
-      return "procedure " + name + "(" + list + ");\nbegin\n  \nend;\n";
-    case Dialect::CLike:
-      return "void " + name + "(" + list + ")\n{\n  \n}\n";
-    case Dialect::Basic:
-      return "SUB " + name + "(" + list + ")\n  \nEND SUB\n";
-    case Dialect::JScript:
-      return "function " + name + "(" + list + ")\n{\n  \n}\n";
-  }
-  return {};
-}
-
 // The byte offset of the line holding the main block's opening, or npos
 // (Pascal: the last begin at depth 0; D++: the last top-level brace).
 size_t MainBlock(Dialect dialect, const std::string& s, const std::vector<Token>& t) {
@@ -250,7 +191,7 @@ TqdrHandlerPlace EnsureHandler(const std::string& language, const std::string& s
     place.bodyLine = LineOf(script, open < t.size() ? t[open].at : t[n].at) + 1;
     return place;
   }
-  const std::string code = Skeleton(dialect, name, EventParams(event, senderClass));
+  const std::string code = sq::ProcedureSkeleton(dialect, name, EventParams(event, senderClass));
   size_t at = MainBlock(dialect, script, t);
   if (at == std::string::npos) {
     at = script.size();
@@ -269,24 +210,12 @@ TqdrHandlerPlace EnsureHandler(const std::string& language, const std::string& s
 }
 
 const std::vector<std::string>& ScriptLanguages() {
-  static const std::vector<std::string> languages = {"VuredeVizivo", "D++Azirez", "VazerUdorid",
-                                                     "JScript"};
-  return languages;
+  return sq::BuiltInLanguages();
 }
 
 std::string EmptyMainProgram(const std::string& language) {
   Dialect dialect;
-  if (!DialectOf(language, dialect)) return {};
-  switch (dialect) {
-    case Dialect::Pascal:
-      return "begin\r\n\r\nend.";
-    case Dialect::CLike:
-      return "{\r\n\r\n}";
-    case Dialect::Basic:
-    case Dialect::JScript:
-      return {};
-  }
-  return {};
+  return DialectOf(language, dialect) ? sq::EmptyMainProgram(dialect) : std::string();
 }
 
 bool IsEmptyMainProgram(const std::string& language, const std::string& script) {

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "script/routine_text.h"
+
 namespace designer {
 
 // One parameter of an event handler: the engine passes them in this order.
-struct TqdrEventParam {
-  const char* name;
-  const char* type;  // the Pascal-style type name; each language maps it
-  bool byRef;
-};
+using TqdrEventParam = sq::TsqRoutineParam;
 // The parameters the engine or a dialog passes to a handler of `event`
 // ("OnBeforePrint", "OnKeyDown"...); `senderClass` types the sender.
 std::vector<TqdrEventParam> EventParams(const std::string& event, const std::string& senderClass);

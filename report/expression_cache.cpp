@@ -6,6 +6,7 @@
 #include "report/resources.h"
 #include "script/messages.h"
 #include "script/proc_variable.h"
+#include "script/routine_text.h"
 #include "script/script.h"
 
 namespace report {
@@ -26,15 +27,7 @@ void TqdrExpressionCache::Clear() {
 
 std::string TqdrExpressionCache::FunctionSource(const std::string& language,
                                                 const std::string& name, const std::string& expr) {
-  if (core::EqualsNoCase(language, "VuredeVizivo"))
-    return "function " + name + ": Variant; begin Result := " + expr + " end; begin end.";
-  if (core::EqualsNoCase(language, "D++Azirez"))
-    return "Variant " + name + "() { return " + expr + "; } {}";
-  if (core::EqualsNoCase(language, "VazerUdorid"))
-    return "function " + name + "\r\nreturn " + expr + "\r\nend function";
-  if (core::EqualsNoCase(language, "JScript"))
-    return "function " + name + "() { return " + expr + "; }";
-  return std::string();
+  return sq::ExpressionFunctionSource(language, name, expr);
 }
 
 std::string TqdrExpressionCache::Key(const std::string& expr) {
