@@ -122,70 +122,137 @@ void TqdrXMLSerializer::AddFixup(core::TObject* obj, const core::PropInfo* prop,
   if (!name.empty()) fixups_.push_back({obj, prop, std::move(name)});
 }
 
+namespace {
+
+// One property an object stores, as its template text holds it. Which
+// properties are stored is decided here alone: WriteProperties writes what
+// this walk gives, PlanCopy copies it, ApplyAttribute reads it back by name.
+struct StoredProperty {
+  enum class Kind { Ordinal, Float, Text, Variant, Reference, StringList, SubObject };
+  Kind kind;
+  const core::PropInfo* prop;
+  int64_t ordinal = 0;       // Ordinal: Booleans as 0 and 1
+  core::Variant value;       // Float, Text and Variant: the property's value
+  std::string text;          // Reference: the object's name; StringList: its lines
+  core::TObject* sub = nullptr;  // SubObject; StringList: the list, null when missing
+};
+
+// Calls visit(StoredProperty) for each stored property of `obj`, in
+// declaration order. Ordinals at their declared default and empty strings
+// are left out unless `saveDefaults` (reading leaves them as created); a
+// memo's lines and collections are stored elsewhere (its Text, PropData).
+// With `settableOnly`, properties without a setter give no value. An
+// exception reading one property goes to failed(prop, exception) inside the
+// handler, which may rethrow or note it and go on.
+template <typename Visit, typename Failed>
+void ForEachStored(const core::TObject* obj, bool saveDefaults, bool settableOnly, Visit&& visit,
+                   Failed&& failed) {
+  using Kind = StoredProperty::Kind;
+  const core::ClassInfo* info = obj->ClassType();
+  if (!info) return;
+  for (const core::PropInfo* p : info->Properties()) {
+    try {
+      if (!p->IsStored(obj)) continue;
+      const bool settable = p->set || !settableOnly;
+      switch (p->kind) {
+        case core::PropKind::Integer:
+        case core::PropKind::Boolean:
+        case core::PropKind::Enumeration:
+        case core::PropKind::Set: {
+          if (!settable) break;
+          const core::Variant value = p->Get(obj);
+          const int64_t v =
+              p->kind == core::PropKind::Boolean ? (value.ToBool() ? 1 : 0) : value.ToInt64();
+          if (!saveDefaults && p->hasDefault && v == p->defaultValue) break;
+          visit(StoredProperty{Kind::Ordinal, p, v});
+          break;
+        }
+        case core::PropKind::Float:
+          if (settable) visit(StoredProperty{Kind::Float, p, 0, p->Get(obj)});
+          break;
+        case core::PropKind::String:
+        case core::PropKind::Event: {
+          if (!settable) break;
+          core::Variant value = p->Get(obj);
+          if (!saveDefaults && value.ToString().empty()) break;
+          visit(StoredProperty{Kind::Text, p, 0, std::move(value)});
+          break;
+        }
+        case core::PropKind::Variant:
+          if (settable) visit(StoredProperty{Kind::Variant, p, 0, p->Get(obj)});
+          break;
+        case core::PropKind::Class: {
+          core::TObject* sub = p->Object(obj);
+          if (p->flags & core::pfReference) {
+            if (auto* c = dynamic_cast<TqdrComponent*>(sub))
+              visit(StoredProperty{Kind::Reference, p, 0, {}, c->Name()});
+          } else if (p->flags & core::pfWideStrings) {
+            // A memo's lines: stored as its text.
+          } else if (p->flags & core::pfStringList) {
+            auto* list = dynamic_cast<TqdrStringList*>(sub);
+            visit(StoredProperty{Kind::StringList, p, 0, {}, list ? list->JoinedText() : "", list});
+          } else if (sub) {
+            visit(StoredProperty{Kind::SubObject, p, 0, {}, {}, sub});
+          }
+          break;
+        }
+        case core::PropKind::Collection:
+          break;  // stored in the owner's PropData
+      }
+    } catch (const std::exception& e) {
+      failed(p, e);
+    }
+  }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Writing
 
 std::string TqdrXMLSerializer::WriteProperties(const core::TObject* obj, std::string_view prefix) {
+  using Kind = StoredProperty::Kind;
   std::string out;
-  const core::ClassInfo* info = obj->ClassType();
-  if (!info) return out;
-  for (const core::PropInfo* p : info->Properties()) {
-    if (!p->IsStored(obj)) continue;
-    switch (p->kind) {
-      case core::PropKind::Integer:
-      case core::PropKind::Boolean:
-      case core::PropKind::Enumeration:
-      case core::PropKind::Set: {
-        const core::Variant value = p->Get(obj);
-        const int64_t v =
-            p->kind == core::PropKind::Boolean ? (value.ToBool() ? 1 : 0) : value.ToInt64();
-        if (!SaveDefaultValues && p->hasDefault && v == p->defaultValue) break;
+  auto write = [&](const StoredProperty& sp) {
+    const core::PropInfo* p = sp.prop;
+    switch (sp.kind) {
+      case Kind::Ordinal:
         if (p->kind == core::PropKind::Boolean)
-          AppendAttr(out, prefix, p->name, v ? "True" : "False");
+          AppendAttr(out, prefix, p->name, sp.ordinal ? "True" : "False");
         else if (p->kind == core::PropKind::Enumeration && p->enumType &&
-                 !p->enumType->NameOf(v).empty())
-          AppendAttr(out, prefix, p->name, p->enumType->NameOf(v));
+                 !p->enumType->NameOf(sp.ordinal).empty())
+          AppendAttr(out, prefix, p->name, p->enumType->NameOf(sp.ordinal));
         else
-          AppendAttr(out, prefix, p->name, std::to_string(v));
+          AppendAttr(out, prefix, p->name, std::to_string(sp.ordinal));
         break;
-      }
-      case core::PropKind::Float:
-        AppendAttr(out, prefix, p->name, core::FloatToStr(p->Get(obj).ToDouble()));
+      case Kind::Float:
+        AppendAttr(out, prefix, p->name, core::FloatToStr(sp.value.ToDouble()));
         break;
-      case core::PropKind::String:
-      case core::PropKind::Event: {
-        std::string v = p->Get(obj).ToString();
-        if (v.empty() && !SaveDefaultValues) break;
+      case Kind::Text: {
+        const std::string v = sp.value.ToString();
         AppendAttr(out, prefix, p->name, core::XmlEscape(p->flags & pfUtf8Text ? v : ToFile(v)));
         break;
       }
-      case core::PropKind::Variant:
-        AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(p->Get(obj).ToString())));
+      case Kind::Variant:
+        AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(sp.value.ToString())));
         break;
-      case core::PropKind::Class: {
-        core::TObject* sub = p->Object(obj);
-        if (p->flags & core::pfReference) {
-          if (auto* c = dynamic_cast<TqdrComponent*>(sub))
-            AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(c->Name())));
-        } else if (p->flags & core::pfWideStrings) {
-          // A memo's lines: written as its Text attribute.
-        } else if (p->flags & core::pfStringList) {
-          auto* list = dynamic_cast<TqdrStringList*>(sub);
-          std::string name = p->name + ".Text";
-          std::string text = list ? list->JoinedText() : std::string();
-          AppendAttr(out, prefix, name,
-                     core::XmlEscape(p->flags & pfUtf8Text ? text : ToFile(text)));
-        } else if (sub) {
-          std::string subPrefix(prefix);
-          subPrefix.append(p->name).append(".");
-          out += WriteProperties(sub, subPrefix);
-        }
+      case Kind::Reference:
+        AppendAttr(out, prefix, p->name, core::XmlEscape(ToFile(sp.text)));
+        break;
+      case Kind::StringList:
+        AppendAttr(out, prefix, p->name + ".Text",
+                   core::XmlEscape(p->flags & pfUtf8Text ? sp.text : ToFile(sp.text)));
+        break;
+      case Kind::SubObject: {
+        std::string subPrefix(prefix);
+        subPrefix.append(p->name).append(".");
+        out += WriteProperties(sp.sub, subPrefix);
         break;
       }
-      case core::PropKind::Collection:
-        break;  // stored in the owner's PropData
     }
-  }
+  };
+  ForEachStored(obj, SaveDefaultValues, false, write,
+                [](const core::PropInfo*, const std::exception&) { throw; });
   if (prefix.empty())
     if (auto* memo = dynamic_cast<const TqdrCustomMemoView*>(obj))
       AppendAttr(out, "", "Text", core::XmlEscape(memo->Text()));
@@ -513,63 +580,38 @@ std::unique_ptr<TqdrCopyPlan> TqdrXMLSerializer::PlanCopy(const core::TObject* s
     plan->steps.push_back({kind, p, std::move(value), std::move(text), nullptr});
     return plan->steps.back();
   };
-  // The same properties WriteProperties stores (ordinals at their declared
-  // default and empty strings are left out: reading leaves those as created),
-  // with the values ApplyAttribute would set from their text.
-  for (const core::PropInfo* p : info->Properties()) {
-    try {
-      if (!p->IsStored(src)) continue;
-      switch (p->kind) {
-        case core::PropKind::Boolean:
-        case core::PropKind::Enumeration:
-        case core::PropKind::Integer:
-        case core::PropKind::Set: {
-          if (!p->set) break;
-          const core::Variant value = p->Get(src);
-          const int64_t v =
-              p->kind == core::PropKind::Boolean ? (value.ToBool() ? 1 : 0) : value.ToInt64();
-          if (p->hasDefault && v == p->defaultValue) break;
-          if (p->kind == core::PropKind::Boolean || p->kind == core::PropKind::Enumeration)
-            add(Kind::kValue, p, core::Variant(static_cast<int32_t>(v)));
-          else
-            add(Kind::kValue, p, core::Variant(v));
-          break;
-        }
-        case core::PropKind::Float:
-          if (p->set) add(Kind::kValue, p, p->Get(src));
-          break;
-        case core::PropKind::String:
-        case core::PropKind::Event: {
-          if (!p->set) break;
-          core::Variant value = p->Get(src);
-          if (!value.ToString().empty()) add(Kind::kValue, p, std::move(value));
-          break;
-        }
-        case core::PropKind::Variant:
-          if (p->set) add(Kind::kValue, p, core::Variant(p->Get(src).ToString()));
-          break;
-        case core::PropKind::Class: {
-          core::TObject* from = p->Object(src);
-          if (p->flags & core::pfReference) {
-            if (auto* c = dynamic_cast<TqdrComponent*>(from))
-              add(Kind::kReference, p, {}, c->Name());
-          } else if (p->flags & core::pfWideStrings) {
-            // A memo's lines: copied with the text below.
-          } else if (p->flags & core::pfStringList) {
-            if (auto* b = dynamic_cast<TqdrStringList*>(from))
-              add(Kind::kStringList, p, {}, b->JoinedText());
-          } else if (from) {
-            add(Kind::kSubObject, p).sub = PlanCopy(from);
-          }
-          break;
-        }
-        case core::PropKind::Collection:
-          break;  // part of the stored data
-      }
-    } catch (const std::exception& e) {
-      add(Kind::kError, p, {}, core::MessageOf(e));
+  // What WriteProperties stores, with the values ApplyAttribute would set
+  // from its text; defaults are left out, as a created object has them.
+  auto copy = [&](const StoredProperty& sp) {
+    const core::PropInfo* p = sp.prop;
+    switch (sp.kind) {
+      case StoredProperty::Kind::Ordinal:
+        if (p->kind == core::PropKind::Boolean || p->kind == core::PropKind::Enumeration)
+          add(Kind::kValue, p, core::Variant(static_cast<int32_t>(sp.ordinal)));
+        else
+          add(Kind::kValue, p, core::Variant(sp.ordinal));
+        break;
+      case StoredProperty::Kind::Float:
+      case StoredProperty::Kind::Text:
+        add(Kind::kValue, p, sp.value);
+        break;
+      case StoredProperty::Kind::Variant:
+        add(Kind::kValue, p, core::Variant(sp.value.ToString()));
+        break;
+      case StoredProperty::Kind::Reference:
+        add(Kind::kReference, p, {}, sp.text);
+        break;
+      case StoredProperty::Kind::StringList:
+        if (sp.sub) add(Kind::kStringList, p, {}, sp.text);
+        break;
+      case StoredProperty::Kind::SubObject:
+        add(Kind::kSubObject, p).sub = PlanCopy(sp.sub);
+        break;
     }
-  }
+  };
+  ForEachStored(src, false, true, copy, [&](const core::PropInfo* p, const std::exception& e) {
+    add(Kind::kError, p, {}, core::MessageOf(e));
+  });
   // Class records, not dynamic_cast: plans are made for every prototype.
   const auto* srcComponent = info->InheritsFrom(TqdrComponent::StaticClass())
                                  ? static_cast<const TqdrComponent*>(src)

@@ -601,6 +601,101 @@ TEST(Serializer, CopyComponentMatchesReadingTheText) {
   }
 }
 
+// A memo class with one added property of each kind a template stores.
+class TaggedMemo : public TqdrMemoView {
+  CORE_DECLARE_CLASS()
+ public:
+  using TqdrMemoView::TqdrMemoView;
+  int Weight() const { return weight_; }
+  void SetWeight(int v) { weight_ = v; }
+  std::string Note() const { return note_; }
+  void SetNote(const std::string& v) { note_ = v; }
+  double Ratio() const { return ratio_; }
+  void SetRatio(double v) { ratio_ = v; }
+  bool Urgent() const { return urgent_; }
+  void SetUrgent(bool v) { urgent_ = v; }
+
+ private:
+  int weight_ = 0;
+  std::string note_;
+  double ratio_ = 0;
+  bool urgent_ = false;
+};
+
+const core::ClassInfo* TaggedMemo::StaticClass() {
+  static const core::ClassInfo* info = [] {
+    const core::ClassInfo* i =
+        core::ClassBuilder<TaggedMemo>("TqdrTestTaggedMemo", TqdrMemoView::StaticClass())
+            .Factory(+[](core::TObject* owner) -> core::TObject* {
+              return new TaggedMemo(dynamic_cast<TqdrComponent*>(owner));
+            })
+            .Integer<&TaggedMemo::Weight, &TaggedMemo::SetWeight>("Weight")
+            .Default(0)
+            .String<&TaggedMemo::Note, &TaggedMemo::SetNote>("Note")
+            .Float<&TaggedMemo::Ratio, &TaggedMemo::SetRatio>("Ratio")
+            .Boolean<&TaggedMemo::Urgent, &TaggedMemo::SetUrgent>("Urgent")
+            .Default(0)
+            .Done();
+    core::RegisterClass(i);
+    return i;
+  }();
+  return info;
+}
+
+// A property added to a class's table is stored without more code: written
+// when it differs from its default, read back, and copied by a copy plan
+// exactly as reading the text would set it.
+TEST(Serializer, AddedPropertyIsWrittenReadAndCopied) {
+  const struct {
+    const char* name;
+    void (*set)(TaggedMemo&);
+    const char* attribute;  // in the written text
+    bool (*holds)(const TaggedMemo&);
+  } cases[] = {
+      {"integer", [](TaggedMemo& m) { m.SetWeight(7); }, " Weight=\"7\"",
+       [](const TaggedMemo& m) { return m.Weight() == 7; }},
+      {"string", [](TaggedMemo& m) { m.SetNote("urgent care"); }, " Note=\"urgent care\"",
+       [](const TaggedMemo& m) { return m.Note() == "urgent care"; }},
+      {"float", [](TaggedMemo& m) { m.SetRatio(0.25); }, " Ratio=\"0.25\"",
+       [](const TaggedMemo& m) { return m.Ratio() == 0.25; }},
+      {"boolean", [](TaggedMemo& m) { m.SetUrgent(true); }, " Urgent=\"True\"",
+       [](const TaggedMemo& m) { return m.Urgent(); }},
+  };
+  TqdrReport r;
+  auto* page = new TqdrReportPage(&r);
+  auto* band = new TqdrMasterData(page);
+  TqdrReportPage scratch;
+  auto* holder = new TqdrMasterData(&scratch);
+  TqdrXMLSerializer s(&r);
+  auto* plain = new TaggedMemo(band);
+  plain->SetName("Plain");
+  const std::string plainText = s.WriteComponentText(plain);
+  EXPECT_EQ(plainText.find("Weight="), std::string::npos) << "at its default";
+  EXPECT_EQ(plainText.find("Note="), std::string::npos) << "empty";
+  EXPECT_EQ(plainText.find("Urgent="), std::string::npos) << "at its default";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* memo = new TaggedMemo(band);
+    memo->SetName(std::string("Tagged_") + c.name);
+    c.set(*memo);
+    const std::string text = s.WriteComponentText(memo);
+    EXPECT_NE(text.find(c.attribute), std::string::npos) << text;
+    auto* read = dynamic_cast<TaggedMemo*>(s.ReadComponentText(holder, text));
+    ASSERT_NE(read, nullptr) << text;
+    EXPECT_TRUE(c.holds(*read)) << "read back";
+    std::string references;
+    std::unique_ptr<TqdrComponent> prototype(s.ReadPrototype(text, references));
+    ASSERT_NE(prototype, nullptr);
+    const std::unique_ptr<TqdrCopyPlan> plan = s.PlanCopy(prototype.get());
+    auto* copy =
+        dynamic_cast<TaggedMemo*>(s.CopyComponent(holder, prototype.get(), references, "", plan.get()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(c.holds(*copy)) << "copied";
+    EXPECT_EQ(s.WriteComponentText(copy), s.WriteComponentText(read));
+  }
+  EXPECT_TRUE(s.Errors().empty()) << s.Errors().front();
+}
+
 TEST(Serializer, ReferencesResolveToFormDatasets) {
   // A dataset that lives outside the report, as on the application's form.
   TqdrUserDataSet formDataSet;
