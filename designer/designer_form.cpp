@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "core/error.h"
 #include "core/reflection.h"
@@ -106,7 +107,48 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     size = size.boundedTo(screen->availableGeometry().size() * 0.95);
   resize(size);
+  SetDefaultQuestions();
+  setCentralWidget(BuildCentral(report));
+  BuildDocks();
+  WireParts();
+  BuildActions();
+  BuildPalette();
+  addToolBarBreak();
+  formatBars_ = new TqdrFormatBars(*doc_, this);
+  formatBars_->OnError = [this](const std::string& e) { ShowError(e); };
+  workspace_->OnContextMenu = [this](QPoint global) {
+    QMenu menu(this);
+    for (const char* name :
+         {"actCut", "actCopy", "actPaste", "actDelete", "", "actFront", "actBack"}) {
+      if (!*name)
+        menu.addSeparator();
+      else
+        menu.addAction(Action(name));
+    }
+    menu.exec(global);
+  };
 
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (rebuildingTabs_ || index < 0) return;
+    const int pages = static_cast<int>(doc_->Pages().size());
+    if (index >= pages) {
+      stack_->setCurrentWidget(code_);
+      return;
+    }
+    CommitCode();
+    stack_->setCurrentIndex(0);
+    doc_->SetPageIndex(index);
+  });
+  doc_->OnChanged = [this] { Refresh(); };
+  doc_->OnReloaded = [this] { dataTree_->Refresh(); };
+  RebuildTabs();
+  Refresh();
+  inspector_->Refresh();
+  RememberFile(doc_->FileName());
+  statusBar()->showMessage(QText("dsReady"));
+}
+
+void TqdrDesignerForm::SetDefaultQuestions() {
   AskSave = [this] {
     const auto answer = QMessageBox::question(
         this, QText("dsTitle"), QText("dsSaveChanges"),
@@ -143,7 +185,9 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
   ShowError = [this](const std::string& text) {
     QMessageBox::warning(this, QText("dsTitle"), QString::fromStdString(text));
   };
+}
 
+QWidget* TqdrDesignerForm::BuildCentral(report::TqdrReport& report) {
   // Page tabs and a code tab over the workspace (with rulers) or the code editor.
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -220,53 +264,59 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     for (const TqdrFunctionInfo& f : ExpressionFunctions()) names << QString::fromStdString(f.name);
     return names;
   });
-  setCentralWidget(central);
+  return central;
+}
 
+void TqdrDesignerForm::BuildDocks() {
   inspector_ = new TqdrPropertyPanel(*doc_);
   inspector_->SetUnits(workspace_->Units());
+  dataTree_ = new TqdrDataTree(*doc_);
+  reportTree_ = new TqdrReportTree(*doc_);
+  checkList_ = new QListWidget;
+  checkList_->setObjectName("checkList");
+  const struct {
+    const char* name;
+    QString title;
+    QWidget* widget;
+    Qt::DockWidgetArea area;
+    int width;  // 0: as laid out
+    bool closable;
+  } docks[] = {
+      {"inspectorDock", QText("dsInspector"), inspector_, Qt::LeftDockWidgetArea, 300, false},
+      {"dataDock", QText("dsData"), dataTree_, Qt::RightDockWidgetArea, 220, false},
+      {"treeDock", QText("dsReportTree"), reportTree_, Qt::RightDockWidgetArea, 0, false},
+      {"checkDock", QText("dsCheckReport").remove("(&K)"), checkList_, Qt::BottomDockWidgetArea, 0,
+       true},
+  };
+  std::vector<QDockWidget*> made;
+  for (const auto& d : docks) {
+    auto* dock = new QDockWidget(d.title, this);
+    dock->setObjectName(d.name);
+    dock->setWidget(d.widget);
+    dock->setFeatures(
+        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+        (d.closable ? QDockWidget::DockWidgetClosable : QDockWidget::NoDockWidgetFeatures));
+    addDockWidget(d.area, dock);
+    if (d.width) resizeDocks({dock}, {d.width}, Qt::Horizontal);
+    made.push_back(dock);
+  }
+  splitDockWidget(made[2], made[1], Qt::Vertical);  // the report tree above the data
+  checkDock_ = made[3];
+  checkDock_->hide();
+}
+
+void TqdrDesignerForm::WireParts() {
   inspector_->OnError = [this](const std::string& e) { ShowError(e); };
   inspector_->OnBeforeChange = [this] { CommitCode(); };
   inspector_->OnEditLines = [this](const std::string& path) { EditLines(path); };
   inspector_->OnHandler = [this](const std::string& event, const std::string& name) {
     Guard([&] { ShowHandler(event, name); });
   };
-  auto* dock = new QDockWidget(QText("dsInspector"), this);
-  dock->setObjectName("inspectorDock");
-  dock->setWidget(inspector_);
-  dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  addDockWidget(Qt::LeftDockWidgetArea, dock);
-  resizeDocks({dock}, {300}, Qt::Horizontal);
-
-  dataTree_ = new TqdrDataTree(*doc_);
-  auto* dataDock = new QDockWidget(QText("dsData"), this);
-  dataDock->setObjectName("dataDock");
-  dataDock->setWidget(dataTree_);
-  dataDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  addDockWidget(Qt::RightDockWidgetArea, dataDock);
-  resizeDocks({dataDock}, {220}, Qt::Horizontal);
   dataTree_->OnError = [this](const std::string& e) { ShowError(e); };
-
-  reportTree_ = new TqdrReportTree(*doc_);
   reportTree_->OnError = [this](const std::string& e) { ShowError(e); };
   reportTree_->OnPageShown = [this] {
     if (doc_->PageIndex() < tabs_->count() - 1) tabs_->setCurrentIndex(doc_->PageIndex());
   };
-  auto* treeDock = new QDockWidget(QText("dsReportTree"), this);
-  treeDock->setObjectName("treeDock");
-  treeDock->setWidget(reportTree_);
-  treeDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  addDockWidget(Qt::RightDockWidgetArea, treeDock);
-  splitDockWidget(treeDock, dataDock, Qt::Vertical);
-
-  checkList_ = new QListWidget;
-  checkList_->setObjectName("checkList");
-  checkDock_ = new QDockWidget(QText("dsCheckReport").remove("(&K)"), this);
-  checkDock_->setObjectName("checkDock");
-  checkDock_->setWidget(checkList_);
-  checkDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
-                          QDockWidget::DockWidgetClosable);
-  addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
-  checkDock_->hide();
   connect(checkList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const std::string name = item->data(Qt::UserRole).toString().toStdString();
     if (doc_->ShowAndSelect(doc_->Report().FindObject(name)) &&
@@ -302,42 +352,6 @@ TqdrDesignerForm::TqdrDesignerForm(report::TqdrReport& report, std::string fileN
     doc_->Select({view});
     EditLines("Memo");
   };
-
-  BuildActions();
-  BuildPalette();
-  addToolBarBreak();
-  formatBars_ = new TqdrFormatBars(*doc_, this);
-  formatBars_->OnError = [this](const std::string& e) { ShowError(e); };
-  workspace_->OnContextMenu = [this](QPoint global) {
-    QMenu menu(this);
-    for (const char* name :
-         {"actCut", "actCopy", "actPaste", "actDelete", "", "actFront", "actBack"}) {
-      if (!*name)
-        menu.addSeparator();
-      else
-        menu.addAction(Action(name));
-    }
-    menu.exec(global);
-  };
-
-  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
-    if (rebuildingTabs_ || index < 0) return;
-    const int pages = static_cast<int>(doc_->Pages().size());
-    if (index >= pages) {
-      stack_->setCurrentWidget(code_);
-      return;
-    }
-    CommitCode();
-    stack_->setCurrentIndex(0);
-    doc_->SetPageIndex(index);
-  });
-  doc_->OnChanged = [this] { Refresh(); };
-  doc_->OnReloaded = [this] { dataTree_->Refresh(); };
-  RebuildTabs();
-  Refresh();
-  inspector_->Refresh();
-  RememberFile(doc_->FileName());
-  statusBar()->showMessage(QText("dsReady"));
 }
 
 TqdrDesignerForm::~TqdrDesignerForm() {
@@ -366,92 +380,185 @@ QAction* TqdrDesignerForm::AddAction(const QString& name, const QString& text,
   // Toolbars show the text without its mnemonic and ellipsis.
   action->setIconText(QString(text).remove(QRegularExpression("\\(&.\\)|\\.\\.\\.")));
   if (!key.isEmpty()) action->setShortcut(key);
-  connect(action, &QAction::triggered, this, [this, run] { Guard(run); });
+  // Checkable actions may only act on toggled: an empty run is no error.
+  if (run) connect(action, &QAction::triggered, this, [this, run] { Guard(run); });
   addAction(action);
   actions_.push_back(action);
   return action;
 }
 
-void TqdrDesignerForm::BuildActions() {
-  QMenu* file = menuBar()->addMenu(QText("dsFile"));
-  file->addAction(AddAction("actNew", QText("dsNew"), QKeySequence::New, [this] { NewReport(); }));
-  file->addAction(AddAction("actOpen", QText("dsOpen"), QKeySequence::Open, [this] {
-    const std::string name = AskOpenFileName();
-    if (!name.empty()) OpenFile(name);
-  }));
-  file->addAction(AddAction("actWizard", QText("dsWizard"), {}, [this] { NewFromWizard(); }));
-  file->addAction(AddAction("actSave", QText("dsSave"), QKeySequence::Save, [this] { Save(); }));
-  file->addAction(AddAction("actSaveAs", QText("dsSaveAs"), {}, [this] { SaveAs(); }));
-  recentMenu_ = file->addMenu(QText("dsRecentFiles"));
-  recentMenu_->setObjectName("recentMenu");
-  connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
-  file->addSeparator();
-  file->addAction(AddAction("actPageSetup", QText("dsPageSetup"), {}, [this] { PageSetup(); }));
-  file->addAction(AddAction("actAddPage", QText("dsAddPage"), {}, [this] { AddPage(); }));
-  file->addAction(AddAction("actDeletePage", QText("dsDeletePage"), {}, [this] { DeletePage(); }));
-  file->addSeparator();
-  file->addAction(AddAction("actPreview", QText("dsPreview"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                            [this] { Preview(); }));
-  file->addAction(AddAction("actCheckReport", QText("dsCheckReport"), QKeySequence(Qt::Key_F7),
-                            [this] { CheckReport(); }));
-  file->addAction(AddAction("actCheckScript", QText("dsCheckScript"),
-                            QKeySequence(Qt::CTRL | Qt::Key_F9), [this] { CheckScript(); }));
-  file->addAction(
-      AddAction("actFind", QText("dsFind"), QKeySequence::Find, [this] { FindInScript(); }));
-  file->addAction(AddAction("actReplace", QText("dsReplace"), QKeySequence(Qt::CTRL | Qt::Key_H),
-                            [this] { ReplaceInScript(); }));
-  file->addSeparator();
-  file->addAction(AddAction("actClose", QText("dsClose"), {}, [this] { close(); }));
+namespace {
 
-  auto sel = [this] { return doc_->Selection(); };
-  QMenu* edit = menuBar()->addMenu(QText("dsEdit"));
-  edit->addAction(AddAction("actUndo", QText("dsUndo"), QKeySequence::Undo, [this] {
-    CommitCode();
-    doc_->Undo();
-  }));
-  edit->addAction(AddAction("actRedo", QText("dsRedo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
-                            [this] { doc_->Redo(); }));
-  edit->addSeparator();
-  edit->addAction(AddAction("actCut", QText("dsCut"), QKeySequence::Cut, [this] { Cut(); }));
-  edit->addAction(AddAction("actCopy", QText("dsCopy"), QKeySequence::Copy, [this] { Copy(); }));
-  edit->addAction(
-      AddAction("actPaste", QText("dsPaste"), QKeySequence::Paste, [this] { Paste(); }));
-  edit->addAction(AddAction("actDelete", QText("dsDelete"), QKeySequence::Delete, [this, sel] {
-    auto objects = sel();
-    if (objects.empty()) return;
-    // A group header takes its footer along: a footer without its header
-    // stops every run.
-    QStringList footers;
-    for (TqdrComponent* c : sel()) {
-      report::TqdrBand* footer =
-          c->AsBand() && c->Parent() && c->Parent()->AsPage()
-              ? GroupFooterOf(dynamic_cast<report::TqdrReportPage*>(c->Parent()), c->AsBand())
-              : nullptr;
-      if (!footer || std::find(objects.begin(), objects.end(), footer) != objects.end()) continue;
-      objects.push_back(footer);
-      footers << QString::fromStdString(footer->Name());
+// One entry of a menu: an action (object name, text key, shortcut and what it
+// runs, or a checkable state), a separator or the recent files submenu.
+struct MenuEntry {
+  enum class Kind { Action, Separator, RecentFiles };
+  Kind kind = Kind::Action;
+  const char* name = "";
+  const char* text = "";
+  QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
+  QKeyCombination combo{};
+  void (*run)(TqdrDesignerForm&) = nullptr;
+  // Checkable entries: the state shown at first and what a toggle changes.
+  bool (*checked)(const TqdrDesignWorkspace&) = nullptr;
+  void (*toggled)(TqdrDesignWorkspace&, bool) = nullptr;
+};
+
+constexpr MenuEntry kSeparator{.kind = MenuEntry::Kind::Separator};
+
+}  // namespace
+
+void TqdrDesignerForm::BuildActions() {
+  using F = TqdrDesignerForm;
+  using W = TqdrDesignWorkspace;
+  static const MenuEntry kFile[] = {
+      {.name = "actNew",
+       .text = "dsNew",
+       .standard = QKeySequence::New,
+       .run = [](F& f) { f.NewReport(); }},
+      {.name = "actOpen",
+       .text = "dsOpen",
+       .standard = QKeySequence::Open,
+       .run =
+           [](F& f) {
+             const std::string name = f.AskOpenFileName();
+             if (!name.empty()) f.OpenFile(name);
+           }},
+      {.name = "actWizard", .text = "dsWizard", .run = [](F& f) { f.NewFromWizard(); }},
+      {.name = "actSave",
+       .text = "dsSave",
+       .standard = QKeySequence::Save,
+       .run = [](F& f) { f.Save(); }},
+      {.name = "actSaveAs", .text = "dsSaveAs", .run = [](F& f) { f.SaveAs(); }},
+      {.kind = MenuEntry::Kind::RecentFiles, .text = "dsRecentFiles"},
+      kSeparator,
+      {.name = "actPageSetup", .text = "dsPageSetup", .run = [](F& f) { f.PageSetup(); }},
+      {.name = "actAddPage", .text = "dsAddPage", .run = [](F& f) { f.AddPage(); }},
+      {.name = "actDeletePage", .text = "dsDeletePage", .run = [](F& f) { f.DeletePage(); }},
+      kSeparator,
+      {.name = "actPreview",
+       .text = "dsPreview",
+       .combo = Qt::CTRL | Qt::Key_P,
+       .run = [](F& f) { f.Preview(); }},
+      {.name = "actCheckReport",
+       .text = "dsCheckReport",
+       .combo = QKeyCombination(Qt::Key_F7),
+       .run = [](F& f) { f.CheckReport(); }},
+      {.name = "actCheckScript",
+       .text = "dsCheckScript",
+       .combo = Qt::CTRL | Qt::Key_F9,
+       .run = [](F& f) { f.CheckScript(); }},
+      {.name = "actFind",
+       .text = "dsFind",
+       .standard = QKeySequence::Find,
+       .run = [](F& f) { f.FindInScript(); }},
+      {.name = "actReplace",
+       .text = "dsReplace",
+       .combo = Qt::CTRL | Qt::Key_H,
+       .run = [](F& f) { f.ReplaceInScript(); }},
+      kSeparator,
+      {.name = "actClose", .text = "dsClose", .run = [](F& f) { f.close(); }},
+  };
+  static const MenuEntry kEdit[] = {
+      {.name = "actUndo",
+       .text = "dsUndo",
+       .standard = QKeySequence::Undo,
+       .run =
+           [](F& f) {
+             f.CommitCode();
+             f.doc_->Undo();
+           }},
+      {.name = "actRedo",
+       .text = "dsRedo",
+       .combo = Qt::CTRL | Qt::Key_Y,
+       .run = [](F& f) { f.doc_->Redo(); }},
+      kSeparator,
+      {.name = "actCut",
+       .text = "dsCut",
+       .standard = QKeySequence::Cut,
+       .run = [](F& f) { f.Cut(); }},
+      {.name = "actCopy",
+       .text = "dsCopy",
+       .standard = QKeySequence::Copy,
+       .run = [](F& f) { f.Copy(); }},
+      {.name = "actPaste",
+       .text = "dsPaste",
+       .standard = QKeySequence::Paste,
+       .run = [](F& f) { f.Paste(); }},
+      {.name = "actDelete",
+       .text = "dsDelete",
+       .standard = QKeySequence::Delete,
+       .run = [](F& f) { f.DeleteSelected(); }},
+      {.name = "actSelectAll",
+       .text = "dsSelectAll",
+       .standard = QKeySequence::SelectAll,
+       .run = [](F& f) { f.SelectAllViews(); }},
+      {.name = "actReport",
+       .text = "dsReportProperties",
+       .run = [](F& f) { f.doc_->Select({&f.doc_->Report()}); }},
+      kSeparator,
+      {.name = "actFront",
+       .text = "dsBringToFront",
+       .run =
+           [](F& f) {
+             f.doc_->Change(Text("dsBringToFront"), [&] { BringToFront(f.doc_->Selection()); });
+           }},
+      {.name = "actBack",
+       .text = "dsSendToBack",
+       .run =
+           [](F& f) {
+             f.doc_->Change(Text("dsSendToBack"), [&] { SendToBack(f.doc_->Selection()); });
+           }},
+  };
+  static const MenuEntry kView[] = {
+      {.name = "actZoomIn",
+       .text = "dsZoomIn",
+       .standard = QKeySequence::ZoomIn,
+       .run = [](F& f) { f.workspace_->SetZoom(f.workspace_->Zoom() * 1.25); }},
+      {.name = "actZoomOut",
+       .text = "dsZoomOut",
+       .standard = QKeySequence::ZoomOut,
+       .run = [](F& f) { f.workspace_->SetZoom(f.workspace_->Zoom() / 1.25); }},
+      {.name = "actGrid",
+       .text = "dsGrid",
+       .checked = [](const W& w) { return w.ShowGrid(); },
+       .toggled = [](W& w, bool on) { w.SetShowGrid(on); }},
+      {.name = "actSnap",
+       .text = "dsSnap",
+       .checked = [](const W& w) { return w.SnapToGrid(); },
+       .toggled = [](W& w, bool on) { w.SetSnapToGrid(on); }},
+  };
+  auto fill = [this](QMenu* menu, std::span<const MenuEntry> entries) {
+    for (const MenuEntry& e : entries) {
+      switch (e.kind) {
+        case MenuEntry::Kind::Separator:
+          menu->addSeparator();
+          continue;
+        case MenuEntry::Kind::RecentFiles:
+          recentMenu_ = menu->addMenu(QText(e.text));
+          recentMenu_->setObjectName("recentMenu");
+          connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+          continue;
+        case MenuEntry::Kind::Action:
+          break;
+      }
+      const QKeySequence key = e.standard != QKeySequence::UnknownKey ? QKeySequence(e.standard)
+                               : e.combo != QKeyCombination()         ? QKeySequence(e.combo)
+                                                                      : QKeySequence();
+      std::function<void()> run;
+      if (e.run) run = [this, fn = e.run] { fn(*this); };
+      QAction* action = AddAction(e.name, QText(e.text), key, std::move(run));
+      if (e.checked) {
+        action->setCheckable(true);
+        action->setChecked(e.checked(*workspace_));
+        connect(action, &QAction::toggled, this,
+                [this, fn = e.toggled](bool on) { fn(*workspace_, on); });
+      }
+      menu->addAction(action);
     }
-    doc_->Change(Text("dsDelete"), [&] { DeleteObjects(objects); });
-    doc_->ClearSelection();
-    if (!footers.isEmpty())
-      statusBar()->showMessage(QText("dsFooterDeleted") + " " + footers.join(", "));
-  }));
-  edit->addAction(AddAction("actSelectAll", QText("dsSelectAll"), QKeySequence::SelectAll, [this] {
-    std::vector<TqdrComponent*> all;
-    if (auto* page = doc_->CurrentPage())
-      for (TqdrComponent* c : page->AllObjects())
-        if (c->AsView()) all.push_back(c);
-    doc_->Select(all);
-  }));
-  edit->addAction(AddAction("actReport", QText("dsReportProperties"), {},
-                            [this] { doc_->Select({&doc_->Report()}); }));
-  edit->addSeparator();
-  edit->addAction(AddAction("actFront", QText("dsBringToFront"), {}, [this, sel] {
-    doc_->Change(Text("dsBringToFront"), [&] { BringToFront(sel()); });
-  }));
-  edit->addAction(AddAction("actBack", QText("dsSendToBack"), {}, [this, sel] {
-    doc_->Change(Text("dsSendToBack"), [&] { SendToBack(sel()); });
-  }));
+  };
+  fill(menuBar()->addMenu(QText("dsFile")), kFile);
+  fill(menuBar()->addMenu(QText("dsEdit")), kEdit);
 
   QToolBar* main = addToolBar(QText("dsFile"));
   main->setObjectName("mainBar");
@@ -475,8 +582,8 @@ void TqdrDesignerForm::BuildActions() {
   for (const auto& t : tools) {
     const TqdrAlignTool tool = t.tool;
     const std::string what = Text(t.text);
-    QAction* a = AddAction(t.name, QText(t.text), {}, [this, tool, what, sel] {
-      doc_->Change(what, [&] { AlignObjects(sel(), tool); });
+    QAction* a = AddAction(t.name, QText(t.text), {}, [this, tool, what] {
+      doc_->Change(what, [&] { AlignObjects(doc_->Selection(), tool); });
     });
     align->addAction(a);
     alignBar->addAction(a);
@@ -486,20 +593,7 @@ void TqdrDesignerForm::BuildActions() {
   align->addAction(Action("actBack"));
 
   QMenu* view = menuBar()->addMenu(QText("dsView"));
-  view->addAction(AddAction("actZoomIn", QText("dsZoomIn"), QKeySequence::ZoomIn,
-                            [this] { workspace_->SetZoom(workspace_->Zoom() * 1.25); }));
-  view->addAction(AddAction("actZoomOut", QText("dsZoomOut"), QKeySequence::ZoomOut,
-                            [this] { workspace_->SetZoom(workspace_->Zoom() / 1.25); }));
-  QAction* gridAction = AddAction("actGrid", QText("dsGrid"), {}, {});
-  gridAction->setCheckable(true);
-  gridAction->setChecked(workspace_->ShowGrid());
-  connect(gridAction, &QAction::toggled, this, [this](bool on) { workspace_->SetShowGrid(on); });
-  view->addAction(gridAction);
-  QAction* snapAction = AddAction("actSnap", QText("dsSnap"), {}, {});
-  snapAction->setCheckable(true);
-  snapAction->setChecked(workspace_->SnapToGrid());
-  connect(snapAction, &QAction::toggled, this, [this](bool on) { workspace_->SetSnapToGrid(on); });
-  view->addAction(snapAction);
+  fill(view, kView);
   QMenu* units = view->addMenu(QText("dsUnits"));
   auto* unitGroup = new QActionGroup(this);
   const struct {
@@ -555,6 +649,35 @@ void TqdrDesignerForm::BuildPalette() {
   bandButton->setMenu(bandMenu);
   bandButton->setPopupMode(QToolButton::InstantPopup);
   palette->addWidget(bandButton);
+}
+
+void TqdrDesignerForm::DeleteSelected() {
+  auto objects = doc_->Selection();
+  if (objects.empty()) return;
+  // A group header takes its footer along: a footer without its header
+  // stops every run.
+  QStringList footers;
+  for (TqdrComponent* c : doc_->Selection()) {
+    report::TqdrBand* footer =
+        c->AsBand() && c->Parent() && c->Parent()->AsPage()
+            ? GroupFooterOf(dynamic_cast<report::TqdrReportPage*>(c->Parent()), c->AsBand())
+            : nullptr;
+    if (!footer || std::find(objects.begin(), objects.end(), footer) != objects.end()) continue;
+    objects.push_back(footer);
+    footers << QString::fromStdString(footer->Name());
+  }
+  doc_->Change(Text("dsDelete"), [&] { DeleteObjects(objects); });
+  doc_->ClearSelection();
+  if (!footers.isEmpty())
+    statusBar()->showMessage(QText("dsFooterDeleted") + " " + footers.join(", "));
+}
+
+void TqdrDesignerForm::SelectAllViews() {
+  std::vector<TqdrComponent*> all;
+  if (auto* page = doc_->CurrentPage())
+    for (TqdrComponent* c : page->AllObjects())
+      if (c->AsView()) all.push_back(c);
+  doc_->Select(all);
 }
 
 void TqdrDesignerForm::RebuildTabs() {

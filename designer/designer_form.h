@@ -149,8 +149,18 @@ class TqdrDesignerForm : public QMainWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The constructor's steps: the default questions (dialogs), the page and
+  // code area, the docks, the callbacks between the parts.
+  void SetDefaultQuestions();
+  QWidget* BuildCentral(report::TqdrReport& report);
+  void BuildDocks();
+  void WireParts();
   void BuildActions();
   void BuildPalette();
+  // Deletes the selection (a group header with its footer); selects every
+  // view of the page shown.
+  void DeleteSelected();
+  void SelectAllViews();
   void RememberFile(const std::string& fileName);
   void FillRecentMenu();
   bool AskToSaveChanges();  // false: cancelled

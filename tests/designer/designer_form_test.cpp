@@ -494,5 +494,52 @@ TEST(DesignerForm, WorkspaceDrawsTheObjectsWithTheirOwnDrawing) {
   EXPECT_EQ(image.pixel(outside), qRgb(255, 255, 255));
 }
 
+// The menus are built from tables: each action keeps its shortcut, and a
+// checkable one (grid, snap) clicked in its menu toggles the workspace with
+// no error box (it once ran an empty action and said so).
+TEST(DesignerForm, MenuActionsKeepShortcutsAndCheckableOnesToggleQuietly) {
+  Designer d;
+  const struct {
+    const char* action;
+    QKeySequence key;
+  } shortcuts[] = {
+      {"actNew", QKeySequence::New},
+      {"actOpen", QKeySequence::Open},
+      {"actSave", QKeySequence::Save},
+      {"actSaveAs", {}},
+      {"actPreview", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"actCheckReport", QKeySequence(Qt::Key_F7)},
+      {"actCheckScript", QKeySequence(Qt::CTRL | Qt::Key_F9)},
+      {"actFind", QKeySequence::Find},
+      {"actReplace", QKeySequence(Qt::CTRL | Qt::Key_H)},
+      {"actUndo", QKeySequence::Undo},
+      {"actRedo", QKeySequence(Qt::CTRL | Qt::Key_Y)},
+      {"actDelete", QKeySequence::Delete},
+      {"actSelectAll", QKeySequence::SelectAll},
+      {"actZoomIn", QKeySequence::ZoomIn},
+      {"actGrid", {}},
+  };
+  for (const auto& s : shortcuts) {
+    QAction* a = d.form->Action(s.action);
+    ASSERT_NE(a, nullptr) << s.action;
+    EXPECT_EQ(a->shortcut(), s.key) << s.action;
+  }
+  const struct {
+    const char* action;
+    bool (*state)(const TqdrDesignWorkspace&);
+  } toggles[] = {{"actGrid", [](const TqdrDesignWorkspace& w) { return w.ShowGrid(); }},
+                 {"actSnap", [](const TqdrDesignWorkspace& w) { return w.SnapToGrid(); }}};
+  for (const auto& t : toggles) {
+    QAction* a = d.form->Action(t.action);
+    ASSERT_TRUE(a->isCheckable()) << t.action;
+    const bool before = t.state(*d.Workspace());
+    EXPECT_EQ(a->isChecked(), before) << t.action;
+    d.Trigger(t.action);
+    EXPECT_NE(t.state(*d.Workspace()), before) << t.action;
+    EXPECT_EQ(a->isChecked(), !before) << t.action;
+  }
+  EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+}
+
 }  // namespace
 }  // namespace designer
