@@ -14,6 +14,7 @@
 #include "app/login_check.h"
 #include "app/messages.h"
 #include "app/run_inputs.h"
+#include "app/survey_print.h"
 #include "app/system_parameters.h"
 #include "core/command_line.h"
 #include "engine/report_runtime.h"
@@ -97,9 +98,12 @@ TBatchSession::TBatchSession(int& argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   application_ = std::make_unique<QGuiApplication>(argc, argv);
   report::InstallFontSubstitutions();
-  report::InstallServices(engine::ReportServices());
+  report::TqdrServices services = engine::ReportServices();
+  services.messageBoxes = NewReportMessageBoxes();
+  report::InstallServices(std::move(services));
   InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());
-  // Message boxes are lines on stderr: the program's boxes without windows.
+  // Message boxes (the report library's too) are lines on stderr: the
+  // program's boxes without windows.
 }
 
 // The session closes while Qt's database registry still exists.

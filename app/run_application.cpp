@@ -10,17 +10,23 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/splash_window.h"
+#include "app/survey_print.h"
 #include "designer/designer.h"
 #include "platform/instance_lock.h"
 
 namespace app {
+
+report::TqdrServices WindowServices() {
+  report::TqdrServices services = designer::WindowServices();
+  services.messageBoxes = NewReportMessageBoxes();
+  return services;
+}
 
 int RunApplication() {
   HisGlobals& g = Globals();
   std::unique_ptr<platform::InstanceLock> lock;
   try {
     LoadConnectionSettings();
-    designer::InstallPreviewDesigner();
     auto splash = std::make_unique<TfrmSplash>();
     splash->hide();
     splash->SetTitle(QString::fromUtf8(kAppTitle));

@@ -60,6 +60,10 @@ class ReportBoxes : public report::TqdrMessageBoxes {
 
 }  // namespace
 
+std::shared_ptr<report::TqdrMessageBoxes> NewReportMessageBoxes() {
+  return std::make_shared<ReportBoxes>();
+}
+
 TSurveyPrint::TSurveyPrint(platform::DbSession& session)
     : session_(session),
       readSession_(std::make_unique<platform::DbSession>(session.AliasName() + "_read")),
@@ -67,11 +71,6 @@ TSurveyPrint::TSurveyPrint(platform::DbSession& session)
       source_(std::make_unique<report::TqdrQuerySource>(*qryQr3Print_)),
       dataset_(std::make_unique<report::TqdrDBDataset>()),
       report_(std::make_unique<report::TqdrReport>()) {
-  static const bool boxes = [] {
-    report::SetMessageBoxes(std::make_unique<ReportBoxes>());
-    return true;
-  }();
-  (void)boxes;
   dataset_->SetName("QDDBBRXX");
   dataset_->SetUserName("QDDBBRXX");
   dataset_->SetDataSet(source_.get());

@@ -14,6 +14,7 @@ class DbSession;
 }  // namespace platform
 namespace report {
 class TqdrDBDataset;
+class TqdrMessageBoxes;
 class TqdrQuerySource;
 class TqdrReport;
 class TqdrSessionConnection;
@@ -22,6 +23,10 @@ class TqdrSessionConnection;
 namespace app {
 
 inline constexpr const char* kSurveyTemplate = kPrintTemplate;
+
+// The report library's message boxes shown through the application's messages
+// (app/messages.h): the programs' report services hand them down.
+std::shared_ptr<report::TqdrMessageBoxes> NewReportMessageBoxes();
 inline constexpr const char* kNoTemplateMessage =
     "[医院出院病人调查表(病案).QR3]打印模板不存在，请和管理员联系！";
 inline constexpr const char* kPrintFailedMessage = "打印失败，请重试或者联系管理员！";

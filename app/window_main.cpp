@@ -11,7 +11,6 @@
 #include "core/error.h"
 #include "core/program_guard.h"
 #include "preview/chinese_ui.h"
-#include "preview/window_services.h"
 #include "report/font_substitutions.h"
 
 namespace {
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
   return core::RunGuarded("survey-window", 1, [&] {
     SurveyApplication application(argc, argv);
     preview::InstallChineseUi(application);
-    report::InstallServices(engine::WindowServices());
+    report::InstallServices(app::WindowServices());
     app::InstallWindowMessageUi();
     report::InstallFontSubstitutions();
     app::InitPrivateGlobals(QCoreApplication::applicationDirPath().toUtf8().toStdString());

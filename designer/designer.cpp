@@ -31,16 +31,18 @@ bool ShowDesigner(report::TqdrReport& report, const std::string& fileName, QWidg
   return form.Accepted();
 }
 
-void PrepareDesignerApplication(QApplication& application) {
+void PrepareDesignerApplication(QApplication& application,
+                                std::shared_ptr<report::TqdrMessageBoxes> messageBoxes) {
   preview::InstallChineseUi(application);
-  report::InstallServices(engine::WindowServices());
+  report::TqdrServices services = WindowServices();
+  services.messageBoxes = std::move(messageBoxes);
+  report::InstallServices(std::move(services));
   report::InstallFontSubstitutions();
   AddDesignerTexts();
-  InstallPreviewDesigner();
 }
 
-void InstallPreviewDesigner() {
-  engine::SetPreviewDesigner([](report::TqdrReport& report) {
+report::TqdrServices WindowServices() {
+  return engine::WindowServices([](report::TqdrReport& report) {
     return ShowDesigner(report, {}, QApplication::activeWindow());
   });
 }

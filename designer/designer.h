@@ -3,8 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "report/services.h"
 
 class QApplication;
 class QWidget;
@@ -27,11 +30,13 @@ bool ShowDesigner(report::TqdrReport& report, const std::string& fileName,
                   std::function<void(report::TqdrReport&)> beforePreview = {},
                   std::vector<report::TqdrDataSet*> dataSets = {});
 // What a program that shows the designer on its own (qdrdesign) sets up
-// first: Qt's dialogs in Chinese, the font substitutions, the designer's
-// texts and the preview's edit-page button.
-void PrepareDesignerApplication(QApplication& application);
-// Gives the preview its edit-page button: the page is designed in a copy
-// and replaces the prepared page when confirmed.
-void InstallPreviewDesigner();
+// first: Qt's dialogs in Chinese, its report services (WindowServices, with
+// `messageBoxes` when given), the font substitutions and the designer's texts.
+void PrepareDesignerApplication(QApplication& application,
+                                std::shared_ptr<report::TqdrMessageBoxes> messageBoxes = nullptr);
+// The report services of a program with windows and the designer: the
+// preview's edit buttons open the designer (a page is designed in a copy
+// and replaces the prepared page when confirmed).
+report::TqdrServices WindowServices();
 
 }  // namespace designer

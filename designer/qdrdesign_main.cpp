@@ -102,8 +102,7 @@ int Run(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  designer::PrepareDesignerApplication(app);
-  report::SetMessageBoxes(std::make_unique<Boxes>());
+  designer::PrepareDesignerApplication(app, std::make_shared<Boxes>());
 
   // Datasets exist before the template loads, so its names bind to them.
   platform::DbSession session("qdrdesign");

@@ -31,6 +31,7 @@
 #include "preview/preview_workspace.h"
 #include "preview/print_dialog.h"
 #include "preview/search_dialog.h"
+#include "preview/window_services.h"
 #include "report/options.h"
 #include "report/page.h"
 #include "report/report.h"
@@ -63,11 +64,6 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-TqdrDesignerCall& Designer() {
-  static TqdrDesignerCall designer;
-  return designer;
-}
-
 }  // namespace
 
 TqdrFindState& FindState() {
@@ -82,14 +78,6 @@ int64_t PackOutlineData(int page, int top) {
 void UnpackOutlineData(int64_t data, int& page, int& top) {
   page = static_cast<int>(data % kPageBits);
   top = static_cast<int>((data / kPageBits) * 2);
-}
-
-void SetPreviewDesigner(TqdrDesignerCall designer) {
-  Designer() = std::move(designer);
-}
-
-const TqdrDesignerCall& PreviewDesigner() {
-  return Designer();
 }
 
 // ---------------------------------------------------------------------------
@@ -743,7 +731,8 @@ void TqdrCustomPreview::DeletePage() {
 
 void TqdrCustomPreview::EditPage() {
   if (busy_ || !pages_ || !AllowEdit() || !(buttons_ & report::preview_button::pbEdit)) return;
-  if (!Designer()) return;
+  const TqdrDesignerCall designer = PreviewDesigner();
+  if (!designer) return;
   const int index = pageNo_ - 1;
   auto* page = dynamic_cast<report::TqdrReportPage*>(pages_->PageAt(index));
   if (!page) return;
@@ -770,7 +759,7 @@ void TqdrCustomPreview::EditPage() {
     if (v->Align() == report::TqdrAlign::baBottom || v->Align() == report::TqdrAlign::baClient)
       v->SetAlign(report::TqdrAlign::baNone);
   }
-  if (!Designer()(edited)) return;
+  if (!designer(edited)) return;
   for (report::TqdrComponent* c : edited.Objects())
     if (auto* designed = dynamic_cast<report::TqdrReportPage*>(c)) {
       Lock();
@@ -784,7 +773,8 @@ void TqdrCustomPreview::EditPage() {
 
 void TqdrCustomPreview::EditTemplate() {
   if (busy_ || !report_ || !AllowEdit() || !(buttons_ & report::preview_button::pbEdit)) return;
-  if (!Designer() || !Designer()(*report_)) return;
+  const TqdrDesignerCall designer = PreviewDesigner();
+  if (!designer || !designer(*report_)) return;
   // Prepared again into this preview, which stays the report's preview link.
   report_->Prepare();
 }

@@ -49,12 +49,6 @@ TqdrFindState& FindState();
 int64_t PackOutlineData(int page, int top);
 void UnpackOutlineData(int64_t data, int& page, int& top);
 
-// Opens the report designer on a report; true when the user confirmed. None
-// is installed in this program, so pages cannot be edited in a designer.
-using TqdrDesignerCall = std::function<bool(report::TqdrReport& report)>;
-void SetPreviewDesigner(TqdrDesignerCall designer);
-const TqdrDesignerCall& PreviewDesigner();
-
 class TqdrCustomPreview : public QWidget, public report::TqdrPreviewLink {
  public:
   explicit TqdrCustomPreview(QWidget* parent = nullptr);

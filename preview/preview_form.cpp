@@ -37,6 +37,7 @@
 #include "preview/preview.h"
 #include "preview/progress_window.h"
 #include "preview/window_placement.h"
+#include "preview/window_services.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/settings_store.h"

@@ -20,10 +20,16 @@ std::unique_ptr<report::TqdrProgressWindow> TqdrPreviewWindows::NewProgressWindo
   return std::make_unique<TqdrProgress>();
 }
 
-report::TqdrServices WindowServices() {
-  report::TqdrServices services = ReportServices(std::make_shared<TqdrPreviewWindows>());
+report::TqdrServices WindowServices(TqdrDesignerCall designer) {
+  report::TqdrServices services =
+      ReportServices(std::make_shared<TqdrPreviewWindows>(std::move(designer)));
   services.scriptDialogs = NewScriptDialogs();
   return services;
+}
+
+TqdrDesignerCall PreviewDesigner() {
+  const auto* windows = dynamic_cast<const TqdrPreviewWindows*>(report::Windows().get());
+  return windows ? windows->Designer() : TqdrDesignerCall();
 }
 
 }  // namespace engine

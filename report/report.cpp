@@ -36,11 +36,6 @@ namespace report {
 
 namespace {
 
-std::unique_ptr<TqdrMessageBoxes>& BoxesSlot() {
-  static std::unique_ptr<TqdrMessageBoxes> boxes = std::make_unique<TqdrMessageBoxes>();
-  return boxes;
-}
-
 std::string Format(const std::string& pattern, int n) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%s", pattern.c_str());
@@ -137,11 +132,10 @@ int TqdrMessageBoxes::ConfirmBox(const std::string& text, const std::string& cap
 }
 
 TqdrMessageBoxes& MessageBoxes() {
-  return *BoxesSlot();
-}
-
-void SetMessageBoxes(std::unique_ptr<TqdrMessageBoxes> boxes) {
-  BoxesSlot() = boxes ? std::move(boxes) : std::make_unique<TqdrMessageBoxes>();
+  // Never freed: reports freed at exit may still report.
+  static auto* recording = new TqdrMessageBoxes;
+  const std::shared_ptr<TqdrMessageBoxes>& installed = Services().messageBoxes;
+  return installed ? *installed : *recording;
 }
 
 // ---------------------------------------------------------------------------

@@ -48,8 +48,9 @@ class TqdrEngineLink {
   virtual void ClearNotifyList() = 0;
 };
 
-// The library's message boxes. report/ has no widgets: the application installs
-// an implementation; the default one shows nothing and records the messages.
+// The library's message boxes. report/ has no widgets: the program's services
+// hand an implementation (report/services.h); the default one shows nothing
+// and records the messages.
 class TqdrMessageBoxes {
  public:
   virtual ~TqdrMessageBoxes() = default;
@@ -61,9 +62,8 @@ class TqdrMessageBoxes {
   std::vector<std::string> Recorded;  // "caption: text" of every box asked for
   int defaultButton = 1;
 };
-// The installed boxes (never null).
+// The installed boxes, or the default.
 TqdrMessageBoxes& MessageBoxes();
-void SetMessageBoxes(std::unique_ptr<TqdrMessageBoxes> boxes);
 
 // A progress window as the engine and printing use it through the report.
 class TqdrProgressWindow {

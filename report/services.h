@@ -1,6 +1,7 @@
 // What the program running reports supplies to the report library, installed
 // once where the program starts: the band engine a report runs on, the
-// windows it opens, the paper of the current printer, the scripts' dialogs.
+// windows it opens, the paper of the current printer, the scripts' dialogs,
+// the library's message boxes.
 // The library sits below the engine and the windows, so it reaches them only
 // through these.
 #pragma once
@@ -42,6 +43,9 @@ struct TqdrServices {
   // Where scripts' ShowMessage, MessageDlg, InputBox and InputQuery go
   // (handed to the script library); null: standard output, defaults kept.
   std::shared_ptr<sq::TsqDialogHost> scriptDialogs;
+  // The library's message boxes (MessageBoxes()); null: the default, which
+  // shows nothing and records them.
+  std::shared_ptr<TqdrMessageBoxes> messageBoxes;
 };
 
 // Replaces the services (a program calls this once, before its first report).

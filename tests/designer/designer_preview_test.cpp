@@ -117,7 +117,8 @@ TEST(DesignerPreview, SurveyTemplatePreviewsOnePagePerRow) {
 
 TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
   QStandardPaths::setTestModeEnabled(true);  // closing a designer stores its layout
-  InstallPreviewDesigner();
+  const report::TqdrServices saved = report::Services();
+  report::InstallServices(WindowServices());
   report::TqdrReport rep;
   designer_test::BuildMemoReport(rep, "原文");
   ASSERT_TRUE(rep.Prepare());
@@ -187,8 +188,8 @@ TEST(PreviewEditPage, DesignedPageReplacesThePreparedPage) {
   EXPECT_EQ(rep.FindObject("Memo1")->AsMemo()->Text(), "模板改过");
   EXPECT_EQ(pages.PageCount(), 1);
   EXPECT_TRUE(pageHas("模板改过"));
-  engine::SetPreviewDesigner({});
   engine::ClosePreviewWindow(rep);
+  report::InstallServices(saved);
 }
 
 }  // namespace
