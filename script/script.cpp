@@ -70,7 +70,16 @@ void TsqScript::AdoptCreated(core::TObject* object) {
     std::erase_if(created, [](const auto& entry) { return !core::IsAlive(entry.second); });
     root->createdPruneAt_ = std::max<size_t>(64, created.size() * 2);
   }
-  created.emplace_back(object, object->LiveSerial());
+  // Without a serial the object could not be told freed from alive, and the
+  // script's end would free it a second time: refuse it while it is ours.
+  const uint32_t serial = object->LiveSerial();
+  try {
+    if (serial == 0) throw std::bad_alloc();
+    created.emplace_back(object, serial);
+  } catch (const std::bad_alloc&) {
+    delete object;
+    core::ThrowOutOfMemory();
+  }
 }
 
 std::string TsqScript::Text() const {
