@@ -72,14 +72,15 @@ void TsqScript::AdoptCreated(core::TObject* object) {
   }
   // Without a serial the object could not be told freed from alive, and the
   // script's end would free it a second time: refuse it while it is ours.
-  const uint32_t serial = object->LiveSerial();
-  try {
-    if (serial == 0) throw std::bad_alloc();
-    created.emplace_back(object, serial);
-  } catch (const std::bad_alloc&) {
-    delete object;
-    core::ThrowOutOfMemory();
+  if (const uint32_t serial = object->LiveSerial()) {
+    try {
+      created.emplace_back(object, serial);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
   }
+  delete object;
+  core::ThrowOutOfMemory();
 }
 
 std::string TsqScript::Text() const {
