@@ -6,7 +6,8 @@
 #   tsan  the tests of the threaded PDF paths (pages built on worker threads, the
 #         export walk, the PDF writer, printing, batch print) and the programs they
 #         start, with ThreadSanitizer in build-tsan/, and those tests run there.
-# PostgreSQL and CUPS are started as ./test does. Every report of every process,
+# Both trees keep assertions on (no NDEBUG), so the invariants the code
+# asserts are checked too. PostgreSQL and CUPS are started as ./test does. Every report of every process,
 # the programs the tests start included, goes to a file of the run's log folder
 # ($SANITIZE_LOGS, default /tmp/sanitize/HALF-TIME/): tests that expect a failing
 # child cannot hide one. The status is 1 when a build or a test failed or any
@@ -55,7 +56,7 @@ configure() {
   local dir=$1 flags=$2
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 }
