@@ -127,4 +127,17 @@ void BM_GridScrollPage(benchmark::State& state) {
 }
 BENCHMARK(BM_GridScrollPage)->Unit(benchmark::kMillisecond);
 
+// A title click: all rows ordered by one field, texts by their Chinese collation
+// (argument 3, a name column) or numbers (argument 0); alternately up and down.
+void BM_GridSortByField(benchmark::State& state) {
+  platform::DbResultSet& data = Data();
+  const int field = static_cast<int>(state.range(0));
+  bool descending = false;
+  for (auto _ : state) {
+    data.SortBy(field, descending);
+    descending = !descending;
+  }
+}
+BENCHMARK(BM_GridSortByField)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 }  // namespace

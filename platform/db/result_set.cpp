@@ -1,6 +1,10 @@
 // Navigation and typed field access over a fetched result set.
 #include "platform/db/result_set.h"
 
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -130,30 +134,37 @@ void DbResultSet::SortBy(int field, bool descending) {
   struct Key {
     int kind;  // 0 empty, 1 number, 2 text
     double number;
-    std::string_view text;
+    uint32_t text;  // index into texts
   };
   const DbColumn& column = Column(field);
   std::vector<Key> keys(static_cast<size_t>(rows_));
+  // Texts in the order a Chinese reader expects (pinyin: 男 before 女, 甲 before
+  // 乙), not by their bytes; one collation key per text, so the sort compares keys.
+  const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+  std::vector<QCollatorSortKey> texts;
   for (size_t r = 0; r < keys.size(); ++r) {
     Key& k = keys[r];
     if (column.IsNull(r)) {
-      k = {0, 0, {}};
+      k = {0, 0, 0};
     } else if (column.TagAt(r) != DbColumn::Tag::Text) {
-      k = {1, column.NumberAt(r), {}};
+      k = {1, column.NumberAt(r), 0};
     } else {
-      k = {2, 0, column.TextAt(r)};
-      const std::string_view t = k.text;
+      const std::string_view t = column.TextAt(r);
       double v = 0;
       const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-      if (!t.empty() && ec == std::errc() && end == t.data() + t.size() && std::isfinite(v))
-        k = {1, v, {}};
+      if (!t.empty() && ec == std::errc() && end == t.data() + t.size() && std::isfinite(v)) {
+        k = {1, v, 0};
+      } else {
+        k = {2, 0, static_cast<uint32_t>(texts.size())};
+        texts.push_back(collator.sortKey(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))));
+      }
     }
   }
-  auto less = [&keys](uint32_t a, uint32_t b) {
+  auto less = [&keys, &texts](uint32_t a, uint32_t b) {
     const Key &x = keys[a], &y = keys[b];
     if (x.kind != y.kind) return x.kind < y.kind;
     if (x.kind == 1) return x.number < y.number;
-    return x.text < y.text;
+    return x.kind == 2 && texts[x.text].compare(texts[y.text]) < 0;
   };
   std::vector<uint32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0u);

@@ -329,8 +329,9 @@ TEST(DbResultSetSort, OrdersByOneFieldAndKeepsTheCurrentRecord) {
     bool descending;
     const char* ids;
   } cases[] = {
-      {"ascending: empty, numbers, texts; ties keep their order", 1, false, "chebgadf"},
-      {"descending reverses, ties still in order", 1, true, "fdabgech"},
+      {"ascending: empty, numbers, texts (甲 before 乙); ties keep their order", 1, false,
+       "chebgafd"},
+      {"descending reverses, ties still in order", 1, true, "dfabgech"},
       {"by the first field", 0, false, "abcdefgh"},
       {"no such field changes nothing", 7, true, "abcdefgh"},
   };
@@ -338,5 +339,31 @@ TEST(DbResultSetSort, OrdersByOneFieldAndKeepsTheCurrentRecord) {
     set.SortBy(c.field, c.descending);
     EXPECT_EQ(ids(), c.ids) << c.name;
     EXPECT_EQ(set.FieldByName("ID").AsString(), "d") << c.name << ": the current record follows";
+  }
+}
+
+// Chinese texts sort as a reader expects them (pinyin), not by their UTF-8 bytes,
+// which put 女 before 男 and 张 before 李.
+TEST(DbResultSetSort, ChineseTextsInReadingOrder) {
+  using V = core::Variant;
+  struct Case {
+    const char* name;
+    std::vector<const char*> texts;  // in the expected ascending order
+  } cases[] = {
+      {"sexes", {"男", "女"}},
+      {"surnames", {"李四", "王五", "张三", "赵六"}},
+      {"rare characters among common ones", {"艾", "龘", "张"}},
+      {"Chinese before Latin, as the Chinese collation orders scripts", {"超声", "ICU", "X线"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<V> cells;
+    for (auto it = c.texts.rbegin(); it != c.texts.rend(); ++it) cells.emplace_back(*it);
+    platform::DbResultSet set({{"T"}}, cells);
+    set.SortBy(0, false);
+    for (size_t r = 0; r < c.texts.size(); ++r)
+      EXPECT_EQ(set.Cell(static_cast<int>(r), 0).ToString(), c.texts[r]) << "row " << r;
+    set.SortBy(0, true);
+    EXPECT_EQ(set.Cell(0, 0).ToString(), c.texts.back()) << "descending";
   }
 }
