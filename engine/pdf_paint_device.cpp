@@ -110,13 +110,7 @@ bool IsBox(const QPainterPath& path, QRectF& box) {
   return true;
 }
 
-// Path operators of a path, a rectangle as one "re".
-void AppendShape(std::string& out, const QPainterPath& path) {
-  QRectF box;
-  if (!IsBox(path, box)) {
-    AppendPathOps(out, path);
-    return;
-  }
+void AppendBox(std::string& out, const QRectF& box) {
   AppendNumber(out, box.x());
   out += ' ';
   AppendNumber(out, box.y());
@@ -125,6 +119,16 @@ void AppendShape(std::string& out, const QPainterPath& path) {
   out += ' ';
   AppendNumber(out, box.height());
   out += " re\n";
+}
+
+// Path operators of a path, a rectangle as one "re".
+void AppendShape(std::string& out, const QPainterPath& path) {
+  QRectF box;
+  if (!IsBox(path, box)) {
+    AppendPathOps(out, path);
+    return;
+  }
+  AppendBox(out, box);
 }
 
 uint64_t HashBytes(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
@@ -294,6 +298,18 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     }
     shared.unlock();
     PlaceImage(r, index);
+  }
+
+  // What drawPath gives a rectangle QPainter::fillRect hands over (no pen,
+  // a solid brush, the path's odd-even rule) under a transform that keeps
+  // it a box.
+  void FillBox(const QTransform& xf, const QRectF& r, const QColor& color) {
+    if (color.alpha() == 0) return;
+    xf_ = xf;
+    Prepare();
+    SetFill(RgbOf(color));
+    AppendBox(content_, xf.mapRect(r));
+    content_ += "f*\n";
   }
 
   void PlaceImage(const QRectF& r, int index) {
@@ -757,11 +773,20 @@ int TqdrPdfPaintDevice::metric(PaintDeviceMetric m) const {
 
 void TqdrPdfPaintDevice::DrawGlyphs(QPainter& painter, const QPointF& origin, const QRawFont& font,
                                     const uint32_t* glyphs, const QPointF* positions,
-                                    const char32_t* chars, int count, bool underline,
-                                    bool strikeOut) {
+                                    const char32_t* chars, int count, const QColor& color,
+                                    bool underline, bool strikeOut) {
   if (engine_->ClipMayChange(painter)) engine_->SyncClip();
-  engine_->Text(painter.combinedTransform(), origin, font, glyphs, positions, chars, count,
-                painter.pen().color(), underline, strikeOut);
+  engine_->Text(painter.combinedTransform(), origin, font, glyphs, positions, chars, count, color,
+                underline, strikeOut);
+}
+
+bool TqdrPdfPaintDevice::FillRect(QPainter& painter, const QRectF& rect, const QColor& color) {
+  const QTransform xf = painter.combinedTransform();
+  // Turned boxes are no "re": the painter's path does them.
+  if (xf.type() > QTransform::TxScale) return false;
+  if (engine_->ClipMayChange(painter)) engine_->SyncClip();
+  engine_->FillBox(xf, rect, color);
+  return true;
 }
 
 bool TqdrPdfPaintDevice::DrawJpeg(QPainter& painter, const QRectF& target,

@@ -58,7 +58,8 @@ class TqdrPdfPaintDevice : public QPaintDevice, public report::TqdrDrawSink {
 
   void DrawGlyphs(QPainter& painter, const QPointF& origin, const QRawFont& font,
                   const uint32_t* glyphs, const QPointF* positions, const char32_t* chars,
-                  int count, bool underline, bool strikeOut) override;
+                  int count, const QColor& color, bool underline, bool strikeOut) override;
+  bool FillRect(QPainter& painter, const QRectF& rect, const QColor& color) override;
   bool DrawJpeg(QPainter& painter, const QRectF& target, const std::string& jpeg) override;
 
  protected:

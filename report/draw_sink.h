@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class QColor;
 class QPainter;
 class QPointF;
 class QRawFont;
@@ -20,11 +21,15 @@ class TqdrDrawSink {
  public:
   virtual ~TqdrDrawSink() = default;
   // `count` glyphs of `font` at origin + positions[i] (logical coordinates
-  // of painter), in the painter's pen colour, transform and clip; chars[i] is
-  // the character glyph i stands for.
+  // of painter), in `color` and the painter's transform and clip; chars[i]
+  // is the character glyph i stands for. The painter's pen is left alone.
   virtual void DrawGlyphs(QPainter& painter, const QPointF& origin, const QRawFont& font,
                           const uint32_t* glyphs, const QPointF* positions, const char32_t* chars,
-                          int count, bool underline, bool strikeOut) = 0;
+                          int count, const QColor& color, bool underline, bool strikeOut) = 0;
+  // `rect` filled with `color` in the painter's transform and clip, as
+  // QPainter::fillRect would draw it, without the painter's state changes
+  // fillRect makes; false when the sink leaves it to the painter.
+  virtual bool FillRect(QPainter& painter, const QRectF& rect, const QColor& color) = 0;
   // A JPEG file's bytes drawn into target; false when the sink cannot take
   // them as they are (the caller then draws the decoded image).
   virtual bool DrawJpeg(QPainter& painter, const QRectF& target, const std::string& jpeg) = 0;

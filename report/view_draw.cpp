@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -72,13 +73,24 @@ namespace {
 
 // A band of `width` pixels covering the pixels from..to (inclusive) across,
 // at position `at` along: horizontal when horizontal, else vertical.
-void Band(QPainter& p, bool horizontal, int at, int from, int to, int width, const QColor& c) {
+// A solid rectangle: through the painter's document sink when it has one
+// (QPainter::fillRect saves, sets and restores pen and brush for each).
+void FillSolid(QPainter& p, TqdrDrawSink* sink, int x, int y, int w, int h, const QColor& c) {
+  if (!sink || !sink->FillRect(p, QRectF(x, y, w, h), c)) p.fillRect(x, y, w, h, c);
+}
+
+void Band(QPainter& p, TqdrDrawSink* sink, bool horizontal, int at, int from, int to, int width,
+          const QColor& c) {
   if (width <= 0 || to < from) return;
   int start = at - width / 2;  // a 2-pixel line covers at-1 and at, like a centred pen
   if (horizontal)
-    p.fillRect(from, start, to - from + 1, width, c);
+    FillSolid(p, sink, from, start, to - from + 1, width, c);
   else
-    p.fillRect(start, from, width, to - from + 1, c);
+    FillSolid(p, sink, start, from, width, to - from + 1, c);
+}
+
+TqdrDrawSink* SinkOf(QPainter& painter) {
+  return dynamic_cast<TqdrDrawSink*>(painter.device());
 }
 
 QFont DeviceFont(const QString& family, int sizePoints, uint8_t style, double scale) {
@@ -139,18 +151,66 @@ DeviceFace& FaceFor(const QString& family, int sizePoints, uint8_t style, double
   return it->second;
 }
 
+// Saves the painter's state before the first change drawing a text makes
+// to it and restores it at the end: a document sink takes the colour and
+// needs no change at all.
+class StateGuard {
+ public:
+  explicit StateGuard(QPainter& painter) : painter_(painter) {}
+  ~StateGuard() {
+    if (saved_) painter_.restore();
+  }
+  StateGuard(const StateGuard&) = delete;
+  StateGuard& operator=(const StateGuard&) = delete;
+  QPainter& Changing() {
+    if (!saved_) painter_.save();
+    saved_ = true;
+    return painter_;
+  }
+
+ private:
+  QPainter& painter_;
+  bool saved_ = false;
+};
+
+// A run's buffers, kept per thread so drawing a text allocates nothing once
+// they have grown; a nested text (none today) gets buffers of its own.
+struct RunBuffers {
+  std::vector<char32_t> chars;
+  std::vector<int> xs;
+  std::vector<uint32_t> glyphs;
+  std::vector<QPointF> at;
+  bool busy = false;
+};
+
 // A stretch of characters with the same tag state, each at its device x.
 // One per drawn text: its buffers, the device face and the painter's sink
 // serve every run of every line.
 class TextRun {
  public:
-  TextRun(QPainter& painter, const QString& family, double scale)
+  TextRun(QPainter& painter, StateGuard& state, const QString& family, double scale)
       : painter_(painter),
+        guard_(state),
         family_(family),
         scale_(scale),
-        sink_(dynamic_cast<TqdrDrawSink*>(painter.device())) {}
+        sink_(SinkOf(painter)) {
+    thread_local RunBuffers shared;
+    if (!shared.busy) {
+      buffers_ = &shared;
+    } else {
+      own_ = std::make_unique<RunBuffers>();
+      buffers_ = own_.get();
+    }
+    buffers_->busy = true;
+    buffers_->chars.clear();
+    buffers_->xs.clear();
+  }
+  ~TextRun() { buffers_->busy = false; }
+  TextRun(const TextRun&) = delete;
+  TextRun& operator=(const TextRun&) = delete;
+
   bool Continues(int size, const TqdrHTMLTag& st) const {
-    return !chars_.empty() && size == size_ && st.style == state_.style &&
+    return !buffers_->chars.empty() && size == size_ && st.style == state_.style &&
            st.color == state_.color && st.offsetFactor == state_.offsetFactor;
   }
   void Start(int size, const TqdrHTMLTag& st) {
@@ -160,66 +220,68 @@ class TextRun {
     state_ = st;
   }
   void Add(char32_t c, int x) {
-    chars_.push_back(c);
-    xs_.push_back(x);
+    buffers_->chars.push_back(c);
+    buffers_->xs.push_back(x);
   }
   void Flush(int lineTop) {
-    if (chars_.empty()) return;
+    std::vector<char32_t>& chars = buffers_->chars;
+    std::vector<int>& xs = buffers_->xs;
+    if (chars.empty()) return;
     DeviceFace& face = *face_;
     const QFont& font = face.font;
     double baseline = lineTop + face.ascent;
     if (state_.offsetFactor) baseline += state_.offsetFactor * font.pixelSize() * 0.5;
-    painter_.setPen(ToQColor(state_.color));
+    const QColor color = ToQColor(state_.color);
     const QRawFont& raw = face.raw;
     bool drawable = raw.isValid();
-    glyphs_.clear();
-    for (size_t i = 0; i < chars_.size() && drawable; ++i) {
-      glyphs_.push_back(face.GlyphOf(chars_[i]));
-      drawable = glyphs_.back() != 0;
+    std::vector<uint32_t>& glyphs = buffers_->glyphs;
+    glyphs.clear();
+    for (size_t i = 0; i < chars.size() && drawable; ++i) {
+      glyphs.push_back(face.GlyphOf(chars[i]));
+      drawable = glyphs.back() != 0;
     }
-    if (drawable) {
-      if (sink_) {
-        at_.clear();
-        for (int x : xs_) at_.emplace_back(x - xs_.front(), 0);
-        sink_->DrawGlyphs(painter_, QPointF(xs_.front(), baseline), raw, glyphs_.data(),
-                          at_.data(), chars_.data(), static_cast<int>(chars_.size()),
-                          font.underline(), font.strikeOut());
-        chars_.clear();
-        xs_.clear();
-        return;
-      }
+    if (drawable && sink_) {
+      std::vector<QPointF>& at = buffers_->at;
+      at.clear();
+      for (int x : xs) at.emplace_back(x - xs.front(), 0);
+      sink_->DrawGlyphs(painter_, QPointF(xs.front(), baseline), raw, glyphs.data(), at.data(),
+                        chars.data(), static_cast<int>(chars.size()), color, font.underline(),
+                        font.strikeOut());
+    } else if (drawable) {
+      guard_.Changing().setPen(color);
       QVector<QPointF> positions;
-      positions.reserve(static_cast<qsizetype>(xs_.size()));
-      for (int x : xs_) positions.push_back(QPointF(x - xs_.front(), 0));
+      positions.reserve(static_cast<qsizetype>(xs.size()));
+      for (int x : xs) positions.push_back(QPointF(x - xs.front(), 0));
       QGlyphRun glyphRun;
       glyphRun.setRawFont(raw);
-      glyphRun.setGlyphIndexes(QVector<quint32>(glyphs_.begin(), glyphs_.end()));
+      glyphRun.setGlyphIndexes(QVector<quint32>(glyphs.begin(), glyphs.end()));
       glyphRun.setPositions(positions);
       glyphRun.setUnderline(font.underline());
       glyphRun.setStrikeOut(font.strikeOut());
-      painter_.drawGlyphRun(QPointF(xs_.front(), baseline), glyphRun);
+      painter_.drawGlyphRun(QPointF(xs.front(), baseline), glyphRun);
     } else {
       // Characters the face lacks (or outside the basic plane) take Qt's font fallback.
-      painter_.setFont(font);
-      for (size_t i = 0; i < chars_.size(); ++i)
-        painter_.drawText(QPointF(xs_[i], baseline), QString::fromUcs4(&chars_[i], 1));
+      QPainter& p = guard_.Changing();
+      p.setPen(color);
+      p.setFont(font);
+      for (size_t i = 0; i < chars.size(); ++i)
+        p.drawText(QPointF(xs[i], baseline), QString::fromUcs4(&chars[i], 1));
     }
-    chars_.clear();
-    xs_.clear();
+    chars.clear();
+    xs.clear();
   }
 
  private:
   QPainter& painter_;
+  StateGuard& guard_;
   const QString& family_;
   double scale_;
   TqdrDrawSink* sink_;
   DeviceFace* face_ = nullptr;
   int size_ = 0;
   TqdrHTMLTag state_;
-  std::vector<char32_t> chars_;
-  std::vector<int> xs_;
-  std::vector<uint32_t> glyphs_;
-  std::vector<QPointF> at_;
+  RunBuffers* buffers_ = nullptr;
+  std::unique_ptr<RunBuffers> own_;
 };
 
 }  // namespace
@@ -263,7 +325,8 @@ TqdrTextRect MemoTextRect(const TqdrCustomMemoView& memo, const TqdrDrawRect& r)
 
 void DrawBackground(QPainter& painter, const TqdrView& view, const TqdrDrawRect& r) {
   if (view.Color() != clTransparent)
-    painter.fillRect(r.x, r.y, r.x1 - r.x + 1, r.y1 - r.y + 1, ToQColor(view.Color()));
+    FillSolid(painter, SinkOf(painter), r.x, r.y, r.x1 - r.x + 1, r.y1 - r.y + 1,
+              ToQColor(view.Color()));
   const TBrushStyle bs = view.BrushStyle();
   if (const Qt::BrushStyle hatch = HatchOf(bs); hatch != Qt::NoBrush)
     painter.fillRect(r.x, r.y, r.x1 - r.x + 2, r.y1 - r.y + 2,
@@ -272,12 +335,13 @@ void DrawBackground(QPainter& painter, const TqdrView& view, const TqdrDrawRect&
 
 void DrawFrame(QPainter& painter, const TqdrView& view, const TqdrDrawRect& r) {
   const TqdrFrame& f = *view.Frame();
+  TqdrDrawSink* const sink = SinkOf(painter);
   if (f.DropShadow()) {
     int s = Rnd(f.ShadowWidth() * r.scaleX);
     QColor c = ToQColor(f.ShadowColor());
     // bands just outside the reduced box, along its right and bottom edges
-    painter.fillRect(r.x1 + 1, r.y + s, s, r.y1 - r.y - s + 1, c);
-    painter.fillRect(r.x + s, r.y1 + 1, r.x1 - r.x + 1, s, c);
+    FillSolid(painter, sink, r.x1 + 1, r.y + s, s, r.y1 - r.y - s + 1, c);
+    FillSolid(painter, sink, r.x + s, r.y1 + 1, r.x1 - r.x + 1, s, c);
   }
   const uint32_t typ = f.Typ();
   if (typ == 0 || f.Color() == clTransparent || f.Width() == 0) return;
@@ -287,10 +351,10 @@ void DrawFrame(QPainter& painter, const TqdrView& view, const TqdrDrawRect& r) {
   const bool top = typ & frame_typ::ftTop, bottom = typ & frame_typ::ftBottom;
 
   if (f.Style() == TqdrFrameStyle::fsSolid) {
-    if (left) Band(painter, false, r.x, r.y, r.y1, w, color);
-    if (right) Band(painter, false, r.x1, r.y, r.y1, w, color);
-    if (top) Band(painter, true, r.y, r.x, r.x1, w, color);
-    if (bottom) Band(painter, true, r.y1, r.x, r.x1 + (w == 1 ? 1 : 0), w, color);
+    if (left) Band(painter, sink, false, r.x, r.y, r.y1, w, color);
+    if (right) Band(painter, sink, false, r.x1, r.y, r.y1, w, color);
+    if (top) Band(painter, sink, true, r.y, r.x, r.x1, w, color);
+    if (bottom) Band(painter, sink, true, r.y1, r.x, r.x1 + (w == 1 ? 1 : 0), w, color);
     return;
   }
   if (f.Style() == TqdrFrameStyle::fsDouble) {
@@ -298,20 +362,20 @@ void DrawFrame(QPainter& painter, const TqdrView& view, const TqdrDrawRect& r) {
     // colour fills between them. Ends move by w so the corners meet.
     if (view.Color() != clTransparent) {
       QColor fill = ToQColor(view.Color());
-      if (left) Band(painter, false, r.x, r.y - w, r.y1 + w, w, fill);
-      if (right) Band(painter, false, r.x1, r.y - w, r.y1 + w, w, fill);
-      if (top) Band(painter, true, r.y, r.x - w, r.x1 + w, w, fill);
-      if (bottom) Band(painter, true, r.y1, r.x - w, r.x1 + w, w, fill);
+      if (left) Band(painter, sink, false, r.x, r.y - w, r.y1 + w, w, fill);
+      if (right) Band(painter, sink, false, r.x1, r.y - w, r.y1 + w, w, fill);
+      if (top) Band(painter, sink, true, r.y, r.x - w, r.x1 + w, w, fill);
+      if (bottom) Band(painter, sink, true, r.y1, r.x - w, r.x1 + w, w, fill);
     }
     for (int side : {-1, 1}) {
       int d = side * w;  // -: outside, +: inside
       if (left)
-        Band(painter, false, r.x + d, r.y + (top ? d : 0), r.y1 - (bottom ? d : 0), w, color);
+        Band(painter, sink, false, r.x + d, r.y + (top ? d : 0), r.y1 - (bottom ? d : 0), w, color);
       if (right)
-        Band(painter, false, r.x1 - d, r.y + (top ? d : 0), r.y1 - (bottom ? d : 0), w, color);
-      if (top) Band(painter, true, r.y + d, r.x + (left ? d : 0), r.x1 - (right ? d : 0), w, color);
+        Band(painter, sink, false, r.x1 - d, r.y + (top ? d : 0), r.y1 - (bottom ? d : 0), w, color);
+      if (top) Band(painter, sink, true, r.y + d, r.x + (left ? d : 0), r.x1 - (right ? d : 0), w, color);
       if (bottom)
-        Band(painter, true, r.y1 - d, r.x + (left ? d : 0), r.x1 - (right ? d : 0), w, color);
+        Band(painter, sink, true, r.y1 - d, r.x + (left ? d : 0), r.x1 - (right ? d : 0), w, color);
     }
     return;
   }
@@ -377,19 +441,20 @@ void DrawLayoutText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
   const double lineStep = (lineHeightPixels + params.lineSpacing) * params.scaleY;
   const double blockHeight = lineStep * static_cast<double>(lines.size());
   const double rectWidth = rect.right - rect.left;
-  painter.save();
+  StateGuard state(painter);
   // A clip costs every device a path; text that stays inside needs none.
   bool overflows = blockHeight > rect.bottom - rect.top;
   for (size_t li = 0; li < lines.size() && !overflows; ++li)
     overflows = lines[li].width * toDeviceX + params.paragraphGap * params.scaleX > rectWidth;
   if (params.clipped && overflows)
-    painter.setClipRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    state.Changing().setClipRect(rect.left, rect.top, rect.right - rect.left,
+                                 rect.bottom - rect.top);
   double top = rect.top;
   if (params.vAlign == TqdrVAlign::vaBottom) top = rect.bottom - blockHeight;
   if (params.vAlign == TqdrVAlign::vaCenter)
     top = rect.top + (rect.bottom - rect.top - blockHeight) / 2;
 
-  TextRun run(painter, params.family, params.scaleY);
+  TextRun run(painter, state, params.family, params.scaleY);
   for (size_t li = 0; li < lines.size(); ++li) {
     const TqdrLayoutLine& line = lines[li];
     // Line tops from the reference layout: rounding each one spreads the
@@ -447,7 +512,6 @@ void DrawLayoutText(QPainter& painter, const std::vector<TqdrLayoutLine>& lines,
     }
     run.Flush(lineTop);
   }
-  painter.restore();
 }
 
 }  // namespace report
