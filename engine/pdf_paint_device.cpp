@@ -14,6 +14,7 @@
 #include <QTextItem>
 #include <QTextLayout>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -52,6 +53,12 @@ void AppendMatrix(std::string& out, const QTransform& m, const char* op) {
   out += ' ';
   out += op;
   out += '\n';
+}
+
+void AppendInt(std::string& out, long long v) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
 }
 
 void AppendPoint(std::string& out, const QPointF& p, const char* op) {
@@ -129,6 +136,11 @@ void AppendShape(std::string& out, const QPainterPath& path) {
     return;
   }
   AppendBox(out, box);
+}
+
+size_t& LastPageSize() {
+  thread_local size_t size = 0;
+  return size;
 }
 
 uint64_t HashBytes(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
@@ -371,13 +383,14 @@ class TqdrPdfPaintEngine : public QPaintEngine {
             const QColor& color, bool underline, bool strikeOut) {
     if (count <= 0 || color.alpha() == 0) return;
     xf_ = xf;
-    Prepare();
+    if (clipDirty_) SyncClip();
     TqdrPdfFont& font = FontOf(raw);
     const double size = raw.pixelSize();
     if (size <= 0) return;
     const uint32_t rgb = RgbOf(color);
     if (!font.Embeddable()) {
       // A face we cannot embed: its glyphs as filled outlines.
+      EndText();
       QPainterPath outlines;
       for (int i = 0; i < count; ++i)
         outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
@@ -387,6 +400,8 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       return;
     }
     device_->UseGlyphs(font, glyphs, chars, count);
+    // Colours, line width, font and render mode may change inside a text
+    // object: consecutive texts share one BT ... ET.
     SetFill(rgb);
     const bool bold = font.SyntheticBold(raw);
     if (bold) {
@@ -394,13 +409,17 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       const double scale = std::sqrt(std::fabs(xf.determinant()));
       SetLineWidth(size / 24 * scale);
     }
-    content_ += "BT\n";
+    if (!inText_) {
+      content_ += "BT\n";
+      inText_ = true;
+      lineSet_ = false;
+    }
     // Font, size and render mode belong to the graphics state: set on change only.
     if (font.Index() != textFont_ || size != textSize_) {
       textFont_ = font.Index();
       textSize_ = size;
       content_ += "/F";
-      content_ += std::to_string(font.Index());
+      AppendInt(content_, font.Index());
       content_ += ' ';
       AppendNumber(content_, size);
       content_ += " Tf\n";
@@ -409,28 +428,52 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       stroked_ = bold;
       content_ += bold ? "2 Tr\n" : "0 Tr\n";
     }
+    // The text matrix of a run: the glyph space (slanted for a synthetic
+    // italic, y up) under the page transform, placed at the run's start.
     const QTransform slant =
         font.SyntheticItalic(raw) ? QTransform(1, 0, 0.2126, 1, 0, 0) : QTransform();
+    const QTransform linear = slant * QTransform(1, 0, 0, -1, 0, 0) * xf;
+    // Upright text in whole units moves by whole-unit Td steps from the run before.
+    const bool upright = linear.m11() == 1 && linear.m12() == 0 && linear.m21() == 0 &&
+                         linear.m22() == -1;
+    const double thousandths = 1000.0 / size;
     for (int i = 0; i < count;) {
       // One run of glyphs on the same baseline: one matrix, then advances.
-      const QPointF at = origin + positions[i];
-      AppendMatrix(content_, slant * QTransform(1, 0, 0, -1, at.x(), at.y()) * xf, "Tm");
-      content_ += '[';
+      const QPointF at = xf.map(origin + positions[i]);
+      const bool whole = at.x() == std::trunc(at.x()) && at.y() == std::trunc(at.y()) &&
+                         std::fabs(at.x()) < 1e9 && std::fabs(at.y()) < 1e9;
+      if (upright && whole && lineSet_) {
+        AppendInt(content_, static_cast<long long>(at.x() - line_.x()));
+        content_ += ' ';
+        AppendInt(content_, static_cast<long long>(line_.y() - at.y()));
+        content_ += " Td\n";
+      } else {
+        AppendMatrix(content_, QTransform(linear.m11(), linear.m12(), linear.m21(),
+                                          linear.m22(), at.x(), at.y()),
+                     "Tm");
+      }
+      lineSet_ = upright && whole;
+      line_ = at;
+      content_ += "[<";
       int k = i;
       for (; k < count && positions[k].y() == positions[i].y(); ++k) {
         if (k > i) {
           const double expected = font.Advance(glyphs[k - 1]) * size / 1000.0;
           const double actual = positions[k].x() - positions[k - 1].x();
-          const long adjust = std::lround((expected - actual) * 1000.0 / size);
-          if (adjust) content_ += std::to_string(adjust);
+          const long adjust = std::lround((expected - actual) * thousandths);
+          if (adjust) {
+            content_ += '>';
+            AppendInt(content_, adjust);
+            content_ += '<';
+          }
         }
         AppendGlyph(glyphs[k]);
       }
-      content_ += "] TJ\n";
+      content_ += ">] TJ\n";
       i = k;
     }
-    content_ += "ET\n";
     if (underline || strikeOut) {
+      EndText();
       const double start = positions[0].x();
       const double end = positions[count - 1].x() + font.Advance(glyphs[count - 1]) * size / 1000.0;
       const double thickness = std::max(raw.lineThickness(), 1.0);
@@ -448,6 +491,9 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   // The page being drawn.
   void StartPage(double heightPt, int resolution) {
     content_.clear();
+    // A page's stream is built without regrowing: the size of the last page
+    // this thread drew (workers draw one page per device), up to a bound.
+    content_.reserve(std::min<size_t>(LastPageSize(), size_t{1} << 22));
     const double k = 72.0 / resolution;
     AppendNumber(content_, k, 6);
     content_ += " 0 0 ";
@@ -456,6 +502,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     AppendNumber(content_, heightPt, 3);
     content_ += " cm\nq\n";
     ResetEmitted();
+    inText_ = false;
     clipOn_ = false;
     clip_ = QPainterPath();
     clipDirty_ = true;
@@ -464,7 +511,9 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   bool PageOpen() const { return pageOpen_; }
   std::string TakePage() {
     pageOpen_ = false;
+    EndText();
     content_ += "Q\n";
+    LastPageSize() = content_.size() + content_.size() / 8;
     return std::move(content_);
   }
   // Brings the emitted clip in line with the painter's (state the painter
@@ -477,6 +526,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     QPainterPath want;
     if (on) want = p->combinedTransform().map(p->clipPath());
     if (on == clipOn_ && want == clip_) return;
+    EndText();
     content_ += "Q\nq\n";
     ResetEmitted();
     if (on) {
@@ -509,15 +559,23 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     return font;
   }
 
+  // Four hex digits of a glyph inside a hex string.
   void AppendGlyph(uint32_t g) {
     static const char kHex[] = "0123456789ABCDEF";
-    char buf[6] = {
-        '<', kHex[(g >> 12) & 15], kHex[(g >> 8) & 15], kHex[(g >> 4) & 15], kHex[g & 15], '>'};
-    content_.append(buf, 6);
+    const char buf[4] = {kHex[(g >> 12) & 15], kHex[(g >> 8) & 15], kHex[(g >> 4) & 15],
+                         kHex[g & 15]};
+    content_.append(buf, 4);
   }
 
+  // Before any operator but a text's: the open text object ends.
   void Prepare() {
+    EndText();
     if (clipDirty_) SyncClip();
+  }
+  void EndText() {
+    if (!inText_) return;
+    content_ += "ET\n";
+    inText_ = false;
   }
 
   bool PenOn() const {
@@ -647,6 +705,10 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   int textFont_ = -1;
   double textSize_ = -1;
   bool stroked_ = false;
+  // A BT is open; the line start of its last run, when set in whole units
+  // with the upright matrix (the next run may move from it with Td).
+  bool inText_ = false, lineSet_ = false;
+  QPointF line_;
   std::vector<std::pair<QRawFont, TqdrPdfFont*>> fonts_;
 };
 

@@ -335,7 +335,10 @@ void DrawBackground(QPainter& painter, const TqdrView& view, const TqdrDrawRect&
 
 void DrawFrame(QPainter& painter, const TqdrView& view, const TqdrDrawRect& r) {
   const TqdrFrame& f = *view.Frame();
-  TqdrDrawSink* const sink = SinkOf(painter);
+  const uint32_t typ = f.Typ();
+  const bool framed = typ != 0 && f.Color() != clTransparent && f.Width() != 0;
+  if (!framed && !f.DropShadow()) return;
+  TqdrDrawSink* const sink = SinkOf(painter);  // a cross cast: only for what is drawn
   if (f.DropShadow()) {
     int s = Rnd(f.ShadowWidth() * r.scaleX);
     QColor c = ToQColor(f.ShadowColor());
@@ -343,8 +346,7 @@ void DrawFrame(QPainter& painter, const TqdrView& view, const TqdrDrawRect& r) {
     FillSolid(painter, sink, r.x1 + 1, r.y + s, s, r.y1 - r.y - s + 1, c);
     FillSolid(painter, sink, r.x + s, r.y1 + 1, r.x1 - r.x + 1, s, c);
   }
-  const uint32_t typ = f.Typ();
-  if (typ == 0 || f.Color() == clTransparent || f.Width() == 0) return;
+  if (!framed) return;
   const QColor color = ToQColor(f.Color());
   const int w = std::max(1, r.frameWidth);
   const bool left = typ & frame_typ::ftLeft, right = typ & frame_typ::ftRight;
