@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "core/error.h"
@@ -23,6 +25,7 @@ struct TqdrPdfDocument::PageJob {
   std::string content;
   std::vector<TqdrPdfGlyphUse> uses;
   std::string error;
+  core::ErrorKind errorKind = core::ErrorKind::General;
   bool done = false;
 };
 
@@ -76,10 +79,29 @@ class WorkerPool {
 };
 }  // namespace
 
+namespace {
+// The kind of a page's failure, kept for the caller: memory that ran out on
+// a worker stays out of memory (scripts tell EOutOfMemory by it).
+core::ErrorKind KindOf(const std::exception& e) {
+  if (auto* error = dynamic_cast<const core::Error*>(&e)) return error->Kind();
+  const bool memory =
+      dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+  return memory ? core::ErrorKind::OutOfMemory : core::ErrorKind::General;
+}
+}  // namespace
+
 void AppendNumber(std::string& out, double v, int decimals) {
+  char buf[40];
+  // Whole numbers, most of a page's: no rounding calls.
+  if (v > -1e15 && v < 1e15) {
+    const long long n = static_cast<long long>(v);
+    if (static_cast<double>(n) == v) {
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+      return;
+    }
+  }
   if (!std::isfinite(v)) v = 0;
   const double whole = std::nearbyint(v);
-  char buf[40];
   if (std::fabs(v - whole) < 0.005) {
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(whole));
     out.append(buf, end);
@@ -121,7 +143,7 @@ std::string Deflate(const std::string& data, int level) {
   if (!compressor || compressorLevel != level) {
     compressor.reset(libdeflate_alloc_compressor(level));
     compressorLevel = level;
-    if (!compressor) throw core::Error("Out of memory");
+    if (!compressor) core::ThrowOutOfMemory();
   }
   libdeflate_compressor* c = compressor.get();
   std::string out(libdeflate_zlib_compress_bound(c, data.size()), '\0');
@@ -218,6 +240,7 @@ void TqdrPdfDocument::Run(PageJob& job) {
     job.content = Deflate(job.content, kPageLevel);
   } catch (const std::exception& e) {
     job.error = core::MessageOf(e);
+    job.errorKind = KindOf(e);
   } catch (...) {
     job.error = "Cannot draw a page of " + fileName_;
   }
@@ -225,7 +248,7 @@ void TqdrPdfDocument::Run(PageJob& job) {
 
 void TqdrPdfDocument::Submit(std::shared_ptr<PageJob> job) {
   if (!file_) throw core::Error("The PDF file is not open");
-  if (!failed_.empty()) throw core::Error(failed_);
+  if (!failed_.empty()) throw core::Error(failed_, failedKind_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.push_back(job);
@@ -281,7 +304,8 @@ void TqdrPdfDocument::WriteReadyPages(bool all) {
       // Kept: a caller that goes on after the error gets it again, and the
       // document never closes without the page.
       failed_ = job->error;
-      throw core::Error(job->error);
+      failedKind_ = job->errorKind;
+      throw core::Error(failed_, failedKind_);
     }
     WritePage(*job);
   }
@@ -375,7 +399,7 @@ void TqdrPdfDocument::WriteOutline() {
 void TqdrPdfDocument::Close() {
   if (!file_) return;
   try {
-    if (!failed_.empty()) throw core::Error(failed_);
+    if (!failed_.empty()) throw core::Error(failed_, failedKind_);
     WriteReadyPages(true);
     StopWorkers();
     if (pageIds_.empty()) {

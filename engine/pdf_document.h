@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/error.h"
 #include "engine/pdf_font.h"
 
 class QRawFont;
@@ -112,7 +113,8 @@ class TqdrPdfDocument {
   std::vector<std::unique_ptr<TqdrPdfFont>> fonts_;
   std::vector<std::pair<uint64_t, int>> images_;  // key, object number; index = /I name
   std::vector<TqdrPdfOutlineItem> outline_;
-  std::string failed_;  // the error of a page that failed to draw
+  std::string failed_;  // the error of a page that failed to draw, and its kind
+  core::ErrorKind failedKind_ = core::ErrorKind::General;
 
   std::recursive_mutex lock_;
   // Pages in flight, oldest first, and the worker jobs not yet finished.

@@ -184,7 +184,7 @@ TqdrPdfFont::TqdrPdfFont(const QRawFont& font, int index)
     sfnt_ = SfntOf(font);
     hb_blob_t* blob = hb_blob_create_or_fail(sfnt_.data(), static_cast<unsigned>(sfnt_.size()),
                                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    if (!blob) throw core::Error("Out of memory");
+    if (!blob) core::ThrowOutOfMemory();
     face_ = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
   }
@@ -261,7 +261,7 @@ std::string TqdrPdfFont::BaseName() const {
 void TqdrPdfFont::Build(int cidFontId, int descriptorId, int toUnicodeId, int fontFileId,
                         Objects& out) {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
-  if (!input) throw core::Error("Out of memory");
+  if (!input) core::ThrowOutOfMemory();
   hb_set_t* keep = hb_subset_input_glyph_set(input);
   hb_set_add(keep, 0);
   for (uint32_t g : glyphs_) hb_set_add(keep, g);

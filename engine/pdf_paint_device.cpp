@@ -17,6 +17,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "core/error.h"
 
@@ -454,22 +455,9 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       }
       lineSet_ = upright && whole;
       line_ = at;
-      content_ += "[<";
-      int k = i;
-      for (; k < count && positions[k].y() == positions[i].y(); ++k) {
-        if (k > i) {
-          const double expected = font.Advance(glyphs[k - 1]) * size / 1000.0;
-          const double actual = positions[k].x() - positions[k - 1].x();
-          const long adjust = std::lround((expected - actual) * thousandths);
-          if (adjust) {
-            content_ += '>';
-            AppendInt(content_, adjust);
-            content_ += '<';
-          }
-        }
-        AppendGlyph(glyphs[k]);
-      }
-      content_ += ">] TJ\n";
+      int k = i + 1;
+      while (k < count && positions[k].y() == positions[i].y()) ++k;
+      AppendShow(font, glyphs + i, positions + i, k - i, size, thousandths);
       i = k;
     }
     if (underline || strikeOut) {
@@ -559,12 +547,41 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     return font;
   }
 
-  // Four hex digits of a glyph inside a hex string.
-  void AppendGlyph(uint32_t g) {
+  // "[<glyphs> adjustment <glyphs>] TJ" of `count` glyphs on one baseline:
+  // where a glyph stands off its advance from the one before, the difference
+  // in thousandths of the size. Written in place into room made for the
+  // longest form (the hot loop of a page).
+  void AppendShow(TqdrPdfFont& font, const uint32_t* glyphs, const QPointF* positions, int count,
+                  double size, double thousandths) {
     static const char kHex[] = "0123456789ABCDEF";
-    const char buf[4] = {kHex[(g >> 12) & 15], kHex[(g >> 8) & 15], kHex[(g >> 4) & 15],
-                         kHex[g & 15]};
-    content_.append(buf, 4);
+    constexpr size_t kMostPerGlyph = 4 + 2 + 20;  // hex, "><", an adjustment
+    const size_t start = content_.size();
+    content_.resize(start + 8 + static_cast<size_t>(count) * kMostPerGlyph);
+    char* out = content_.data() + start;
+    *out++ = '[';
+    *out++ = '<';
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) {
+        const double expected = font.Advance(glyphs[k - 1]) * size / 1000.0;
+        const double actual = positions[k].x() - positions[k - 1].x();
+        const long adjust = std::lround((expected - actual) * thousandths);
+        if (adjust) {
+          *out++ = '>';
+          out = std::to_chars(out, out + 20, adjust).ptr;
+          *out++ = '<';
+        }
+      }
+      const uint32_t g = glyphs[k];
+      out[0] = kHex[(g >> 12) & 15];
+      out[1] = kHex[(g >> 8) & 15];
+      out[2] = kHex[(g >> 4) & 15];
+      out[3] = kHex[g & 15];
+      out += 4;
+    }
+    static constexpr char kEnd[] = ">] TJ\n";
+    std::memcpy(out, kEnd, sizeof kEnd - 1);
+    out += sizeof kEnd - 1;
+    content_.resize(static_cast<size_t>(out - content_.data()));
   }
 
   // Before any operator but a text's: the open text object ends.

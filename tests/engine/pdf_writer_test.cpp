@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -365,29 +367,60 @@ TEST_F(PdfWriterTest, FailuresLeaveNoFile) {
       << "no temporary left";
 }
 
+// A page that fails on a worker fails the document with its own message and
+// kind: memory that ran out stays out of memory for the caller (a script
+// tells EOutOfMemory from other errors by it).
 TEST_F(PdfWriterTest, APageThatFailedKeepsTheDocumentFromClosing) {
-  const std::string file = dir.filePath("failed.pdf").toStdString();
-  std::ofstream(file) << "old";
-  engine::TqdrPdfDocument doc;
-  doc.Open(file);
-  std::string raised;
-  try {
-    doc.AddPage(595, 842, [](std::string&, std::vector<engine::TqdrPdfGlyphUse>&) {
-      throw core::Error("page 1 cannot be drawn");
-    });
-    // Enough pages after it that the writer reaches the failed one.
-    for (int i = 0; i < 64; ++i) doc.AddPage(595, 842, std::string("0 0 m 10 10 l S\n"));
-  } catch (const core::Error& e) {
-    raised = e.what();
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    std::string message;
+    core::ErrorKind kind;
+  } cases[] = {
+      {"an error", [] { throw core::Error("page 1 cannot be drawn"); }, "page 1 cannot be drawn",
+       core::ErrorKind::General},
+      {"memory ran out", [] { throw std::bad_alloc(); }, "Out of memory",
+       core::ErrorKind::OutOfMemory},
+      {"memory past a limit", [] { core::ThrowOutOfMemory(); }, "Out of memory",
+       core::ErrorKind::OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.filePath("failed.pdf").toStdString();
+    std::ofstream(file) << "old";
+    engine::TqdrPdfDocument doc;
+    doc.Open(file);
+    std::string raised;
+    core::ErrorKind kind = core::ErrorKind::General;
+    try {
+      doc.AddPage(595, 842,
+                  [&](std::string&, std::vector<engine::TqdrPdfGlyphUse>&) { c.fail(); });
+      // Enough pages after it that the writer reaches the failed one.
+      for (int i = 0; i < 64; ++i) doc.AddPage(595, 842, std::string("0 0 m 10 10 l S\n"));
+    } catch (const core::Error& e) {
+      raised = e.what();
+      kind = e.Kind();
+    }
+    EXPECT_EQ(raised, c.message);
+    EXPECT_EQ(kind, c.kind);
+    // A caller that goes on all the same gets the error again and no file
+    // without the page: the old one stays.
+    try {
+      doc.AddPage(595, 842, std::string("0 0 m 10 10 l S\n"));
+      ADD_FAILURE() << "a page added after the failure";
+    } catch (const core::Error& e) {
+      EXPECT_EQ(e.Kind(), c.kind);
+    }
+    try {
+      doc.Close();
+      ADD_FAILURE() << "closed without the failed page";
+    } catch (const core::Error& e) {
+      EXPECT_EQ(e.Kind(), c.kind);
+    }
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "no temporary left";
   }
-  EXPECT_EQ(raised, "page 1 cannot be drawn");
-  // A caller that goes on all the same gets the error again and no file
-  // without the page: the old one stays.
-  EXPECT_THROW(doc.AddPage(595, 842, std::string("0 0 m 10 10 l S\n")), core::Error);
-  EXPECT_THROW(doc.Close(), core::Error);
-  EXPECT_EQ(ReadFile(file), "old");
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
-      << "no temporary left";
 }
 
 }  // namespace
