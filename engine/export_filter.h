@@ -1,6 +1,11 @@
-// TqdrExportFilter: what the export walk of the prepared pages store hands
-// pages and objects to. Formats derive from this; the filter writes the file
-// it is given and never asks for one (a window asks, then runs the export).
+// TqdrExportFilter: a kind of export and its options (file name, page range,
+// each format's own settings); TqdrExportRun: one export in progress, made by
+// the filter when the export walk of the prepared pages store starts, handed
+// the pages and objects, and destroyed when the walk ends. A filter holds no
+// state of a run, so one filter (the process-wide ones of the Export menu
+// too) can serve exports running at once or one started inside another.
+// The filter writes the file it is given and never asks for one (a window
+// asks, then runs the export).
 #pragma once
 
 #include <functional>
@@ -46,39 +51,48 @@ struct TqdrExportPage {
   }
 };
 
+// One export: the file being written and whatever the format keeps between
+// pages. Destroyed without Finish (cancelled, failed, or given up by its
+// caller), it leaves no output.
+class TqdrExportRun {
+ public:
+  virtual ~TqdrExportRun() = default;
+  virtual void StartPage(report::TqdrPage* page, int index) = 0;
+  // One object of the page: the "_pagebackground" picture view first, then every view.
+  virtual void ExportObject(report::TqdrComponent* object) = 0;
+  virtual void FinishPage(report::TqdrPage* page, int index) = 0;
+  // Each page once, instead of StartPage, ExportObject and FinishPage, when
+  // the filter TakesWholePages.
+  virtual void ExportWholePage(TqdrExportPage) {}
+  // Completes the output; a failure to write is an error (core::Error).
+  virtual void Finish() {}
+};
+
 class TqdrExportFilter {
  public:
   virtual ~TqdrExportFilter() = default;
-  // The prepared pages being exported; the export walk sets it before Start.
-  TqdrPreviewPages* Pages() const { return pages_; }
-  void SetPages(TqdrPreviewPages* pages) { pages_ = pages; }
   // The file the export writes; Start fails without one when the filter writes files.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& v) { fileName_ = v; }
   // The extension of the files it writes ("pdf"); empty when it writes none.
+  // A window asks for a file of this kind before exporting, and for nothing
+  // when it is empty.
   virtual std::string FileExtension() const { return {}; }
-  // False stops the export before any page.
-  virtual bool Start(report::TqdrReport* report) = 0;
-  // Completes the output; a failure to write is an error (core::Error).
-  virtual void Finish() {}
-  // The export stopped early (cancelled or failed): leave no output.
-  virtual void Abort() {}
   // A page range text ("1,3-5"); empty exports all pages.
   virtual std::string PageNumbers() const { return {}; }
   virtual bool ShowProgress() const { return false; }
   // Leave out page headers after the first page and page footers before the last.
   virtual bool SuppressPageHeaderFooter() const { return false; }
-  virtual void StartPage(report::TqdrPage* page, int index) = 0;
-  // One object of the page: the "_pagebackground" picture view first, then every view.
-  virtual void ExportObject(report::TqdrComponent* object) = 0;
-  virtual void FinishPage(report::TqdrPage* page, int index) = 0;
-  // A filter that takes whole pages gets each page once through ExportWholePage
-  // instead of StartPage, ExportObject and FinishPage.
+  // Whether the run takes whole pages (ExportWholePage, drawn on worker
+  // threads) rather than object by object.
   virtual bool TakesWholePages() const { return false; }
-  virtual void ExportWholePage(TqdrExportPage) {}
+  // Starts one export of `pages` (the report's when null) with the options
+  // as they are now; later changes to the options do not reach it. Null: the
+  // export does not start. A failure to open the output is an error.
+  virtual std::unique_ptr<TqdrExportRun> Start(report::TqdrReport* report,
+                                               TqdrPreviewPages* pages) const = 0;
 
  private:
-  TqdrPreviewPages* pages_ = nullptr;
   std::string fileName_;
 };
 

@@ -57,14 +57,17 @@ std::vector<report::TqdrView*> ExportedViews(bool suppress, report::TqdrPage& pa
 }
 }  // namespace
 
-void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count) {
+void TqdrPreviewPages::ExportPage(const TqdrExportFilter& filter, TqdrExportRun& run, int index,
+                                  int count) {
+  // Progress first: what it runs (an export inside this one) may empty the
+  // page cache the page is taken from.
+  if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
   if (filter.TakesWholePages()) {
     // The page goes to another thread: built for the filter alone, not
     // cached, and on that thread when its paper is known without it.
     TqdrExportPage whole;
     whole.source = WorkerPage(index, count);
     if (!whole.source.paper) return;
-    if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
     whole.build = [suppress = filter.SuppressPageHeaderFooter()](TqdrExportPage& p) {
       std::shared_ptr<report::TqdrPage> page = p.source.Take();
       if (!page) return;
@@ -74,27 +77,28 @@ void TqdrPreviewPages::ExportPage(TqdrExportFilter& filter, int index, int count
       p.views = ExportedViews(suppress, *page, at, p.source.count);
       p.page = std::move(page);
     };
-    filter.ExportWholePage(std::move(whole));
+    run.ExportWholePage(std::move(whole));
     return;
   }
   report::TqdrPage* page = PageAt(index);
   if (!page) return;
-  if (filter.ShowProgress() && report_) report_->Progress(report::pkExporting, index + 1);
-  filter.StartPage(page, index);
+  run.StartPage(page, index);
   if (auto* rp = dynamic_cast<report::TqdrReportPage*>(page)) {
     std::unique_ptr<report::TqdrPictureView> bg = PageBackground(rp, index);
-    filter.ExportObject(bg.get());
+    run.ExportObject(bg.get());
   }
   for (report::TqdrView* view :
        ExportedViews(filter.SuppressPageHeaderFooter(), *page, index, count))
-    filter.ExportObject(view);
-  filter.FinishPage(page, index);
+    run.ExportObject(view);
+  run.FinishPage(page, index);
   ReleaseCachedPages();
 }
 
-bool TqdrPreviewPages::ExportTo(TqdrExportFilter& filter) {
-  filter.SetPages(this);
-  if (!filter.Start(report_)) return false;
+bool TqdrPreviewPages::ExportTo(const TqdrExportFilter& filter) {
+  // The run is this export's own: a nested or simultaneous export with the
+  // same filter gets another.
+  std::unique_ptr<TqdrExportRun> run = filter.Start(report_, this);
+  if (!run) return false;
   const int count = PageCount();
   std::vector<int> numbers = ParsePageNumbers(filter.PageNumbers(), count);
   if (numbers.empty())
@@ -105,19 +109,16 @@ bool TqdrPreviewPages::ExportTo(TqdrExportFilter& filter) {
   try {
     for (int number : numbers) {
       if (report_ && report_->Terminated()) break;
-      ExportPage(filter, number - 1, count);
+      ExportPage(filter, *run, number - 1, count);
     }
   } catch (...) {
-    filter.Abort();
+    run.reset();  // leaves no output
     if (progress) report_->ProgressStop(report::pkExporting);
     throw;
   }
   if (progress) report_->ProgressStop(report::pkExporting);
-  if (report_ && report_->Terminated()) {
-    filter.Abort();
-    return false;
-  }
-  filter.Finish();
+  if (report_ && report_->Terminated()) return false;
+  run->Finish();
   return true;
 }
 

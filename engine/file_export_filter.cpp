@@ -20,14 +20,9 @@ std::string TqdrFileExportFilter::WithExtension(const std::string& fileName,
                                                                   : fileName + extension;
 }
 
-std::string TqdrFileExportFilter::ResolveFileName() {
-  pageFiles_.clear();
-  return FileName();
-}
-
-void TqdrFileExportFilter::RemovePageFiles() {
-  for (const std::string& name : pageFiles_) std::remove(name.c_str());
-  pageFiles_.clear();
+void TqdrPageFiles::Remove() {
+  for (const std::string& name : names_) std::remove(name.c_str());
+  names_.clear();
 }
 
 }  // namespace engine

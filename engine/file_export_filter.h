@@ -1,7 +1,7 @@
 // TqdrFileExportFilter: the part every file-writing export filter shares: the
-// file name (a window asks for it before exporting), the page range, and for filters that
-// write one file per page the names of those files and their removal when
-// the export stops early.
+// file name (a window asks for it before exporting), the page range, and the
+// names of the files of a filter writing one file per page. TqdrPageFiles:
+// the page files one run wrote, removed again when the run stops early.
 #pragma once
 
 #include <string>
@@ -27,17 +27,24 @@ class TqdrFileExportFilter : public TqdrExportFilter {
   // The file name itself when it ends in `extension`, else with it added.
   static std::string WithExtension(const std::string& fileName, const std::string& extension);
 
- protected:
-  // The name for this export (FileName); empty: the export does not start.
-  std::string ResolveFileName();
-  // A page file written by this export; RemovePageFiles deletes them all.
-  void NotePageFile(const std::string& name) { pageFiles_.push_back(name); }
-  void RemovePageFiles();
-  void ForgetPageFiles() { pageFiles_.clear(); }
-
  private:
   std::string pageNumbers_;
-  std::vector<std::string> pageFiles_;
+};
+
+// Files a run wrote page by page: deleted with this object unless Keep was
+// called (the run finished).
+class TqdrPageFiles {
+ public:
+  TqdrPageFiles() = default;
+  TqdrPageFiles(const TqdrPageFiles&) = delete;
+  TqdrPageFiles& operator=(const TqdrPageFiles&) = delete;
+  ~TqdrPageFiles() { Remove(); }
+  void Note(const std::string& name) { names_.push_back(name); }
+  void Keep() { names_.clear(); }
+  void Remove();
+
+ private:
+  std::vector<std::string> names_;
 };
 
 }  // namespace engine

@@ -150,40 +150,56 @@ const char kStyle[] =
     "</style>\n</head>\n<body>\n";
 const char kTail[] = "</body>\n</html>\n";
 
-}  // namespace
+// One HTML export: the file open, the page being built, the page files written.
+class HtmlRun : public TqdrExportRun {
+ public:
+  HtmlRun(const TqdrHtmlExport& options, report::TqdrReport* report, int totalPages);
 
-TqdrHtmlExport::TqdrHtmlExport() = default;
-TqdrHtmlExport::~TqdrHtmlExport() {
-  Abort();
-}
+  void StartPage(report::TqdrPage* page, int index) override;
+  void ExportObject(report::TqdrComponent* object) override;
+  void FinishPage(report::TqdrPage* page, int index) override;
+  void Finish() override;
 
-std::string TqdrHtmlExport::Description() {
-  return "HTML 网页";
-}
+ private:
+  void Open(const std::string& name);
+  void Commit();
+  void WriteMemo(report::TqdrCustomMemoView& memo);
+  void WriteImage(report::TqdrView& view, bool background);
+  // A barcode as inline SVG: its bars stay sharp at any zoom and in print.
+  void WriteBarCode(report::TqdrBarCodeView& barcode);
 
-bool TqdrHtmlExport::Start(report::TqdrReport* report) {
-  Abort();
-  target_ = ResolveFileName();
-  if (target_.empty()) return false;
-  title_.clear();
+  const std::string target_;
+  std::string title_;
+  const bool filePerPage_;
+  const double imageScale_;
+  const int totalPages_;
+  std::unique_ptr<core::AtomicFile> file_;  // an uncommitted file leaves nothing behind
+  std::string page_;                        // the page being built
+  double offsetX_ = 0, offsetY_ = 0;
+  TqdrPageFiles files_;
+};
+
+HtmlRun::HtmlRun(const TqdrHtmlExport& options, report::TqdrReport* report, int totalPages)
+    : target_(options.FileName()),
+      filePerPage_(options.FilePerPage()),
+      imageScale_(options.ImageScale()),
+      totalPages_(totalPages) {
   if (report) AppendEscaped(title_, report->ReportOptions()->Name());
-  totalPages_ = Pages() ? Pages()->PageCount() : 0;
   if (!filePerPage_) Open(target_);
-  return true;
 }
 
-void TqdrHtmlExport::Open(const std::string& name) {
+void HtmlRun::Open(const std::string& name) {
   file_ = std::make_unique<core::AtomicFile>(name);
   file_->Stream() << kHead << title_ << kStyle;
 }
 
-void TqdrHtmlExport::Commit() {
+void HtmlRun::Commit() {
   file_->Stream() << kTail;
   std::unique_ptr<core::AtomicFile> file = std::move(file_);
   file->Commit();
 }
 
-void TqdrHtmlExport::StartPage(report::TqdrPage* page, int index) {
+void HtmlRun::StartPage(report::TqdrPage* page, int index) {
   const TqdrPaperPlacement paper = PaperPlacement(page, index);
   offsetX_ = paper.offsetX;
   offsetY_ = paper.offsetY;
@@ -191,7 +207,7 @@ void TqdrHtmlExport::StartPage(report::TqdrPage* page, int index) {
           "\" style=\"width:" + Px(paper.width) + ";height:" + Px(paper.height) + "\">\n";
 }
 
-void TqdrHtmlExport::ExportObject(report::TqdrComponent* object) {
+void HtmlRun::ExportObject(report::TqdrComponent* object) {
   auto* view = dynamic_cast<report::TqdrView*>(object);
   if (!view) return;
   if (IsPageBackground(*view)) {
@@ -204,7 +220,7 @@ void TqdrHtmlExport::ExportObject(report::TqdrComponent* object) {
   WriteImage(*view, false);
 }
 
-void TqdrHtmlExport::WriteMemo(report::TqdrCustomMemoView& memo) {
+void HtmlRun::WriteMemo(report::TqdrCustomMemoView& memo) {
   const report::TqdrRect r = memo.GetAbsoluteBounds();
   const report::TqdrFont& font = *memo.Font();
   std::string css =
@@ -278,7 +294,7 @@ void TqdrHtmlExport::WriteMemo(report::TqdrCustomMemoView& memo) {
   page_ += "</div>\n";
 }
 
-void TqdrHtmlExport::WriteImage(report::TqdrView& view, bool background) {
+void HtmlRun::WriteImage(report::TqdrView& view, bool background) {
   if (auto* memo = view.AsMemo()) memo->SetTotalPages(totalPages_);
   QPointF origin;
   const QImage image =
@@ -292,7 +308,7 @@ void TqdrHtmlExport::WriteImage(report::TqdrView& view, bool background) {
   page_ += "\">\n";
 }
 
-void TqdrHtmlExport::WriteBarCode(report::TqdrBarCodeView& barcode) {
+void HtmlRun::WriteBarCode(report::TqdrBarCodeView& barcode) {
   report::TqdrBarPlacement place;
   const report::TqdrBarSymbol& symbol = barcode.FittedSymbol(place);
   const std::string error = symbol.error.empty() ? place.error : symbol.error;
@@ -353,29 +369,35 @@ void TqdrHtmlExport::WriteBarCode(report::TqdrBarCodeView& barcode) {
   page_ += "</svg></div>\n";
 }
 
-void TqdrHtmlExport::FinishPage(report::TqdrPage*, int index) {
+void HtmlRun::FinishPage(report::TqdrPage*, int index) {
   page_ += "</div>\n";
   if (filePerPage_) {
-    const std::string name = PageFileName(target_, index + 1, Extension());
+    const std::string name = TqdrFileExportFilter::PageFileName(target_, index + 1, ".html");
     Open(name);
     file_->Stream() << page_;
     Commit();
-    NotePageFile(name);
+    files_.Note(name);
   } else {
     file_->Stream() << page_;
   }
   page_.clear();
 }
 
-void TqdrHtmlExport::Finish() {
-  ForgetPageFiles();
+void HtmlRun::Finish() {
+  files_.Keep();
   if (file_) Commit();
 }
 
-void TqdrHtmlExport::Abort() {
-  file_.reset();  // an uncommitted file leaves nothing behind
-  page_.clear();
-  RemovePageFiles();
+}  // namespace
+
+std::string TqdrHtmlExport::Description() {
+  return "HTML 网页";
+}
+
+std::unique_ptr<TqdrExportRun> TqdrHtmlExport::Start(report::TqdrReport* report,
+                                                     TqdrPreviewPages* pages) const {
+  if (FileName().empty()) return nullptr;
+  return std::make_unique<HtmlRun>(*this, report, pages ? pages->PageCount() : 0);
 }
 
 }  // namespace engine

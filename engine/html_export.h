@@ -11,52 +11,26 @@
 
 #include "engine/file_export_filter.h"
 
-namespace core {
-class AtomicFile;
-}
-namespace report {
-class TqdrBarCodeView;
-class TqdrCustomMemoView;
-class TqdrView;
-}  // namespace report
-
 namespace engine {
 
 class TqdrHtmlExport : public TqdrFileExportFilter {
  public:
-  TqdrHtmlExport();
-  ~TqdrHtmlExport() override;
-
   bool FilePerPage() const { return filePerPage_; }
   void SetFilePerPage(bool v) { filePerPage_ = v; }
   // Scale at which embedded images are drawn (2: 192 dpi).
+  double ImageScale() const { return imageScale_; }
   void SetImageScale(double v) { imageScale_ = v; }
   static std::string Description();
   std::string Extension() const override { return ".html"; }
 
-  bool Start(report::TqdrReport* report) override;
-  // Completes the file; raises core::Error when it could not be written.
-  void Finish() override;
-  void Abort() override;
-  void StartPage(report::TqdrPage* page, int index) override;
-  void ExportObject(report::TqdrComponent* object) override;
-  void FinishPage(report::TqdrPage* page, int index) override;
+  // The run's Finish completes the file and raises core::Error when it
+  // could not be written; a run that stops early leaves no file.
+  std::unique_ptr<TqdrExportRun> Start(report::TqdrReport* report,
+                                       TqdrPreviewPages* pages) const override;
 
  private:
-  void Open(const std::string& name);
-  void Commit();
-  void WriteMemo(report::TqdrCustomMemoView& memo);
-  void WriteImage(report::TqdrView& view, bool background);
-  // A barcode as inline SVG: its bars stay sharp at any zoom and in print.
-  void WriteBarCode(report::TqdrBarCodeView& barcode);
-
-  std::string target_, title_;
   bool filePerPage_ = false;
   double imageScale_ = 2;
-  int totalPages_ = 0;
-  std::unique_ptr<core::AtomicFile> file_;
-  std::string page_;  // the page being built
-  double offsetX_ = 0, offsetY_ = 0;
 };
 
 }  // namespace engine

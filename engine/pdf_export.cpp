@@ -52,42 +52,55 @@ std::vector<TqdrPdfOutlineItem> OutlineOf(const core::TqdrXMLItem* item,
   }
   return out;
 }
-}  // namespace
 
-TqdrPdfExport::TqdrPdfExport() = default;
-TqdrPdfExport::~TqdrPdfExport() {
-  Abandon();
+// One PDF export: the document being written and the pages begun in it.
+class PdfRun : public TqdrExportRun {
+ public:
+  PdfRun(const TqdrPdfExport& options, report::TqdrReport* report, TqdrPreviewPages* store);
+  ~PdfRun() override { Abandon(); }
+
+  void StartPage(report::TqdrPage* page, int index) override;
+  void ExportObject(report::TqdrComponent* object) override;
+  void FinishPage(report::TqdrPage*, int) override {}
+  void ExportWholePage(TqdrExportPage page) override;
+  void Finish() override;
+
+ private:
+  struct Placement {
+    double widthPt, heightPt, offsetX, offsetY;
+  };
+  Placement PlacePage(const report::TqdrPage* page, int index) const;
+  void Abandon();
+
+  const int resolution_;
+  const int totalPages_;  // the option: 0 takes the page count
+  int pages_ = 0;         // the text of [TOTALPAGES] for pages drawn here
+  TqdrPreviewPages* store_;
+  std::unique_ptr<TqdrPdfPaintDevice> device_;
+  std::unique_ptr<QPainter> painter_;
+  std::map<int, int> written_;  // store page index -> page of the file
+  int started_ = 0;             // pages begun in the file
+  double offsetX_ = 0, offsetY_ = 0;
+};
+
+PdfRun::PdfRun(const TqdrPdfExport& options, report::TqdrReport* report, TqdrPreviewPages* store)
+    : resolution_(options.Resolution()), totalPages_(options.TotalPages()), store_(store) {
+  device_ = std::make_unique<TqdrPdfPaintDevice>(resolution_);
+  device_->Open(options.FileName());
+  device_->Document().SetCreator("survey");
+  if (report) device_->Document().SetTitle(report->ReportOptions()->Name());
+  pages_ = totalPages_;
+  if (pages_ == 0 && store_) pages_ = store_->PageCount();
 }
 
-std::string TqdrPdfExport::Description() {
-  return "PDF 文件";
-}
-
-void TqdrPdfExport::Abandon() {
+void PdfRun::Abandon() {
   if (painter_) painter_->end();
   painter_.reset();
   if (device_) device_->Discard();
   device_.reset();
 }
 
-bool TqdrPdfExport::Start(report::TqdrReport* report) {
-  Abandon();
-  const std::string name = FileName();
-  if (name.empty()) return false;
-  report_ = report;
-  written_.clear();
-  started_ = 0;
-  device_ = std::make_unique<TqdrPdfPaintDevice>(resolution_);
-  device_->Open(name);
-  device_->Document().SetCreator("survey");
-  if (report) device_->Document().SetTitle(report->ReportOptions()->Name());
-  pages_ = totalPages_;
-  TqdrPreviewPages* store = Pages() ? Pages() : report ? PreparedPages(*report) : nullptr;
-  if (pages_ == 0 && store) pages_ = store->PageCount();
-  return true;
-}
-
-TqdrPdfExport::Placement TqdrPdfExport::PlacePage(const report::TqdrPage* page, int index) const {
+PdfRun::Placement PdfRun::PlacePage(const report::TqdrPage* page, int index) const {
   const auto* rp = dynamic_cast<const report::TqdrReportPage*>(page);
   double width = 210, height = 297;
   double left = 0, top = 0;
@@ -102,7 +115,7 @@ TqdrPdfExport::Placement TqdrPdfExport::PlacePage(const report::TqdrPage* page, 
           top * report::qr01cm * scale};
 }
 
-void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
+void PdfRun::StartPage(report::TqdrPage* page, int index) {
   if (!device_) return;
   const Placement at = PlacePage(page, index);
   if (started_++) device_->NewPage();
@@ -120,7 +133,6 @@ void TqdrPdfExport::StartPage(report::TqdrPage* page, int index) {
   offsetY_ = at.offsetY;
 }
 
-namespace {
 // One exported object: the page background on the paper, the page's objects
 // inside the margins.
 void DrawExported(QPainter& painter, report::TqdrView* view, double scale, double offsetX,
@@ -131,15 +143,14 @@ void DrawExported(QPainter& painter, report::TqdrView* view, double scale, doubl
   view->Draw(painter, scale, scale, background ? 0 : offsetX, background ? 0 : offsetY);
   painter.restore();
 }
-}  // namespace
 
-void TqdrPdfExport::ExportObject(report::TqdrComponent* object) {
+void PdfRun::ExportObject(report::TqdrComponent* object) {
   report::TqdrView* view = object ? object->AsView() : nullptr;
   if (!view || !painter_) return;
   DrawExported(*painter_, view, resolution_ / 96.0, offsetX_, offsetY_, pages_);
 }
 
-void TqdrPdfExport::ExportWholePage(TqdrExportPage page) {
+void PdfRun::ExportWholePage(TqdrExportPage page) {
   if (!device_ || painter_) return;  // a file is open, drawn by whole pages only
   const int index = page.source.index;
   const Placement at = PlacePage(page.source.paper, index);
@@ -163,23 +174,33 @@ void TqdrPdfExport::ExportWholePage(TqdrExportPage page) {
       QTransform());
 }
 
-void TqdrPdfExport::FinishPage(report::TqdrPage*, int) {}
-
-void TqdrPdfExport::Finish() {
+void PdfRun::Finish() {
   if (!device_ || started_ == 0) return Abandon();  // no page exported: no file
   if (painter_) painter_->end();
   painter_.reset();
-  TqdrPreviewPages* store = Pages() ? Pages() : report_ ? PreparedPages(*report_) : nullptr;
-  if (store) {
+  if (store_) {
     // Looked up, never added: the workers may still be reading the page list
     // beside it, and adding a node moves that list.
-    const core::TqdrXMLItem* root = store->Document()->Root();
+    const core::TqdrXMLItem* root = store_->Document()->Root();
     const int at = root->Find("outline");
     device_->Document().SetOutline(
-        OutlineOf(at < 0 ? nullptr : root->Items(at), written_, *store, 0));
+        OutlineOf(at < 0 ? nullptr : root->Items(at), written_, *store_, 0));
   }
   std::unique_ptr<TqdrPdfPaintDevice> device = std::move(device_);
   device->Close();
+}
+
+}  // namespace
+
+std::string TqdrPdfExport::Description() {
+  return "PDF 文件";
+}
+
+std::unique_ptr<TqdrExportRun> TqdrPdfExport::Start(report::TqdrReport* report,
+                                                    TqdrPreviewPages* pages) const {
+  if (FileName().empty()) return nullptr;
+  if (!pages && report) pages = PreparedPages(*report);
+  return std::make_unique<PdfRun>(*this, report, pages);
 }
 
 TqdrPdfExport& PdfExport() {

@@ -62,6 +62,7 @@ class TqdrEngineState {
 
 class TqdrCustomPrinter;
 class TqdrExportFilter;
+class TqdrExportRun;
 struct TqdrPrintSettings;
 
 enum class TqdrAddPageMode { apOverwrite, apAppend };
@@ -157,10 +158,11 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   // The print loop alone: the pages selected by `settings` on `printer`.
   void PrintPages(TqdrCustomPrinter& printer, const TqdrPrintSettings& settings);
 
-  // Hands the pages in the filter's range, object by object, to the filter;
-  // false when its start step refuses or the export is cancelled, which
-  // leaves no output. Failures to write propagate as errors.
-  bool ExportTo(TqdrExportFilter& filter);
+  // Hands the pages in the filter's range, object by object, to a run the
+  // filter starts for this export alone; false when the filter does not
+  // start or the export is cancelled, which leaves no output. Failures to
+  // write propagate as errors.
+  bool ExportTo(const TqdrExportFilter& filter);
 
   // Preview mouse handling: the topmost view of page `index` under (x, y) in
   // device units, its cursor and URL announced; a click follows the URL and
@@ -215,7 +217,7 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   void ClearCache();
   // Drops the built pages and, with the file cache, puts their records back on disk.
   void ReleaseCachedPages();
-  void ExportPage(TqdrExportFilter& filter, int index, int count);
+  void ExportPage(const TqdrExportFilter& filter, TqdrExportRun& run, int index, int count);
   void EnsureLoaded(core::TqdrXMLItem* item);
   // Puts a record back on disk unless a build reads it; `shared_` held.
   void PutBackLocked(core::TqdrXMLItem* item);

@@ -826,48 +826,43 @@ void TqdrXlsxWriter::Close() {
   file_.Commit();
 }
 
-TqdrXlsxExport::TqdrXlsxExport() = default;
-TqdrXlsxExport::~TqdrXlsxExport() = default;
+namespace {
+
+// One workbook export.
+class XlsxRun : public TqdrExportRun {
+ public:
+  XlsxRun(const std::string& target, const std::string& sheetName, bool sheetPerPage,
+          int totalPages)
+      : writer_(target, sheetName, sheetPerPage), totalPages_(totalPages) {}
+
+  void StartPage(report::TqdrPage* page, int index) override { writer_.StartPage(page, index); }
+  void ExportObject(report::TqdrComponent* object) override {
+    if (auto* view = dynamic_cast<report::TqdrView*>(object)) writer_.Add(*view, totalPages_);
+  }
+  void FinishPage(report::TqdrPage*, int) override { writer_.FinishPage(); }
+  void Finish() override { writer_.Close(); }
+
+ private:
+  TqdrXlsxWriter writer_;
+  const int totalPages_;
+};
+
+}  // namespace
 
 std::string TqdrXlsxExport::Description() {
   return "Excel 工作簿";
 }
 
-bool TqdrXlsxExport::Start(report::TqdrReport* report) {
-  writer_.reset();
-  const std::string target = ResolveFileName();
-  if (target.empty()) return false;
-  totalPages_ = Pages() ? Pages()->PageCount() : 0;
+std::unique_ptr<TqdrExportRun> TqdrXlsxExport::Start(report::TqdrReport* report,
+                                                     TqdrPreviewPages* pages) const {
+  if (FileName().empty()) return nullptr;
+  const int total = pages ? pages->PageCount() : 0;
   if (sheetPerPage_ &&
-      ParsePageNumbers(PageNumbers(), totalPages_).size() > static_cast<size_t>(kMaxSheetsPerPage))
+      ParsePageNumbers(PageNumbers(), total).size() > static_cast<size_t>(kMaxSheetsPerPage))
     throw core::Error("A sheet per page takes at most " + std::to_string(kMaxSheetsPerPage) +
                       " pages; export the report to one sheet");
-  writer_ = std::make_unique<TqdrXlsxWriter>(
-      target, report ? report->ReportOptions()->Name() : std::string(), sheetPerPage_);
-  return true;
-}
-
-void TqdrXlsxExport::StartPage(report::TqdrPage* page, int index) {
-  if (writer_) writer_->StartPage(page, index);
-}
-
-void TqdrXlsxExport::ExportObject(report::TqdrComponent* object) {
-  auto* view = dynamic_cast<report::TqdrView*>(object);
-  if (view && writer_) writer_->Add(*view, totalPages_);
-}
-
-void TqdrXlsxExport::FinishPage(report::TqdrPage*, int) {
-  if (writer_) writer_->FinishPage();
-}
-
-void TqdrXlsxExport::Finish() {
-  if (!writer_) return;
-  std::unique_ptr<TqdrXlsxWriter> writer = std::move(writer_);
-  writer->Close();
-}
-
-void TqdrXlsxExport::Abort() {
-  writer_.reset();
+  return std::make_unique<XlsxRun>(
+      FileName(), report ? report->ReportOptions()->Name() : std::string(), sheetPerPage_, total);
 }
 
 }  // namespace engine

@@ -26,31 +26,21 @@
 
 namespace engine {
 
-class TqdrXlsxWriter;
-
 class TqdrXlsxExport : public TqdrFileExportFilter {
  public:
-  TqdrXlsxExport();
-  ~TqdrXlsxExport() override;
-
   bool SheetPerPage() const { return sheetPerPage_; }
   void SetSheetPerPage(bool v) { sheetPerPage_ = v; }
   static std::string Description();
   std::string Extension() const override { return ".xlsx"; }
 
-  bool Start(report::TqdrReport* report) override;
-  // Completes the workbook; raises core::Error when it could not be written.
-  void Finish() override;
-  void Abort() override;
-  void StartPage(report::TqdrPage* page, int index) override;
-  void ExportObject(report::TqdrComponent* object) override;
-  // Lays the page out and writes its rows.
-  void FinishPage(report::TqdrPage* page, int index) override;
+  // The run lays each page out and writes its rows when it is finished;
+  // its Finish completes the workbook and raises core::Error when it could
+  // not be written. A run that stops early leaves no file.
+  std::unique_ptr<TqdrExportRun> Start(report::TqdrReport* report,
+                                       TqdrPreviewPages* pages) const override;
 
  private:
   bool sheetPerPage_ = false;
-  int totalPages_ = 0;
-  std::unique_ptr<TqdrXlsxWriter> writer_;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // Page ranges and the export walk over prepared pages.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/error.h"
 #include "engine/export_filter.h"
 #include "engine/page_ranges.h"
@@ -37,19 +39,31 @@ TEST(PageRangesTest, Table) {
 
 class RecordingFilter : public engine::TqdrExportFilter {
  public:
-  bool Start(TqdrReport*) override { return accept; }
+  struct Run : engine::TqdrExportRun {
+    Run(std::vector<std::string>& log, const std::function<void(TqdrComponent*)>& seen)
+        : log(log), seen(seen) {}
+    void StartPage(TqdrPage*, int index) override { log.push_back("page " + std::to_string(index)); }
+    void ExportObject(TqdrComponent* c) override {
+      if (seen) seen(c);
+      std::string entry = c->Name();
+      if (auto* m = dynamic_cast<TqdrMemoView*>(c)) entry += "=" + m->Text();
+      log.push_back(entry);
+    }
+    void FinishPage(TqdrPage*, int) override { log.push_back("end"); }
+    std::vector<std::string>& log;
+    const std::function<void(TqdrComponent*)>& seen;
+  };
+  std::unique_ptr<engine::TqdrExportRun> Start(TqdrReport*,
+                                               engine::TqdrPreviewPages*) const override {
+    if (!accept) return nullptr;
+    return std::make_unique<Run>(log, seen);
+  }
   std::string PageNumbers() const override { return range; }
   bool SuppressPageHeaderFooter() const override { return suppress; }
-  void StartPage(TqdrPage*, int index) override { log.push_back("page " + std::to_string(index)); }
-  void ExportObject(TqdrComponent* c) override {
-    std::string entry = c->Name();
-    if (auto* m = dynamic_cast<TqdrMemoView*>(c)) entry += "=" + m->Text();
-    log.push_back(entry);
-  }
-  void FinishPage(TqdrPage*, int) override { log.push_back("end"); }
   bool accept = true, suppress = false;
   std::string range;
-  std::vector<std::string> log;
+  mutable std::vector<std::string> log;
+  std::function<void(TqdrComponent*)> seen;  // each object as it is exported
 };
 
 class ExportWalkTest : public ::testing::Test {
@@ -118,16 +132,15 @@ TEST_F(ExportWalkTest, RefusedStartExportsNothing) {
 }
 
 TEST_F(ExportWalkTest, BackgroundCoversThePrintableArea) {
-  struct BgFilter : RecordingFilter {
-    void ExportObject(TqdrComponent* c) override {
-      if (c->Name() == "_pagebackground") left = c->Left(), width = c->Width();
-    }
-    double left = -1, width = -1;
-  } filter;
+  double left = -1, width = -1;
+  RecordingFilter filter;
+  filter.seen = [&](TqdrComponent* c) {
+    if (c->Name() == "_pagebackground") left = c->Left(), width = c->Width();
+  };
   filter.range = "1";
   store.ExportTo(filter);
-  EXPECT_NEAR(filter.left, 10 * report::qr01cm, 1e-6);
-  EXPECT_NEAR(filter.width, 200 * report::qr01cm, 1e-6);
+  EXPECT_NEAR(left, 10 * report::qr01cm, 1e-6);
+  EXPECT_NEAR(width, 200 * report::qr01cm, 1e-6);
 }
 
 }  // namespace

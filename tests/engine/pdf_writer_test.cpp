@@ -359,8 +359,9 @@ TEST_F(PdfWriterTest, FailuresLeaveNoFile) {
   {
     engine::TqdrPdfExport abandoned;
     abandoned.SetFileName(file);
-    ASSERT_TRUE(abandoned.Start(&rep));
-    abandoned.StartPage(store.PageAt(0), 0);
+    std::unique_ptr<engine::TqdrExportRun> run = abandoned.Start(&rep, &store);
+    ASSERT_TRUE(run);
+    run->StartPage(store.PageAt(0), 0);
   }
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)

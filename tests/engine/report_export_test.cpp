@@ -6,14 +6,17 @@
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "core/error.h"
 #include "engine/export_support.h"
 #include "engine/html_export.h"
+#include "engine/pdf_export.h"
 #include "engine/png_export.h"
 #include "engine/preview_pages.h"
 #include "engine/report_runtime.h"
@@ -379,6 +382,79 @@ TEST_F(BuiltPagesTest, FailuresAreErrorsAndLeaveNothing) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
+// What an export wrote, to compare two exports: the PDF's text page by page,
+// the workbook as openpyxl reads it, or the bytes of every file of the kind
+// named after `stem` (NAME.html, NAME-1.png ...).
+std::string Written(const QString& folder, const QString& stem, const QString& kind) {
+  const std::string file = (folder + "/" + stem + "." + kind).toStdString();
+  if (kind == "pdf") {
+    QProcess p;
+    p.start("pdftotext", {QString::fromStdString(file), "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "unreadable";
+    return p.readAllStandardOutput().toStdString();
+  }
+  if (kind == "xlsx") return QJsonDocument(ReadExport("xlsx", file)).toJson().toStdString();
+  std::string all;
+  for (const QString& name : QDir(folder).entryList({stem + "*." + kind}, QDir::Files, QDir::Name)) {
+    QFile f(folder + "/" + name);
+    if (!f.open(QIODevice::ReadOnly)) return "unreadable";
+    all += name.mid(stem.size()).toStdString() + ":" + f.readAll().toStdString() + "\n";
+  }
+  return all;
+}
+
+// Each export has its own run. An export of the same filter started inside
+// another (from the report's progress event, as a script or a window can)
+// writes its own file with the options it was given, and the outer export
+// carries on with the file and options it started with: both write what
+// each writes alone.
+TEST_F(BuiltPagesTest, AnExportInsideAnotherKeepsItsOwnFileAndOptions) {
+  engine::TqdrPdfExport pdf;
+  engine::TqdrXlsxExport xlsx;
+  engine::TqdrHtmlExport html;
+  engine::TqdrPngExport png;
+  struct Case {
+    const char* kind;
+    engine::TqdrExportFilter& filter;
+    std::function<void(bool inner)> options;
+  };
+  const Case cases[] = {
+      {"pdf", pdf, [&](bool inner) { pdf.SetPageNumbers(inner ? "2" : "1-2"); }},
+      {"xlsx", xlsx, [&](bool inner) { xlsx.SetSheetPerPage(!inner); }},
+      {"html", html, [&](bool inner) { html.SetFilePerPage(inner); }},
+      {"png", png,
+       [&](bool inner) {
+         png.SetResolution(inner ? 12 : 24);
+         png.SetPageNumbers(inner ? "2" : "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const QString kind = c.kind;
+    auto run = [&](const char* stem, bool inner) {
+      c.options(inner);
+      c.filter.SetFileName(Path(stem) + "." + c.kind);
+      return store_.ExportTo(c.filter);
+    };
+    ASSERT_TRUE(run("alone-outer", false));
+    ASSERT_TRUE(run("alone-inner", true));
+    const std::string outer = Written(dir_.path(), "alone-outer", kind);
+    const std::string inner = Written(dir_.path(), "alone-inner", kind);
+    ASSERT_FALSE(outer.empty());
+    ASSERT_NE(outer, inner) << "the options make a difference";
+
+    int nested = 0;
+    rep_.OnProgress = [&](TqdrReport*, int kind, int page) {
+      if (kind == pkExporting && page == 2 && nested++ == 0) EXPECT_TRUE(run("inner", true));
+    };
+    EXPECT_TRUE(run("outer", false));
+    rep_.OnProgress = nullptr;
+    EXPECT_EQ(nested, 2) << "the outer export's second page started the inner export";
+    EXPECT_EQ(Written(dir_.path(), "outer", kind), outer);
+    EXPECT_EQ(Written(dir_.path(), "inner", kind), inner);
+  }
+}
+
 TEST(FileExportFilterTest, PageFileNames) {
   struct Case {
     const char* name;
@@ -415,19 +491,26 @@ class SurveyExportTest : public ::testing::Test {
   };
   std::vector<std::vector<Text>> Expected() {
     struct Collect : engine::TqdrExportFilter {
-      bool Start(TqdrReport*) override { return true; }
-      void StartPage(TqdrPage*, int) override { pages.emplace_back(); }
-      void ExportObject(TqdrComponent* c) override {
-        auto* m = dynamic_cast<TqdrCustomMemoView*>(c);
-        if (!m || m->Rotation() != 0) return;
-        std::string text;
-        for (const std::string& line : report::MemoDrawnLines(*m, 3))
-          text += (text.empty() ? "" : "\n") + line;
-        const TqdrRect r = m->GetAbsoluteBounds();
-        pages.back().push_back({text, r.Top, r.Left});
+      struct Run : engine::TqdrExportRun {
+        explicit Run(std::vector<std::vector<Text>>& pages) : pages(pages) {}
+        void StartPage(TqdrPage*, int) override { pages.emplace_back(); }
+        void ExportObject(TqdrComponent* c) override {
+          auto* m = dynamic_cast<TqdrCustomMemoView*>(c);
+          if (!m || m->Rotation() != 0) return;
+          std::string text;
+          for (const std::string& line : report::MemoDrawnLines(*m, 3))
+            text += (text.empty() ? "" : "\n") + line;
+          const TqdrRect r = m->GetAbsoluteBounds();
+          pages.back().push_back({text, r.Top, r.Left});
+        }
+        void FinishPage(TqdrPage*, int) override {}
+        std::vector<std::vector<Text>>& pages;
+      };
+      std::unique_ptr<engine::TqdrExportRun> Start(TqdrReport*,
+                                                   engine::TqdrPreviewPages*) const override {
+        return std::make_unique<Run>(pages);
       }
-      void FinishPage(TqdrPage*, int) override {}
-      std::vector<std::vector<Text>> pages;
+      mutable std::vector<std::vector<Text>> pages;
     } collect;
     store_->ExportTo(collect);
     return collect.pages;
