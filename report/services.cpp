@@ -15,7 +15,8 @@ TqdrServices& Installed() {
 }  // namespace
 
 void InstallServices(TqdrServices services) {
-  sq::SetDialogHost(services.scriptDialogs.get());
+  // Shared with the script library: a script dialog open now keeps its host.
+  sq::SetDialogHost(services.scriptDialogs);
   Installed() = std::move(services);
 }
 

@@ -41,7 +41,8 @@ struct TqdrServices {
   // The paper TqdrReportPage::SetDefaults takes; empty: A4 portrait.
   std::function<TqdrDefaultPaper()> defaultPaper;
   // Where scripts' ShowMessage, MessageDlg, InputBox and InputQuery go
-  // (handed to the script library); null: standard output, defaults kept.
+  // (shared with the script library, so a dialog showing while services are
+  // installed again keeps its host); null: standard output, defaults kept.
   std::shared_ptr<sq::TsqDialogHost> scriptDialogs;
   // The library's message boxes (MessageBoxes()); null: the default, which
   // shows nothing and records them.

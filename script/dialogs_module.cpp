@@ -9,9 +9,10 @@
 namespace sq {
 
 namespace {
-TsqDialogHost*& Host() {
-  static TsqDialogHost* host = nullptr;
-  return host;
+// Set and read on the GUI thread only, like the dialogs themselves.
+std::shared_ptr<TsqDialogHost>& Host() {
+  static auto* host = new std::shared_ptr<TsqDialogHost>;  // lives until the program ends
+  return *host;
 }
 
 void AddConstants(TsqScript& s, std::initializer_list<std::pair<const char*, int32_t>> list) {
@@ -19,11 +20,11 @@ void AddConstants(TsqScript& s, std::initializer_list<std::pair<const char*, int
 }
 }  // namespace
 
-void SetDialogHost(TsqDialogHost* host) {
-  Host() = host;
+void SetDialogHost(std::shared_ptr<TsqDialogHost> host) {
+  Host() = std::move(host);
 }
 
-TsqDialogHost* DialogHost() {
+std::shared_ptr<TsqDialogHost> DialogHost() {
   return Host();
 }
 
@@ -38,9 +39,9 @@ TsqDialogsModule::TsqDialogsModule(TsqScript& s) : TsqRTTIModule(s) {
       TsqHelperMethodEvent([](core::TObject*, const core::ClassInfo*, const std::string&,
                               TsqMethodHelper& h) {
         const std::string msg = h.ParamValue(0).ToString();
-        if (Host())
-          return core::Variant(int32_t{Host()->MessageDlg(msg, h.ParamValue(1).ToInt32(),
-                                                          SetFlags(h.ParamValue(2)))});
+        if (const std::shared_ptr<TsqDialogHost> host = DialogHost())
+          return core::Variant(int32_t{
+              host->MessageDlg(msg, h.ParamValue(1).ToInt32(), SetFlags(h.ParamValue(2)))});
         std::cout << msg << '\n' << std::flush;
         return core::Variant(int32_t{1});  // mrOk
       }),
@@ -49,9 +50,9 @@ TsqDialogsModule::TsqDialogsModule(TsqScript& s) : TsqRTTIModule(s) {
               TsqHelperMethodEvent([](core::TObject*, const core::ClassInfo*, const std::string&,
                                       TsqMethodHelper& h) {
                 std::string value = h.ParamValue(2).ToString();
-                if (Host()) {
+                if (const std::shared_ptr<TsqDialogHost> host = DialogHost()) {
                   std::string typed = value;
-                  if (Host()->InputQuery(h.ParamValue(0).ToString(), h.ParamValue(1).ToString(), typed))
+                  if (host->InputQuery(h.ParamValue(0).ToString(), h.ParamValue(1).ToString(), typed))
                     value = typed;
                 }
                 return core::Variant(value);
@@ -60,9 +61,10 @@ TsqDialogsModule::TsqDialogsModule(TsqScript& s) : TsqRTTIModule(s) {
   s.AddMethod("function InputQuery(ACaption, APrompt: string; var Value: string): Boolean",
               TsqHelperMethodEvent([](core::TObject*, const core::ClassInfo*, const std::string&,
                                       TsqMethodHelper& h) {
-                if (!Host()) return core::Variant(false);
+                const std::shared_ptr<TsqDialogHost> host = DialogHost();
+                if (!host) return core::Variant(false);
                 std::string value = h.ParamValue(2).ToString();
-                bool ok = Host()->InputQuery(h.ParamValue(0).ToString(), h.ParamValue(1).ToString(), value);
+                bool ok = host->InputQuery(h.ParamValue(0).ToString(), h.ParamValue(1).ToString(), value);
                 if (ok) h.SetParamValue(2, core::Variant(value));
                 return core::Variant(ok);
               }),

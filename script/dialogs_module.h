@@ -22,11 +22,12 @@ class TsqDialogHost {
                           std::string& value) = 0;
 };
 
-// The host stays owned by the caller; null restores the console behaviour.
-// Programs install it with their report services (report/services.h).
-void SetDialogHost(TsqDialogHost* host);
-// The installed host, or null.
-TsqDialogHost* DialogHost();
+// Null restores the console behaviour. Programs install it with their
+// report services (report/services.h). The host is shared: a dialog showing
+// keeps its host alive when another host is installed meanwhile.
+void SetDialogHost(std::shared_ptr<TsqDialogHost> host);
+// The installed host, or null; hold it for as long as it is used.
+std::shared_ptr<TsqDialogHost> DialogHost();
 
 class TsqDialogsModule : public TsqRTTIModule {
  public:

@@ -380,7 +380,7 @@ const Entry kFunctions[] = {
     {"procedure ShowMessage(Msg: Variant)", "ctOther",
      [](TsqMethodHelper& h) {
        const std::string text = S(h, 0);
-       if (TsqDialogHost* host = DialogHost())
+       if (const std::shared_ptr<TsqDialogHost> host = DialogHost())
          host->ShowMessage(text);
        else
          std::cout << text << '\n' << std::flush;

@@ -38,10 +38,10 @@ class ScriptDialogsTest : public ::testing::Test {
     sq::RegisterFormsModule();
     sq::RegisterDialogsModule();
     script_.AddRTTI();
-    sq::SetDialogHost(dialogs_.get());
+    sq::SetDialogHost(dialogs_);
   }
   // Back to the dialogs the program's services installed.
-  void TearDown() override { sq::SetDialogHost(report::Services().scriptDialogs.get()); }
+  void TearDown() override { sq::SetDialogHost(report::Services().scriptDialogs); }
   std::string Run(const std::string& program) {
     script_.Clear();
     script_.SetText(program);

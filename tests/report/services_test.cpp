@@ -71,6 +71,24 @@ class RecordingDialogs : public sq::TsqDialogHost {
   Calls& calls_;
 };
 
+// A host that, while its message shows, has services installed again (as a
+// program re-installing them from a window left running under the dialog).
+class ReinstallingDialogs : public sq::TsqDialogHost {
+ public:
+  explicit ReinstallingDialogs(std::vector<std::string>& log) : log_(log) {}
+  ~ReinstallingDialogs() override { log_.push_back("host freed"); }
+  void ShowMessage(const std::string& text) override {
+    std::vector<std::string>& log = log_;  // not read through `this` once services change
+    InstallServices({});
+    log.push_back("dialog closed: " + text);
+  }
+  int MessageDlg(const std::string&, int, int) override { return 1; }
+  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
 class ServicesTest : public ::testing::Test {
  protected:
   void Install() {
@@ -168,6 +186,23 @@ TEST_F(ServicesTest, NewPagesTakeTheInstalledPaper) {
   EXPECT_DOUBLE_EQ(page.PaperWidth(), 215.9);
   EXPECT_DOUBLE_EQ(page.PaperHeight(), 279.4);
   EXPECT_EQ(page.Orientation(), TPrinterOrientation::poLandscape);
+}
+
+// The dialog that is showing keeps its host: the host goes only after the
+// dialog returned, when nothing refers to it any more.
+TEST_F(ServicesTest, ServicesInstalledWhileAScriptDialogShowsKeepItsHost) {
+  std::vector<std::string> log;
+  TqdrServices services;
+  services.newRuntime = [this](TqdrReport&) { return std::make_unique<RecordingRuntime>(calls_); };
+  services.scriptDialogs = std::make_shared<ReinstallingDialogs>(log);
+  InstallServices(std::move(services));
+  {
+    TqdrReport report;
+    report.ScriptText()->SetLines({"begin", "  ShowMessage('hello')", "end."});
+    EXPECT_TRUE(report.Prepare()) << report.ErrorsText();
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"dialog closed: hello", "host freed"}));
+  EXPECT_EQ(sq::DialogHost(), nullptr) << "the services installed last hold no host";
 }
 
 }  // namespace

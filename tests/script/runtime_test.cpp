@@ -244,25 +244,25 @@ class ScriptedHost : public sq::TsqDialogHost {
 };
 
 TEST_F(Runtime, ShowMessageGoesToTheHost) {
-  ScriptedHost host;
-  sq::SetDialogHost(&host);
+  auto host = std::make_shared<ScriptedHost>();
+  sq::SetDialogHost(host);
   Run("var R: Variant; begin ShowMessage('hi'); ShowMessage(12) end.");
   sq::SetDialogHost(nullptr);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"hi", "12"}));
+  EXPECT_EQ(host->messages, (std::vector<std::string>{"hi", "12"}));
 }
 
 TEST_F(Runtime, DialogsGoThroughTheHost) {
-  ScriptedHost host;
-  sq::SetDialogHost(&host);
+  auto host = std::make_shared<ScriptedHost>();
+  sq::SetDialogHost(host);
   std::string r = Run(
       "var R: Variant; v: String; begin v := 'a'; R := IntToStr(MessageDlg('Sure?', mtConfirmation, "
       "mbYes + mbNo, 0)) + InputBox('c', 'p', 'x') + InputBox('c', 'cancel', 'y'); "
       "if InputQuery('c', 'p', v) then R := R + v end.");
   sq::SetDialogHost(nullptr);
   EXPECT_EQ(r, "6x!ya!");
-  EXPECT_EQ(host.shown, "Sure?");
+  EXPECT_EQ(host->shown, "Sure?");
   // The buttons as a set constructor, as scripts usually write them.
-  sq::SetDialogHost(&host);
+  sq::SetDialogHost(host);
   r = Run("var R: Variant; begin R := MessageDlg('Sure?', mtConfirmation, [mbYes, mbNo], 0); "
           "R := R * 10 + MessageDlg('OK?', mtInformation, [mbOK], 0) end.");
   sq::SetDialogHost(nullptr);
