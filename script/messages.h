@@ -1,6 +1,6 @@
 // The script engine's compile-time and run-time message texts. They are
-// process-wide and can be replaced by key (the report library does so when it
-// loads a language resource).
+// process-wide and can be replaced by key (SetMessage); the programs keep
+// the texts as they are.
 #pragma once
 
 #include <string>
