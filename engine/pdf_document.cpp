@@ -26,6 +26,7 @@ struct TqdrPdfDocument::PageJob {
   std::vector<TqdrPdfGlyphUse> uses;
   std::string error;
   core::ErrorKind errorKind = core::ErrorKind::General;
+  bool recordsForms = false;  // the document's first page
   bool done = false;
 };
 
@@ -38,6 +39,9 @@ constexpr size_t kInFlightPerWorker = 4;
 // comes out about a tenth larger, and compression was a fifth of the time
 // of writing a page. Fonts and images, compressed once, keep level 6.
 constexpr int kPageLevel = 1;
+// What the first page may keep as forms: a page of many objects keeps the
+// first ones only.
+constexpr size_t kMostForms = 4096, kMostFormBytes = size_t{8} << 20;
 
 // The worker threads every document shares, one per core: they live until the
 // program ends, so what a thread keeps for drawing (fonts, layouts) is made once.
@@ -170,6 +174,13 @@ void TqdrPdfDocument::Open(const std::string& fileName) {
   images_.clear();
   outline_.clear();
   failed_.clear();
+  forms_.clear();
+  formsByHash_.clear();
+  formBytes_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    formsDone_ = false;
+  }
   Write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   catalogId_ = NewObject();
   pagesId_ = NewObject();
@@ -233,7 +244,66 @@ int TqdrPdfDocument::AddImage(uint64_t key, int objectId) {
   return static_cast<int>(images_.size());
 }
 
+void TqdrPdfDocument::RecordForm(std::string_view ops) {
+  if (forms_.size() >= kMostForms || formBytes_ + ops.size() > kMostFormBytes) return;
+  const size_t hash = std::hash<std::string_view>{}(ops);
+  for (auto [at, end] = formsByHash_.equal_range(hash); at != end; ++at)
+    if (forms_[at->second]->ops == ops) return;
+  auto form = std::make_unique<Form>();
+  form->ops = ops;
+  forms_.push_back(std::move(form));
+  formsByHash_.emplace(hash, forms_.size() - 1);
+  formBytes_ += ops.size();
+}
+
+void TqdrPdfDocument::WaitForForms() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return formsDone_; });
+}
+
+void TqdrPdfDocument::FormsDone() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    formsDone_ = true;
+  }
+  done_.notify_all();
+}
+
+int TqdrPdfDocument::FindForm(std::string_view ops) {
+  // Read only once the first page is done: no lock.
+  const size_t hash = std::hash<std::string_view>{}(ops);
+  for (auto [at, end] = formsByHash_.equal_range(hash); at != end; ++at) {
+    Form& form = *forms_[at->second];
+    if (form.ops != ops) continue;
+    form.used.store(true, std::memory_order_relaxed);
+    return static_cast<int>(at->second) + 1;
+  }
+  return 0;
+}
+
+void TqdrPdfDocument::WriteForms(std::string& names) {
+  // Device pixels under the page's transform, as the page's own operators;
+  // the box only has to hold any page.
+  const std::string dict = "<< /Type /XObject /Subtype /Form /BBox [-1000000 -1000000 1000000 "
+                           "1000000] /Resources " +
+                           std::to_string(resourcesId_) + " 0 R /Filter /FlateDecode >>";
+  for (size_t i = 0; i < forms_.size(); ++i) {
+    if (!forms_[i]->used.load(std::memory_order_relaxed)) continue;
+    const int id = NewObject();
+    WriteStream(id, dict, Deflate(forms_[i]->ops));
+    names += " /Fo" + std::to_string(i + 1) + " " + std::to_string(id) + " 0 R";
+  }
+}
+
 void TqdrPdfDocument::Run(PageJob& job) {
+  // Pages waiting for the first page's forms go on however it ends.
+  struct Done {
+    TqdrPdfDocument& doc;
+    bool first;
+    ~Done() {
+      if (first) doc.FormsDone();
+    }
+  } done{*this, job.recordsForms};
   if (stopping_) return;
   try {
     if (job.draw) job.draw(job.content, job.uses);
@@ -249,6 +319,7 @@ void TqdrPdfDocument::Run(PageJob& job) {
 void TqdrPdfDocument::Submit(std::shared_ptr<PageJob> job) {
   if (!file_) throw core::Error("The PDF file is not open");
   if (!failed_.empty()) throw core::Error(failed_, failedKind_);
+  job->recordsForms = pagesAdded_ == 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.push_back(job);
@@ -432,15 +503,14 @@ void TqdrPdfDocument::Close() {
                   Deflate(o.fontFile));
       fontRefs += " /F" + std::to_string(f->Index()) + " " + std::to_string(type0) + " 0 R";
     }
+    std::string objectRefs;
+    for (size_t i = 0; i < images_.size(); ++i)
+      objectRefs +=
+          " /I" + std::to_string(i + 1) + " " + std::to_string(images_[i].second) + " 0 R";
+    WriteForms(objectRefs);
     std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
     if (!fontRefs.empty()) resources += " /Font <<" + fontRefs + " >>";
-    if (!images_.empty()) {
-      resources += " /XObject <<";
-      for (size_t i = 0; i < images_.size(); ++i)
-        resources +=
-            " /I" + std::to_string(i + 1) + " " + std::to_string(images_[i].second) + " 0 R";
-      resources += " >>";
-    }
+    if (!objectRefs.empty()) resources += " /XObject <<" + objectRefs + " >>";
     BeginObject(resourcesId_);
     Write(resources + " >>\nendobj\n");
 

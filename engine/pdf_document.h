@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/atomic_file.h"
@@ -81,6 +83,16 @@ class TqdrPdfDocument {
   // drawn before failed.
   void AddPage(double widthPt, double heightPt, TqdrPdfPageDraw draw);
   int PageCount() const { return pagesAdded_; }
+
+  // Forms: the operators of each object drawn on the document's first page,
+  // kept so that later pages refer to identical ones (a form XObject,
+  // /Fo<n> Do) instead of repeating them. The first page records them while
+  // it is drawn; the others look them up once it is done (WaitForForms).
+  void RecordForm(std::string_view ops);
+  void WaitForForms();
+  // The /Fo name's number of a recorded form with exactly these operators, 0
+  // when there is none.
+  int FindForm(std::string_view ops);
   void SetOutline(std::vector<TqdrPdfOutlineItem> items) { outline_ = std::move(items); }
 
   // Writes the rest and renames the file into place; raises core::Error on
@@ -100,6 +112,8 @@ class TqdrPdfDocument {
   void WritePage(PageJob& job);
   void WriteOutline();
   void Submit(std::shared_ptr<PageJob> job);
+  void FormsDone();
+  void WriteForms(std::string& names);
   void StopWorkers();
   void Run(PageJob& job);
 
@@ -113,6 +127,14 @@ class TqdrPdfDocument {
   std::vector<std::unique_ptr<TqdrPdfFont>> fonts_;
   std::vector<std::pair<uint64_t, int>> images_;  // key, object number; index = /I name
   std::vector<TqdrPdfOutlineItem> outline_;
+  struct Form {
+    std::string ops;
+    std::atomic<bool> used = false;
+  };
+  std::vector<std::unique_ptr<Form>> forms_;  // index + 1: the /Fo name
+  std::unordered_multimap<size_t, size_t> formsByHash_;
+  size_t formBytes_ = 0;
+  bool formsDone_ = false;  // under mutex_
   std::string failed_;  // the error of a page that failed to draw, and its kind
   core::ErrorKind failedKind_ = core::ErrorKind::General;
 

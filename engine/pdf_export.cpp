@@ -139,8 +139,12 @@ void DrawExported(QPainter& painter, report::TqdrView* view, double scale, doubl
                   double offsetY, int totalPages) {
   if (report::TqdrCustomMemoView* memo = view->AsMemo()) memo->SetTotalPages(totalPages);
   const bool background = view->Name() == "_pagebackground" && !view->Parent();
+  // Every page here is drawn on a PDF device.
+  auto& device = *static_cast<TqdrPdfPaintDevice*>(painter.device());
   painter.save();
+  device.BeginObject(painter);
   view->Draw(painter, scale, scale, background ? 0 : offsetX, background ? 0 : offsetY);
+  device.EndObject();
   painter.restore();
 }
 

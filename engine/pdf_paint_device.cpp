@@ -18,6 +18,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "core/error.h"
 
@@ -416,17 +418,17 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       lineSet_ = false;
     }
     // Font, size and render mode belong to the graphics state: set on change only.
-    if (font.Index() != textFont_ || size != textSize_) {
-      textFont_ = font.Index();
-      textSize_ = size;
+    if (font.Index() != emitted_.textFont || size != emitted_.textSize) {
+      emitted_.textFont = font.Index();
+      emitted_.textSize = size;
       content_ += "/F";
       AppendInt(content_, font.Index());
       content_ += ' ';
       AppendNumber(content_, size);
       content_ += " Tf\n";
     }
-    if (bold != stroked_) {
-      stroked_ = bold;
+    if (const int mode = bold ? 2 : 0; mode != emitted_.renderMode) {
+      emitted_.renderMode = mode;
       content_ += bold ? "2 Tr\n" : "0 Tr\n";
     }
     // The text matrix of a run: the glyph space (slanted for a synthetic
@@ -448,6 +450,12 @@ class TqdrPdfPaintEngine : public QPaintEngine {
         content_ += ' ';
         AppendInt(content_, static_cast<long long>(line_.y() - at.y()));
         content_ += " Td\n";
+      } else if (upright && whole) {
+        content_ += "1 0 0 -1 ";
+        AppendInt(content_, static_cast<long long>(at.x()));
+        content_ += ' ';
+        AppendInt(content_, static_cast<long long>(at.y()));
+        content_ += " Tm\n";
       } else {
         AppendMatrix(content_, QTransform(linear.m11(), linear.m12(), linear.m21(),
                                           linear.m22(), at.x(), at.y()),
@@ -476,6 +484,66 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     }
   }
 
+  // The operators of one drawn object, from BeginObject on: kept as a form
+  // on the first page, a reference to an identical form on the others. The
+  // object starts and ends outside a text object and sets all the state it
+  // uses, so that its operators do not depend on the objects before it. A
+  // reference leaves the graphics state as it was before the object, as a
+  // form does.
+  void BeginObject() {
+    EndText();
+    before_ = emitted_;
+    emitted_ = Emitted::Unknown();
+    objectStart_ = content_.size();
+    objectClips_ = clipChanges_;
+    objectClipped_ = clipOn_;
+  }
+  void EndObject() {
+    if (objectStart_ == kNoObject || forms_ == Forms::kNone) return;
+    EndText();
+    const size_t start = std::exchange(objectStart_, kNoObject);
+    // Shorter runs cost more as a form than they save.
+    constexpr size_t kLeastFormBytes = 48;
+    if (content_.size() - start < kLeastFormBytes) return;
+    std::string_view ops(content_.data() + start, content_.size() - start);
+    const int clips = clipChanges_ - objectClips_;
+    if (clips == 1 && !objectClipped_ && clipOn_) {
+      // The object clipped itself (a memo's overflowing text). Its "Q q"
+      // went back to the page's first state: the operators after it set
+      // again all the state they use but the two the page starts with, which
+      // a form sets instead; the clip then ends with the form.
+      const size_t at = lastClipAt_ - start;
+      formOps_.assign(ops.substr(0, at));
+      formOps_ += "[] 0 d\n0 Tr\n";
+      formOps_.append(ops.substr(at + 4));
+      ops = formOps_;
+    } else if (clips != 0) {
+      return;  // a clip set before it or changed twice: its Q/q would leave a form
+    }
+    TqdrPdfDocument& doc = *device_->doc_;
+    if (forms_ == Forms::kRecord) {
+      doc.RecordForm(ops);
+      return;
+    }
+    if (!formsReady_) {
+      doc.WaitForForms();
+      formsReady_ = true;
+    }
+    const int form = doc.FindForm(ops);
+    if (!form) return;
+    content_.resize(start);
+    content_ += "/Fo";
+    AppendInt(content_, form);
+    content_ += " Do\n";
+    emitted_ = before_;
+    if (clips == 1) {  // the object's own clip ended with the form
+      clipOn_ = false;
+      clip_ = QPainterPath();
+    }
+  }
+  enum class Forms { kNone, kRecord, kUse };
+  void SetForms(Forms forms) { forms_ = forms; }
+
   // The page being drawn.
   void StartPage(double heightPt, int resolution) {
     content_.clear();
@@ -491,6 +559,7 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     content_ += " cm\nq\n";
     ResetEmitted();
     inText_ = false;
+    objectStart_ = kNoObject;
     clipOn_ = false;
     clip_ = QPainterPath();
     clipDirty_ = true;
@@ -515,6 +584,8 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     if (on) want = p->combinedTransform().map(p->clipPath());
     if (on == clipOn_ && want == clip_) return;
     EndText();
+    ++clipChanges_;
+    lastClipAt_ = content_.size();
     content_ += "Q\nq\n";
     ResetEmitted();
     if (on) {
@@ -601,28 +672,22 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   }
 
   void ResetEmitted() {
-    fill_ = stroke_ = UINT32_MAX;
-    lineWidth_ = -1;
-    cap_ = join_ = -1;
-    dash_ = "[] 0 d";
-    textFont_ = -1;
-    textSize_ = -1;
-    stroked_ = false;
+    emitted_ = Emitted();
   }
 
   void SetFill(uint32_t rgb) {
-    if (rgb == fill_) return;
-    fill_ = rgb;
+    if (rgb == emitted_.fill) return;
+    emitted_.fill = rgb;
     AppendColor(content_, rgb, "rg");
   }
   void SetStrokeColor(uint32_t rgb) {
-    if (rgb == stroke_) return;
-    stroke_ = rgb;
+    if (rgb == emitted_.stroke) return;
+    emitted_.stroke = rgb;
     AppendColor(content_, rgb, "RG");
   }
   void SetLineWidth(double w) {
-    if (w == lineWidth_) return;
-    lineWidth_ = w;
+    if (w == emitted_.lineWidth) return;
+    emitted_.lineWidth = w;
     AppendNumber(content_, w, 3);
     content_ += " w\n";
   }
@@ -633,15 +698,15 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     const double width = pen_.widthF() * scale;
     SetLineWidth(width);
     const int cap = pen_.capStyle() == Qt::FlatCap ? 0 : pen_.capStyle() == Qt::RoundCap ? 1 : 2;
-    if (cap != cap_) {
-      cap_ = cap;
+    if (cap != emitted_.cap) {
+      emitted_.cap = cap;
       content_ += std::to_string(cap) + " J\n";
     }
     const int join = pen_.joinStyle() == Qt::RoundJoin   ? 1
                      : pen_.joinStyle() == Qt::BevelJoin ? 2
                                                          : 0;
-    if (join != join_) {
-      join_ = join;
+    if (join != emitted_.join) {
+      emitted_.join = join;
       content_ += std::to_string(join) + " j\n";
     }
     std::string dash = "[";
@@ -653,8 +718,8 @@ class TqdrPdfPaintEngine : public QPaintEngine {
       }
     }
     dash += "] 0 d";
-    if (dash != dash_) {
-      dash_ = dash;
+    if (dash != emitted_.dash) {
+      emitted_.dash = dash;
       content_ += dash + "\n";
     }
   }
@@ -668,12 +733,12 @@ class TqdrPdfPaintEngine : public QPaintEngine {
     const bool backward = style == Qt::BDiagPattern || style == Qt::DiagCrossPattern;
     if (!horizontal && !vertical && !forward && !backward) {
       // Dense and gradient brushes: a plain fill in the brush's colour.
-      const uint32_t saved = fill_;
+      const uint32_t saved = emitted_.fill;
       content_ += "q\n";
       AppendColor(content_, RgbOf(brush_.color()), "rg");
       AppendPathOps(content_, path);
       content_ += "f\nQ\n";
-      fill_ = saved;
+      emitted_.fill = saved;
       return;
     }
     const double step = 8.0 * device_->Resolution() / 96.0;
@@ -715,13 +780,33 @@ class TqdrPdfPaintEngine : public QPaintEngine {
   QTransform xf_;
   bool clipDirty_ = true, clipOn_ = false, pageOpen_ = false;
   QPainterPath clip_;
-  uint32_t fill_ = UINT32_MAX, stroke_ = UINT32_MAX;
-  double lineWidth_ = -1;
-  int cap_ = -1, join_ = -1;
-  std::string dash_;
-  int textFont_ = -1;
-  double textSize_ = -1;
-  bool stroked_ = false;
+  // The graphics state the operators so far leave, as far as they set it;
+  // the defaults are the state right after "q" at the page's start.
+  struct Emitted {
+    uint32_t fill = UINT32_MAX, stroke = UINT32_MAX;
+    double lineWidth = -1;
+    int cap = -1, join = -1;
+    std::string dash = "[] 0 d";
+    int textFont = -1;
+    double textSize = -1;
+    int renderMode = 0;  // Tr
+    // Nothing known: every state an operator needs is set first.
+    static Emitted Unknown() {
+      Emitted e;
+      e.dash.clear();  // no dash operator is empty
+      e.renderMode = -1;
+      return e;
+    }
+  };
+  Emitted emitted_, before_;
+  static constexpr size_t kNoObject = SIZE_MAX;
+  size_t objectStart_ = kNoObject;
+  int clipChanges_ = 0, objectClips_ = 0;
+  size_t lastClipAt_ = 0;  // where the last "Q q" of a clip change starts
+  bool objectClipped_ = false;
+  std::string formOps_;  // an object's operators as its form holds them
+  Forms forms_ = Forms::kNone;
+  bool formsReady_ = false;
   // A BT is open; the line start of its last run, when set in whole units
   // with the upright matrix (the next run may move from it with Td).
   bool inText_ = false, lineSet_ = false;
@@ -745,12 +830,28 @@ TqdrPdfPaintDevice::~TqdrPdfPaintDevice() = default;
 void TqdrPdfPaintDevice::Open(const std::string& fileName) {
   doc_->Open(fileName);
   engine_ = std::make_unique<TqdrPdfPaintEngine>(this);
-  engine_->StartPage(heightPt_, resolution_);
+  StartPage(true);
   pageOnWorker_ = false;
 }
 
-void TqdrPdfPaintDevice::BeginPage() {
+void TqdrPdfPaintDevice::StartPage(bool first) {
   engine_->StartPage(heightPt_, resolution_);
+  engine_->SetForms(first ? TqdrPdfPaintEngine::Forms::kRecord
+                          : TqdrPdfPaintEngine::Forms::kUse);
+}
+
+void TqdrPdfPaintDevice::BeginPage() {
+  StartPage(doc_->PageCount() == 0);
+}
+
+void TqdrPdfPaintDevice::BeginObject(QPainter& painter) {
+  // A clip the object before left goes first, outside this object.
+  if (engine_->ClipMayChange(painter)) engine_->SyncClip();
+  engine_->BeginObject();
+}
+
+void TqdrPdfPaintDevice::EndObject() {
+  engine_->EndObject();
 }
 
 std::string TqdrPdfPaintDevice::TakePage() {
@@ -773,13 +874,14 @@ void TqdrPdfPaintDevice::DrawPageOnWorker(std::function<void(QPainter&)> draw,
   TqdrPdfDocument& doc = *doc_;
   const double width = widthPt_, height = heightPt_;
   const int resolution = resolution_;
+  const bool first = doc.PageCount() == 0;  // the page keeping forms, known here
   doc.AddPage(width, height,
-              [&doc, width, height, resolution, transform, draw = std::move(draw)](
+              [&doc, width, height, resolution, first, transform, draw = std::move(draw)](
                   std::string& content, std::vector<TqdrPdfGlyphUse>& uses) {
                 TqdrPdfPaintDevice device(doc, resolution);
                 device.SetPageSize(width, height);
                 device.CollectGlyphUses(&uses);
-                device.BeginPage();
+                device.StartPage(first);
                 QPainter painter;
                 if (!painter.begin(&device))
                   throw core::Error("Cannot draw a page of the PDF file");
@@ -810,7 +912,7 @@ void TqdrPdfPaintDevice::FlushPage() {
 
 void TqdrPdfPaintDevice::NewPage() {
   FlushPage();
-  engine_->StartPage(heightPt_, resolution_);
+  BeginPage();
 }
 
 void TqdrPdfPaintDevice::Close() {

@@ -50,6 +50,11 @@ class TqdrPdfPaintDevice : public QPaintDevice, public report::TqdrDrawSink {
   double PageHeight() const { return heightPt_; }
   // Ends the page being drawn and starts the next one.
   void NewPage();
+  // Around each object drawn: on the document's first page its operators are
+  // kept as a form; on later pages identical operators become a reference
+  // to that form. An object whose drawing changes the clip stays as drawn.
+  void BeginObject(QPainter& painter);
+  void EndObject();
   // Ends the last page (the painter must have ended) and closes the file.
   void Close();
   void Discard() { doc_->Discard(); }
@@ -68,6 +73,7 @@ class TqdrPdfPaintDevice : public QPaintDevice, public report::TqdrDrawSink {
  private:
   friend class TqdrPdfPaintEngine;
   void FlushPage();
+  void StartPage(bool first);
   void UseGlyphs(TqdrPdfFont& font, const uint32_t* glyphs, const char32_t* chars, int count);
 
   int resolution_;

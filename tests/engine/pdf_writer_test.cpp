@@ -84,7 +84,7 @@ class PdfWriterTest : public ::testing::Test {
     auto* latin = AddMemo("Latin", "Discharge summary 2026 出院", 20, 50, 300, 20);
     latin->Font()->SetName("Tahoma");
     latin->Font()->SetStyle(font_style::fsUnderline);
-    auto* boxed = AddMemo("Boxed", "住院号 12345", 20, 80, 200, 24);
+    boxed = AddMemo("Boxed", "住院号 12345", 20, 80, 200, 24);
     boxed->Frame()->SetTyp(frame_typ::ftAll);
     row = AddMemo("Row", "", 20, 110, 300, 20);
     auto* line = new TqdrLineView(band);
@@ -135,7 +135,7 @@ class PdfWriterTest : public ::testing::Test {
   TqdrReport rep;
   TqdrReportPage* page;
   TqdrMasterData* band;
-  TqdrMemoView *title, *row;
+  TqdrMemoView *title, *boxed, *row;
   engine::TqdrPreviewPages store{&rep};
 };
 
@@ -284,6 +284,110 @@ TEST_F(PdfWriterTest, LooksLikeThePreview) {
   EXPECT_GT(inDrawing, 1000) << "the page has ink";
   EXPECT_LT(lost, inDrawing / 30) << "ink of the preview missing in the PDF";
   EXPECT_LT(extra, inPdf / 30) << "ink in the PDF the preview does not have";
+}
+
+// Later pages refer to the first page's objects, kept as forms, where their
+// operators are the same: a page that differs from the first in one text,
+// colour, frame or place must show its own, exactly as that page exported
+// alone (a first page, every object drawn in place).
+TEST_F(PdfWriterTest, PagesDifferingInOneThingKeepTheirDifference) {
+  struct Case {
+    const char* name;
+    std::function<void()> change, undo;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, [] {}},
+      {"a text", [&] { title->SetText("医院入院病人调查表"); },
+       [&] { title->SetText("医院出院病人调查表"); }},
+      {"the font colour", [&] { title->Font()->SetColor(0x0000C0); },
+       [&] { title->Font()->SetColor(0); }},
+      {"the fill", [&] { boxed->SetColor(0xC0E0FF); }, [&] { boxed->SetColor(clTransparent); }},
+      {"the frame colour", [&] { boxed->Frame()->SetColor(0x00A000); },
+       [&] { boxed->Frame()->SetColor(0); }},
+      {"the frame's sides", [&] { boxed->Frame()->SetTyp(frame_typ::ftTop); },
+       [&] { boxed->Frame()->SetTyp(frame_typ::ftAll); }},
+      {"the place", [&] { boxed->SetLeft(boxed->Left() + 2); },
+       [&] { boxed->SetLeft(boxed->Left() - 2); }},
+      {"clipped text", [&] { title->SetWidth(60); }, [&] { title->SetWidth(400); }},
+  };
+  store.OpenStore();
+  store.RegisterSourcePage(page);
+  for (const Case& c : cases) {
+    store.StartOutputPage(page);
+    c.change();
+    store.AppendBand(band);
+    c.undo();
+  }
+  store.CloseStore();
+  const std::string all = Export("forms.pdf");
+  EXPECT_EQ(Status("qpdf --check " + Quote(all)), 0);
+  EXPECT_NE(ReadFile(all).find("/Subtype /Form"), std::string::npos) << "forms were used";
+  auto render = [&](const std::string& file, int n, const std::string& base) {
+    const std::string out = dir.filePath(QString::fromStdString(base)).toStdString();
+    EXPECT_EQ(Status("pdftoppm -r 100 -png -singlefile -f " + std::to_string(n) + " -l " +
+                     std::to_string(n) + " " + Quote(file) + " " + Quote(out)),
+              0);
+    return QImage(QString::fromStdString(out + ".png")).convertToFormat(QImage::Format_RGB32);
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const int n = 4 + static_cast<int>(i);  // after the three pages SetUp made
+    const std::string alone = Export("alone.pdf", std::to_string(n));
+    const QImage inDocument = render(all, n, "in"), byItself = render(alone, 1, "alone");
+    ASSERT_FALSE(inDocument.isNull());
+    EXPECT_TRUE(inDocument == byItself);
+    EXPECT_EQ(print_test::Run("pdftotext -f " + std::to_string(n) + " -l " + std::to_string(n) +
+                              " " + Quote(all) + " -"),
+              print_test::Run("pdftotext " + Quote(alone) + " -"));
+  }
+  EXPECT_FALSE(render(all, 4, "first") == render(all, 5, "changed")) << "the cases do change pages";
+}
+
+// The form of an object that clipped itself starts again from the state a
+// page starts with, as its "Q q" did in place: a text drawn in outline
+// (synthetic bold) just before it must not make its text bold.
+TEST_F(PdfWriterTest, AClippedObjectAfterABoldOneStaysPlain) {
+  auto* second = new TqdrReportPage(&rep);
+  second->SetName("Page2");
+  auto* band2 = new TqdrMasterData(second);
+  band2->SetName("MasterData2");
+  band2->SetBounds(0, 0, 700, 200);
+  auto* bold = new TqdrMemoView(band2);
+  bold->SetName("Bold");
+  bold->SetBounds(20, 10, 400, 30);
+  bold->Font()->SetSize(14);
+  bold->Font()->SetStyle(font_style::fsBold);
+  auto* narrow = new TqdrMemoView(band2);
+  narrow->SetName("Narrow");
+  narrow->SetBounds(20, 50, 50, 20);
+  narrow->SetText("出院病人调查表");
+  engine::TqdrPreviewPages pages{&rep};
+  pages.OpenStore();
+  pages.RegisterSourcePage(second);
+  for (const char* text : {"医院出院病人调查表", "医院入院病人调查表"}) {
+    pages.StartOutputPage(second);
+    bold->SetText(text);  // the second page's differs: drawn in place
+    pages.AppendBand(band2);
+  }
+  pages.CloseStore();
+  auto exportTo = [&](const std::string& name, const std::string& range) {
+    const std::string file = dir.filePath(QString::fromStdString(name)).toStdString();
+    engine::TqdrPdfExport pdf;
+    pdf.SetFileName(file);
+    pdf.SetPageNumbers(range);
+    EXPECT_TRUE(pages.ExportTo(pdf));
+    const std::string out = file + "-2";
+    EXPECT_EQ(Status("pdftoppm -r 150 -png -singlefile -f " + std::string(range.empty() ? "2" : "1") +
+                     " " + Quote(file) + " " + Quote(out)),
+              0);
+    return file;
+  };
+  const std::string both = exportTo("both.pdf", ""), alone = exportTo("alone.pdf", "2");
+  EXPECT_NE(ReadFile(both).find("/Subtype /Form"), std::string::npos);
+  const QImage inDocument(QString::fromStdString(both + "-2.png")),
+      byItself(QString::fromStdString(alone + "-2.png"));
+  ASSERT_FALSE(inDocument.isNull());
+  EXPECT_TRUE(inDocument == byItself);
 }
 
 // The same export and print with every page drawn on the calling thread.
