@@ -53,8 +53,8 @@ class TqdrPdfPaintDevice : public QPaintDevice, public report::TqdrDrawSink {
   // Around each object drawn: on the document's first page its operators are
   // kept as a form; on later pages identical operators become a reference
   // to that form. An object whose drawing changes the clip stays as drawn.
-  void BeginObject(QPainter& painter);
-  void EndObject();
+  void BeginObject(QPainter& painter) override;
+  void EndObject() override;
   // Ends the last page (the painter must have ended) and closes the file.
   void Close();
   void Discard() { doc_->Discard(); }

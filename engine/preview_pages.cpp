@@ -21,6 +21,7 @@
 #include "report/band.h"
 #include "report/component.h"
 #include "report/copy_plan.h"
+#include "report/draw_sink.h"
 #include "report/font.h"
 #include "report/options.h"
 #include "report/page.h"
@@ -820,6 +821,7 @@ void TqdrPreviewPages::DrawPage(TqdrPage* page, int index, int pageCount, QPaint
   offsetX += rp->LeftMargin() * report::qr01cm * scaleX;
   offsetY += rp->TopMargin() * report::qr01cm * scaleY;
   const QRegion clip = canvas.hasClipping() ? canvas.clipRegion() : QRegion();
+  auto* sink = dynamic_cast<report::TqdrDrawSink*>(canvas.device());  // a PDF page
   for (TqdrComponent* c : rp->AllObjects()) {
     auto* view = c->AsView();
     if (!view) continue;
@@ -831,7 +833,9 @@ void TqdrPreviewPages::DrawPage(TqdrPage* page, int index, int pageCount, QPaint
                     static_cast<int>(std::lround((r.Bottom - r.Top) * scaleY + 40)));
     if (!clip.isEmpty() && !clip.intersects(box)) continue;
     if (auto* memo = view->AsMemo()) memo->SetTotalPages(pageCount);
+    if (sink) sink->BeginObject(canvas);
     view->Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+    if (sink) sink->EndObject();
   }
   canvas.restore();
   rp->SetLeftMargin(savedLeft);

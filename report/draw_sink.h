@@ -33,6 +33,10 @@ class TqdrDrawSink {
   // A JPEG file's bytes drawn into target; false when the sink cannot take
   // them as they are (the caller then draws the decoded image).
   virtual bool DrawJpeg(QPainter& painter, const QRectF& target, const std::string& jpeg) = 0;
+  // Around each object of a page: a document may keep what an object draws
+  // and refer to it where another page draws the same (PDF forms).
+  virtual void BeginObject(QPainter& painter) = 0;
+  virtual void EndObject() = 0;
 };
 
 }  // namespace report

@@ -441,6 +441,8 @@ TEST_F(PdfWriterTest, PagesDrawnOnWorkersMatchDrawingInOrder) {
   const std::string printed = print(*filePrinter, "printed.pdf");
   EXPECT_GT(printed.size(), 1000u);
   EXPECT_EQ(printed, printedInOrder);
+  EXPECT_NE(printed.find("/Subtype /Form"), std::string::npos)
+      << "printed pages refer to the first page's objects too";
 
   int seen = 0;
   rep.OnPrintPage = [&](TqdrReport*, TqdrPage* p, int) { seen += p && p->Objects().size() == 1; };
