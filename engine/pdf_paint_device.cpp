@@ -14,6 +14,7 @@
 #include <QTextItem>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -32,11 +33,17 @@ uint32_t RgbOf(const QColor& c) {
          static_cast<uint32_t>(c.blue());
 }
 
+// Each object sets its colours: the 256 component values are formatted once.
 void AppendColor(std::string& out, uint32_t rgb, const char* op) {
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    AppendNumber(out, ((rgb >> shift) & 0xFF) / 255.0, 3);
-    out += ' ';
-  }
+  static const std::array<std::string, 256> kComponents = [] {
+    std::array<std::string, 256> texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      AppendNumber(texts[i], static_cast<double>(i) / 255.0, 3);
+      texts[i] += ' ';
+    }
+    return texts;
+  }();
+  for (int shift = 16; shift >= 0; shift -= 8) out += kComponents[(rgb >> shift) & 0xFF];
   out += op;
   out += '\n';
 }
