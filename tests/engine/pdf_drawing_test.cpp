@@ -203,4 +203,42 @@ TEST_F(PdfDrawingTest, TextsSharingATextObjectKeepTheirPlaces) {
   EXPECT_NE(text1.find("调查表 2026"), std::string::npos) << text1;
 }
 
+// The first page's objects kept as forms are bounded: of a first page of
+// 5,000 texts the first 4,096 become forms, and a second page drawing the
+// same refers to those and draws the rest in place. (That the pages look
+// the same is what the other tests check, on pages a reader renders fast.)
+TEST_F(PdfDrawingTest, FormsOfAFirstPageOfManyObjectsAreBounded) {
+  QFont font("AR PL UMing CN");
+  font.setPixelSize(20);
+  const QRawFont raw = QRawFont::fromFont(font);
+  ASSERT_TRUE(raw.isValid());
+  const char32_t chars[] = {U'\u75c5', U'\u6848'};
+  const QVector<quint32> found = raw.glyphIndexesForString(QString::fromUcs4(chars, 2));
+  ASSERT_EQ(found.size(), 2);
+  const uint32_t glyphs[] = {found[0], found[1]};
+  const QPointF positions[] = {{0, 0}, {20, 0}};
+  auto draw = [&](QPainter& p, engine::TqdrPdfPaintDevice& device) {
+    for (int i = 0; i < 5000; ++i) {
+      device.BeginObject(p);
+      device.DrawGlyphs(p, QPointF(40 + 48 * (i % 50), 40 + 24 * (i / 50)), raw, glyphs,
+                        positions, chars, 2, Qt::black, false, false);
+      device.EndObject();
+    }
+  };
+  const std::string first = Page(draw), second = Page(draw);
+  EXPECT_EQ(first.find(" Do\n"), std::string::npos) << "the first page draws in place";
+  size_t references = 0;
+  for (size_t at = second.find(" Do\n"); at != std::string::npos; at = second.find(" Do\n", at + 1))
+    ++references;
+  EXPECT_EQ(references, 4096u);
+  doc.Close();
+  const std::string bytes = print_test::Run("cat " + Quote(file));
+  size_t forms = 0;
+  for (size_t at = bytes.find("/Subtype /Form"); at != std::string::npos;
+       at = bytes.find("/Subtype /Form", at + 1))
+    ++forms;
+  EXPECT_EQ(forms, 4096u);
+  EXPECT_EQ(std::system(("qpdf --check " + Quote(file) + " >/dev/null 2>&1").c_str()), 0);
+}
+
 }  // namespace
