@@ -93,6 +93,9 @@ int RunBatchPrint(int argc, char** argv) {
     platform::DbQuery statistics(DataModule().DBHis);
     if (int code = session.LoginAndRunStatistics(opt, selection, statistics); code != 0)
       return code;
+    // The forms come from a query of their own: the statistics rows are let
+    // go first rather than held beside a second copy through the whole run.
+    statistics.Close();
 
     TSurveyPrint print(DataModule().DBHis);
     print.OpenRows("", "1");

@@ -601,6 +601,13 @@ void TqdrXMLDocument::LoadItem(TqdrXMLItem* item) {
   item->items_ = std::move(copy.items_);
   copy.items_.clear();
   item->loaded_ = true;
+  item->readBack_ = true;
+}
+
+void TqdrXMLDocument::DropItem(TqdrXMLItem* item) {
+  if (!item || !item->loaded_ || !item->unloadable_) return;
+  if (!item->readBack_ || !StreamOf(item)) return UnloadItem(item);
+  item->Clear();
 }
 
 void TqdrXMLDocument::UnloadItem(TqdrXMLItem* item) {
@@ -643,6 +650,7 @@ void TqdrXMLDocument::UnloadItem(TqdrXMLItem* item) {
   temp_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   temp_->flush();
   item->inTempFile_ = true;
+  item->readBack_ = false;
   item->Clear();
 }
 

@@ -77,6 +77,7 @@ class TqdrXMLItem {
   bool loaded_ = true;
   bool unloadable_ = false;
   bool inTempFile_ = false;  // the offset refers to the document's temporary file
+  bool readBack_ = false;    // the children were read by LoadItem from the record at offset_
   int64_t offset_ = 0;
 };
 
@@ -154,6 +155,11 @@ class TqdrXMLDocument {
   void LoadItem(TqdrXMLItem* item);
   // Moves a loaded unloadable item's children to the temporary file.
   void UnloadItem(TqdrXMLItem* item);
+  // UnloadItem for an item whose children LoadItem read and which nobody
+  // changed since (the caller vouches for that): they are freed, and the
+  // record they were read from serves the next LoadItem, so nothing is
+  // written again. Other items are unloaded as UnloadItem does.
+  void DropItem(TqdrXMLItem* item);
   void Clear();
   // Name of the temporary file, empty when none was created.
   const std::string& TempFileName() const { return tempName_; }

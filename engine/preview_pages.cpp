@@ -597,9 +597,10 @@ std::unique_ptr<TqdrPage> TqdrPreviewPages::BuildPage(int index, bool putBack) {
       if (--it->second.builds > 0) return;
       const bool loadedByBuild = it->second.loadedByBuild;
       store.reading_.erase(it);
+      // Builds only read the record: its copy on disk still holds it.
       if (putBack && loadedByBuild) {
         try {
-          store.PutBackLocked(item);
+          store.doc_->DropItem(item);
         } catch (...) {  // the record stays in memory: nothing lost
         }
       }

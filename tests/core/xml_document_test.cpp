@@ -202,6 +202,26 @@ TEST(XmlDocument, PartialLoadingAndUnload) {
   doc->LoadItem(p2);
   ASSERT_EQ(p2->Count(), 1);
   EXPECT_EQ(p2->Items(0)->Prop("a"), "changed");
+  // An item read back and unchanged is dropped without writing it again;
+  // one never read back is written.
+  const auto written = std::filesystem::file_size(temp);
+  doc->DropItem(p2);
+  EXPECT_FALSE(p2->Loaded());
+  EXPECT_EQ(std::filesystem::file_size(temp), written);
+  doc->LoadItem(p2);
+  ASSERT_EQ(p2->Count(), 1);
+  EXPECT_EQ(p2->Items(0)->Prop("a"), "changed");
+  core::TqdrXMLItem* p3 = doc->Root()->Add();
+  p3->Name = "page";
+  p3->SetUnloadable(true);
+  p3->Add()->Name = "fresh";
+  doc->DropItem(p3);
+  EXPECT_FALSE(p3->Loaded());
+  EXPECT_GT(std::filesystem::file_size(temp), written);
+  doc->LoadItem(p3);
+  ASSERT_EQ(p3->Count(), 1);
+  EXPECT_EQ(p3->Items(0)->Name, "fresh");
+  delete p3;
   // Writing writes unloaded items in full.
   std::ostringstream out;
   doc->SaveToStream(out);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <sstream>
@@ -84,6 +85,24 @@ TEST_F(PageThreadsTest, PagesBuiltOnSeveralThreadsAreThoseOfTheMainThread) {
   EXPECT_EQ(wrong, 0);
   // Every record read back on a thread is on disk again, as before.
   for (int i = 0; i < kPages; ++i) EXPECT_EQ(TextOf(pages.OwnPage(i).get()), expected[i]) << i;
+}
+
+// Workers only read the records they bring back from the temporary file: the
+// copies on disk serve again, and building every page twice writes nothing.
+TEST_F(PageThreadsTest, RecordsReadBackAreNotWrittenAgain) {
+  const std::string temp = pages.Document()->TempFileName();
+  const auto size = std::filesystem::file_size(temp);
+  const core::TqdrXMLItem* records =
+      pages.Document()->Root()->Items(pages.Document()->Root()->Find("previewpages"));
+  std::vector<bool> onDisk;
+  for (int i = 0; i < kPages; ++i) onDisk.push_back(!records->Items(i)->Loaded());
+  ASSERT_GT(std::count(onDisk.begin(), onDisk.end(), true), kPages / 2);
+  std::vector<std::string> first;
+  for (int i = 0; i < kPages; ++i) first.push_back(TextOf(pages.OwnPage(i).get()));
+  for (int i = 0; i < kPages; ++i) EXPECT_EQ(TextOf(pages.OwnPage(i).get()), first[i]) << i;
+  EXPECT_EQ(std::filesystem::file_size(temp), size);
+  // What was on disk went back there.
+  for (int i = 0; i < kPages; ++i) EXPECT_EQ(!records->Items(i)->Loaded(), onDisk[i]) << i;
 }
 
 // A record that can no longer be read fails the page on its worker: the
