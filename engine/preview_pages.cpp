@@ -213,6 +213,7 @@ void TqdrPreviewPages::ClearAll() {
   dictionary_.Clear();
   sourcePages_.clear();
   templatePages_.clear();
+  pagePlans_.clear();
   // Freeing thousands of pages' records takes a tenth of a second or more,
   // and a new run starts right after (全部打印 again): a thread frees them
   // while the new run's first page is made. Nothing refers to them any more.
@@ -569,6 +570,31 @@ void TqdrPreviewPages::BuildObjects(core::TqdrXMLItem* item, TqdrComponent* pare
   }
 }
 
+std::unique_ptr<TqdrPage> TqdrPreviewPages::CopyOfSourcePage(int source) {
+  // What Assign gives, through a plan made once per source page rather than
+  // writing and parsing the page's text for every page built. While a
+  // preparation runs the source pages may change: the plan is made afresh.
+  TqdrPage* src = sourcePages_[static_cast<size_t>(source)].get();
+  report::TqdrXMLSerializer serializer(nullptr);  // as Assign: references by dataset name
+  std::shared_ptr<const report::TqdrCopyPlan> plan;
+  if (!Preparing()) {
+    std::lock_guard<std::mutex> lock(shared_);
+    if (pagePlans_.size() != sourcePages_.size()) pagePlans_.assign(sourcePages_.size(), nullptr);
+    plan = pagePlans_[static_cast<size_t>(source)];
+  }
+  if (!plan) {
+    plan = serializer.PlanCopy(src, true);
+    if (!Preparing()) {
+      std::lock_guard<std::mutex> lock(shared_);
+      if (pagePlans_.size() == sourcePages_.size()) pagePlans_[static_cast<size_t>(source)] = plan;
+    }
+  }
+  std::unique_ptr<TqdrPage> page(
+      static_cast<TqdrPage*>(serializer.CopyComponent(nullptr, src, "", "", plan.get())));
+  if (!page) page = std::make_unique<TqdrReportPage>();
+  return page;
+}
+
 std::unique_ptr<TqdrPage> TqdrPreviewPages::BuildPage(int index, bool putBack) {
   core::TqdrXMLItem* item = PageItem(index);
   if (!item) return nullptr;
@@ -622,9 +648,7 @@ std::unique_ptr<TqdrPage> TqdrPreviewPages::BuildPage(int index, bool putBack) {
                         ? sourcePages_[source].get()
                         : nullptr;
     if (src) {
-      page.reset(static_cast<TqdrPage*>(src->ClassType()->Create(nullptr)));
-      page->Assign(src);
-      page->SetName(src->Name());
+      page = CopyOfSourcePage(source);
     } else {
       page = std::make_unique<TqdrReportPage>();
     }
@@ -767,6 +791,7 @@ void TqdrPreviewPages::SetPageDimensions(TqdrPage* page, double height, double w
   src->SetPaperWidth(width / report::qr01cm);
   src->SetPaperHeight(height / report::qr01cm);
   src->UpdateDimensions();
+  pagePlans_.clear();
   ClearCache();
 }
 

@@ -42,6 +42,7 @@ class TqdrXMLItem;
 namespace report {
 class TqdrBand;
 class TqdrComponent;
+struct TqdrCopyPlan;
 class TqdrPage;
 class TqdrReport;
 class TqdrReportPage;
@@ -228,6 +229,8 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   std::string RecordText(report::TqdrComponent* obj, report::TqdrComponent* source) const;
   // `putBack`: a record the build brought back from disk goes back after it.
   std::unique_ptr<report::TqdrPage> BuildPage(int index, bool putBack = false);
+  // A page object as its source page `source` (an index in range) is.
+  std::unique_ptr<report::TqdrPage> CopyOfSourcePage(int source);
   void BuildObjects(core::TqdrXMLItem* item, report::TqdrComponent* parent,
                     report::TqdrXMLSerializer& serializer);
   const report::TqdrComponent* PrototypeOf(TqdrDictionary::Entry& e,
@@ -261,6 +264,9 @@ class TqdrPreviewPages : public TqdrCustomPreviewPages {
   // records and the prototypes made on first use: both change under this lock.
   std::mutex shared_;
   std::unordered_map<const core::TqdrXMLItem*, Reading> reading_;
+  // Copy plans of the source pages, made on first use after a preparation
+  // (CopyOfSourcePage); dropped when the source pages change.
+  std::vector<std::shared_ptr<const report::TqdrCopyPlan>> pagePlans_;
   // Frees the records of the pages a ClearAll let go (see there).
   std::thread freeing_;
 };

@@ -2,7 +2,12 @@
 #include "report/serializer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 #include <istream>
 #include <ostream>
 
@@ -72,12 +77,17 @@ int64_t IntegerValue(std::string_view text) {
 }
 
 double FloatValue(std::string_view text) {
-  std::string clean;
-  for (char c : text)
-    if (c != ' ') clean += c;
   double v = 0;
-  if (!core::TextToFloatAnySeparator(clean, v))
-    throw core::Error("'" + std::string(text) + "' is not a valid floating point value");
+  bool ok;
+  if (text.find(' ') == std::string_view::npos) {
+    ok = core::TextToFloatAnySeparator(text, v);
+  } else {
+    std::string clean;
+    for (char c : text)
+      if (c != ' ') clean += c;
+    ok = core::TextToFloatAnySeparator(clean, v);
+  }
+  if (!ok) throw core::Error("'" + std::string(text) + "' is not a valid floating point value");
   return v;
 }
 
@@ -203,6 +213,223 @@ void ForEachStored(const core::TObject* obj, bool saveDefaults, bool settableOnl
       failed(p, e);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The compact form of prepared pages (the object records of .qp3 files): the
+// attributes a record may carry, in the order Diff writes them. Apart from
+// the box and a memo's text, each names a property of the class table by its
+// path; a class carries the fields whose property it publishes (and whose
+// scope it belongs to), resolved once per class (LayoutOf). Diff writes a
+// field where the object differs from its base, values as numbers; records
+// are read back through the same resolution, setting the property through
+// the class table, so the names a record holds are not looked up again.
+// Diff runs for every object the engine prints: it reads values through the
+// field's own accessor rather than as Variants (a test holds each accessor to
+// the property's getter).
+enum class RecordValue : uint8_t {
+  kBox,       // l t w h: TqdrComponent's own box
+  kReal,      // differs by more than 0.0001; general float text
+  kOrdinal,   // Booleans 0 and 1, enumerations and sets by number
+  kText,      // template bytes, escaped
+  kMemoText,  // u: the memo's text, UTF-8, always written
+};
+enum class RecordWhen : uint8_t {
+  kDiffers,
+  kUnaligned,   // l: unless the view is aligned (the band places it)
+  kBandTop,     // t: always for bands
+  kFixedWidth,  // w: unless the memo's width follows its text
+  kOwnFont,     // Font.*: unless the font is the parent's
+};
+enum class RecordScope : uint8_t { kComponent, kView, kShape, kMemo };
+using Component = TqdrComponent;
+struct RecordField {
+  std::string_view attr;  // as written
+  std::string_view path;  // Property or Sub.Property; kBox, kMemoText: unused
+  RecordValue value;
+  RecordWhen when;
+  RecordScope scope;
+  // The value Diff compares; the object is of the field's scope.
+  double (*real)(const Component*) = nullptr;
+  int64_t (*ordinal)(const Component*) = nullptr;
+  const std::string& (*text)(const Component*) = nullptr;
+};
+
+const TqdrView* View(const Component* c) {
+  return static_cast<const TqdrView*>(c);
+}
+const TqdrCustomMemoView* Memo(const Component* c) {
+  return static_cast<const TqdrCustomMemoView*>(c);
+}
+
+constexpr RecordValue kReal = RecordValue::kReal, kOrdinal = RecordValue::kOrdinal;
+constexpr RecordWhen kDiffers = RecordWhen::kDiffers, kOwnFont = RecordWhen::kOwnFont;
+constexpr RecordScope kAny = RecordScope::kComponent, kView = RecordScope::kView,
+                      kMemo = RecordScope::kMemo;
+#define REAL(expr) +[](const Component* c) -> double { return expr; }
+#define ORDINAL(expr) +[](const Component* c) -> int64_t { return static_cast<int64_t>(expr); }
+#define TEXT(expr) +[](const Component* c) -> const std::string& { return expr; }
+const RecordField kRecordFields[] = {
+    {"l", "", RecordValue::kBox, RecordWhen::kUnaligned, kAny, REAL(c->Left())},
+    {"t", "", RecordValue::kBox, RecordWhen::kBandTop, kAny, REAL(c->Top())},
+    {"w", "", RecordValue::kBox, RecordWhen::kFixedWidth, kAny, REAL(c->Width())},
+    {"h", "", RecordValue::kBox, kDiffers, kAny, REAL(c->Height())},
+    {"Visible", "Visible", kOrdinal, kDiffers, kAny, {}, ORDINAL(c->Visible())},
+    {"Font.Name", "Font.Name", RecordValue::kText, kOwnFont, kAny, {}, {}, TEXT(c->Font()->Name())},
+    {"Font.Size", "Font.Size", kOrdinal, kOwnFont, kAny, {}, ORDINAL(c->Font()->Size())},
+    {"Font.Color", "Font.Color", kOrdinal, kOwnFont, kAny, {}, ORDINAL(c->Font()->Color())},
+    {"Font.Style", "Font.Style", kOrdinal, kOwnFont, kAny, {}, ORDINAL(c->Font()->Style())},
+    {"Font.Charset", "Font.Charset", kOrdinal, kOwnFont, kAny, {}, ORDINAL(c->Font()->Charset())},
+    {"ParentFont", "ParentFont", kOrdinal, kDiffers, kAny, {}, ORDINAL(c->ParentFont())},
+    {"Tag", "Tag", kOrdinal, kDiffers, kAny, {}, ORDINAL(c->Tag())},
+    {"BrushStyle", "BrushStyle", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->BrushStyle())},
+    {"Align", "Align", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->Align())},
+    {"Color", "Color", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->Color())},
+    {"Frame.Color", "Frame.Color", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->Frame()->Color())},
+    {"Frame.DropShadow", "Frame.DropShadow", kOrdinal, kDiffers, kView, {},
+     ORDINAL(View(c)->Frame()->DropShadow())},
+    {"Frame.ShadowColor", "Frame.ShadowColor", kOrdinal, kDiffers, kView, {},
+     ORDINAL(View(c)->Frame()->ShadowColor())},
+    {"Frame.ShadowWidth", "Frame.ShadowWidth", kReal, kDiffers, kView,
+     REAL(View(c)->Frame()->ShadowWidth())},
+    {"Frame.Style", "Frame.Style", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->Frame()->Style())},
+    {"Frame.Typ", "Frame.Typ", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->Frame()->Typ())},
+    {"Frame.Width", "Frame.Width", kReal, kDiffers, kView, REAL(View(c)->Frame()->Width())},
+    {"Cursor", "Cursor", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->Cursor())},
+    {"Printable", "Printable", kOrdinal, kDiffers, kView, {}, ORDINAL(View(c)->Printable())},
+    {"TagStr", "TagStr", RecordValue::kText, kDiffers, kView, {}, {}, TEXT(View(c)->TagStr())},
+    {"URL", "URL", RecordValue::kText, kDiffers, kView, {}, {}, TEXT(View(c)->URL())},
+    {"Shape", "Shape", kOrdinal, kDiffers, RecordScope::kShape, {},
+     ORDINAL(static_cast<const TqdrShapeView*>(c)->Shape())},
+    {"AutoWidth", "AutoWidth", kOrdinal, kDiffers, kMemo, {}, ORDINAL(Memo(c)->AutoWidth())},
+    {"CharSpacing", "CharSpacing", kReal, kDiffers, kMemo, REAL(Memo(c)->CharSpacing())},
+    {"GapX", "GapX", kReal, kDiffers, kMemo, REAL(Memo(c)->GapX())},
+    {"GapY", "GapY", kReal, kDiffers, kMemo, REAL(Memo(c)->GapY())},
+    {"HAlign", "HAlign", kOrdinal, kDiffers, kMemo, {}, ORDINAL(Memo(c)->HAlign())},
+    {"Highlight.Active", "Highlight.Active", kOrdinal, kDiffers, kMemo, {},
+     ORDINAL(Memo(c)->Highlight()->Active())},
+    {"LineSpacing", "LineSpacing", kReal, kDiffers, kMemo, REAL(Memo(c)->LineSpacing())},
+    {"u", "", RecordValue::kMemoText, kDiffers, kMemo},
+    {"ParagraphGap", "ParagraphGap", kReal, kDiffers, kMemo, REAL(Memo(c)->ParagraphGap())},
+    {"Rotation", "Rotation", kOrdinal, kDiffers, kMemo, {}, ORDINAL(Memo(c)->Rotation())},
+    {"RTLReading", "RTLReading", kOrdinal, kDiffers, kMemo, {}, ORDINAL(Memo(c)->RTLReading())},
+    {"Underlines", "Underlines", kOrdinal, kDiffers, kMemo, {}, ORDINAL(Memo(c)->Underlines())},
+    {"VAlign", "VAlign", kOrdinal, kDiffers, kMemo, {}, ORDINAL(Memo(c)->VAlign())},
+    {"WordWrap", "WordWrap", kOrdinal, kDiffers, kMemo, {}, ORDINAL(Memo(c)->WordWrap())},
+};
+#undef REAL
+#undef ORDINAL
+#undef TEXT
+constexpr int kBandTopField = 1;  // t
+constexpr int kRecordFieldCount = static_cast<int>(std::size(kRecordFields));
+
+// One field as a class carries it.
+struct RecordSlot {
+  const RecordField* field;
+  int box;                     // kBox: 0 left, 1 top, 2 width, 3 height
+  const core::PropInfo* sub;   // Font, Frame, Highlight; null: the object's own
+  const core::PropInfo* prop;  // the property a record sets
+};
+static_assert(kRecordFieldCount <= 64, "fields of a record are a 64-bit mask");
+// Diff's comparisons, by kind, each with its field's number.
+template <typename Value>
+struct RecordCompare {
+  int field;
+  Value (*get)(const Component*);
+};
+struct RecordLayout {
+  std::vector<RecordSlot> slots;                 // in the table's order
+  std::array<int8_t, kRecordFieldCount> slotOf;  // -1: not carried
+  uint64_t carried = 0;                          // bit i: field i is carried
+  uint64_t written = 0;                          // written without comparing (u)
+  std::vector<RecordCompare<double>> reals;      // kBox, kReal
+  std::vector<RecordCompare<int64_t>> ordinals;
+  std::vector<RecordCompare<const std::string&>> texts;
+};
+
+RecordLayout BuildLayout(const core::ClassInfo* info) {
+  RecordLayout layout;
+  layout.slotOf.fill(-1);
+  const bool component = info->InheritsFrom(TqdrComponent::StaticClass());
+  for (int i = 0; i < kRecordFieldCount && component; ++i) {
+    const RecordField& f = kRecordFields[i];
+    const bool inScope =
+        f.scope == RecordScope::kComponent ||
+        (f.scope == RecordScope::kView && info->InheritsFrom(TqdrView::StaticClass())) ||
+        (f.scope == RecordScope::kShape && info->InheritsFrom(TqdrShapeView::StaticClass())) ||
+        (f.scope == RecordScope::kMemo && info->InheritsFrom(TqdrCustomMemoView::StaticClass()));
+    if (!inScope) continue;
+    RecordSlot slot{&f, i < 4 ? i : -1, nullptr, nullptr};
+    if (f.value == kReal || f.value == kOrdinal || f.value == RecordValue::kText) {
+      std::string_view name = f.path;
+      const core::ClassInfo* owner = info;
+      if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+        slot.sub = info->FindProperty(name.substr(0, dot));
+        if (!slot.sub || slot.sub->kind != core::PropKind::Class ||
+            (slot.sub->flags & core::pfReference) || !slot.sub->classType)
+          continue;
+        owner = slot.sub->classType;
+        name = name.substr(dot + 1);
+      }
+      slot.prop = owner->FindProperty(name);
+      if (!slot.prop || slot.prop->kind == core::PropKind::Class ||
+          slot.prop->kind == core::PropKind::Collection)
+        continue;
+    }
+    layout.slotOf[static_cast<size_t>(i)] = static_cast<int8_t>(layout.slots.size());
+    layout.slots.push_back(slot);
+    layout.carried |= uint64_t{1} << i;
+    if (f.real) layout.reals.push_back({i, f.real});
+    if (f.ordinal) layout.ordinals.push_back({i, f.ordinal});
+    if (f.text) layout.texts.push_back({i, f.text});
+    if (f.value == RecordValue::kMemoText) layout.written |= uint64_t{1} << i;
+  }
+  return layout;
+}
+
+// Layouts live as long as the class records; each thread keeps the ones it
+// used, so records read on several threads take no lock after the first.
+const RecordLayout& LayoutOf(const core::ClassInfo* info) {
+  thread_local const core::ClassInfo* lastInfo = nullptr;
+  thread_local const RecordLayout* lastLayout = nullptr;
+  if (info == lastInfo) return *lastLayout;
+  thread_local std::unordered_map<const core::ClassInfo*, const RecordLayout*> seen;
+  if (auto it = seen.find(info); it != seen.end()) {
+    lastInfo = info;
+    lastLayout = it->second;
+    return *lastLayout;
+  }
+  static std::mutex lock;
+  static auto* layouts = new std::unordered_map<const core::ClassInfo*, RecordLayout>;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = layouts->find(info);
+  if (it == layouts->end()) it = layouts->emplace(info, BuildLayout(info)).first;
+  seen.emplace(info, &it->second);
+  lastInfo = info;
+  lastLayout = &it->second;
+  return it->second;
+}
+
+// Whether a compact record sets the memo's text: an attribute named u (values
+// are escaped, so a quote ends a value and nothing inside one matches).
+bool RecordHasMemoText(std::string_view record) {
+  for (size_t at = record.find("u=\""); at != std::string_view::npos;
+       at = record.find("u=\"", at + 1))
+    if (at == 0 || record[at - 1] == ' ') {
+      // An attribute name starts after a blank outside a value: count the
+      // quotes before it.
+      if (std::count(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(at), '"') % 2 ==
+          0)
+        return true;
+    }
+  return false;
+}
+
+const core::TObject* Holder(const RecordSlot& slot, const core::TObject* obj) {
+  return slot.sub ? slot.sub->Object(obj) : obj;
 }
 
 }  // namespace
@@ -384,8 +611,14 @@ void TqdrXMLSerializer::ApplyAttribute(core::TObject* obj, std::string_view name
     references_->append(name).append("=\"").append(value).append("\"");
     return;
   }
-  if (!p || !p->set) {
-    if (p && p->kind == core::PropKind::Class && (p->flags & core::pfReference))
+  if (!p) return;
+  SetFromText(cur, p, value);
+}
+
+void TqdrXMLSerializer::SetFromText(core::TObject* cur, const core::PropInfo* p,
+                                    std::string_view value) {
+  if (!p->set) {
+    if (p->kind == core::PropKind::Class && (p->flags & core::pfReference))
       AddFixup(cur, p, FromFile(core::XmlUnescape(value)));
     return;
   }
@@ -553,12 +786,15 @@ TqdrComponent* TqdrXMLSerializer::CopyComponent(TqdrComponent* owner,
   } catch (const std::exception& e) {
     AddError(core::MessageOf(e));
   }
+  // A memo's record carries its text: the prototype's is set only when the
+  // record's cannot be read.
+  const bool recordText = plan && plan->hasMemoText && RecordHasMemoText(diff);
   if (plan)
-    CopyPlanned(c, *plan);
+    CopyPlanned(c, *plan, !recordText);
   else
     CopyProperties(c, prototype);
   if (!references.empty()) ReadProperties(c, references);
-  ReadProperties(c, diff);
+  ReadRecord(c, diff, recordText ? &plan->memoText : nullptr);
   ResolveReferences();
   c->SetLoading(false);
   if (!c->AsReport()) c->Loaded();
@@ -569,7 +805,8 @@ void TqdrXMLSerializer::CopyProperties(core::TObject* dst, const core::TObject* 
   CopyPlanned(dst, *PlanCopy(src));
 }
 
-std::unique_ptr<TqdrCopyPlan> TqdrXMLSerializer::PlanCopy(const core::TObject* src) {
+std::unique_ptr<TqdrCopyPlan> TqdrXMLSerializer::PlanCopy(const core::TObject* src,
+                                                          bool withDefaults) {
   using Kind = TqdrCopyPlan::Kind;
   auto plan = std::make_unique<TqdrCopyPlan>();
   const core::ClassInfo* info = src->ClassType();
@@ -605,11 +842,11 @@ std::unique_ptr<TqdrCopyPlan> TqdrXMLSerializer::PlanCopy(const core::TObject* s
         if (sp.sub) add(Kind::kStringList, p, {}, sp.text);
         break;
       case StoredProperty::Kind::SubObject:
-        add(Kind::kSubObject, p).sub = PlanCopy(sp.sub);
+        add(Kind::kSubObject, p).sub = PlanCopy(sp.sub, withDefaults);
         break;
     }
   };
-  ForEachStored(src, false, true, copy, [&](const core::PropInfo* p, const std::exception& e) {
+  ForEachStored(src, withDefaults, true, copy, [&](const core::PropInfo* p, const std::exception& e) {
     add(Kind::kError, p, {}, core::MessageOf(e));
   });
   // Class records, not dynamic_cast: plans are made for every prototype.
@@ -632,7 +869,8 @@ std::unique_ptr<TqdrCopyPlan> TqdrXMLSerializer::PlanCopy(const core::TObject* s
   return plan;
 }
 
-void TqdrXMLSerializer::CopyPlanned(core::TObject* dst, const TqdrCopyPlan& plan) {
+void TqdrXMLSerializer::CopyPlanned(core::TObject* dst, const TqdrCopyPlan& plan,
+                                    bool withMemoText) {
   if (!plan.classType || plan.classType != dst->ClassType()) return;
   using Kind = TqdrCopyPlan::Kind;
   for (const TqdrCopyPlan::Step& step : plan.steps) {
@@ -659,7 +897,8 @@ void TqdrXMLSerializer::CopyPlanned(core::TObject* dst, const TqdrCopyPlan& plan
       AddError(core::MessageOf(e));
     }
   }
-  if (plan.hasMemoText) static_cast<TqdrComponent*>(dst)->AsMemo()->SetText(plan.memoText);
+  if (plan.hasMemoText && withMemoText)
+    static_cast<TqdrComponent*>(dst)->AsMemo()->SetText(plan.memoText);
   if (plan.hasStoredData) ApplyAttribute(dst, "propdata", plan.storedData);
 }
 
@@ -674,19 +913,6 @@ void TqdrXMLSerializer::ReadPersistentText(TqdrPersistent* obj, std::string_view
 std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent* base) {
   if (!base) return " " + ElementText(c, true);
   std::string out;
-  auto f = [&](const char* name, double a, double b) {
-    if (std::fabs(a - b) > 0.0001) AppendAttr(out, "", name, core::FloatToStr(a));
-  };
-  auto i = [&](const char* name, int64_t a, int64_t b) {
-    if (a != b) AppendAttr(out, "", name, std::to_string(a));
-  };
-  auto s = [&](const char* name, const std::string& a, const std::string& b) {
-    if (a != b) AppendAttr(out, "", name, core::XmlEscape(ToFile(a)));
-  };
-  const TqdrView* view = c->AsView();
-  const TqdrView* baseView = base->AsView();
-  const TqdrCustomMemoView* memo = c->AsMemo();
-  const TqdrCustomMemoView* baseMemo = base->AsMemo();
   // Class tests through the class records: a failing dynamic_cast compares type names.
   const auto* pic = c->InheritsFrom(TqdrPictureView::StaticClass())
                         ? static_cast<const TqdrPictureView*>(c)
@@ -697,68 +923,114 @@ std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent*
     if (!pic->Picture()->IsEmpty())
       AppendAttr(out, "", "Picture.PropData", BytesToHex(writer.Bytes()));
   }
-  if (!view || view->Align() == TqdrAlign::baNone) f("l", c->Left(), base->Left());
-  if (c->AsBand())
-    AppendAttr(out, "", "t", core::FloatToStr(c->Top()));
-  else
-    f("t", c->Top(), base->Top());
-  if (!memo || !memo->AutoWidth()) f("w", c->Width(), base->Width());
-  f("h", c->Height(), base->Height());
-  i("Visible", c->Visible(), base->Visible());
-  if (!c->ParentFont()) {
-    const TqdrFont* a = c->Font();
-    const TqdrFont* b = base->Font();
-    s("Font.Name", a->Name(), b->Name());
-    i("Font.Size", a->Size(), b->Size());
-    i("Font.Color", a->Color(), b->Color());
-    i("Font.Style", a->Style(), b->Style());
-    i("Font.Charset", a->Charset(), b->Charset());
-  }
-  i("ParentFont", c->ParentFont(), base->ParentFont());
-  i("Tag", c->Tag(), base->Tag());
-  if (view && baseView) {
-    i("BrushStyle", static_cast<int>(view->BrushStyle()), static_cast<int>(baseView->BrushStyle()));
-    i("Align", static_cast<int>(view->Align()), static_cast<int>(baseView->Align()));
-    i("Color", view->Color(), baseView->Color());
-    const TqdrFrame* a = view->Frame();
-    const TqdrFrame* b = baseView->Frame();
-    i("Frame.Color", a->Color(), b->Color());
-    i("Frame.DropShadow", a->DropShadow(), b->DropShadow());
-    i("Frame.ShadowColor", a->ShadowColor(), b->ShadowColor());
-    f("Frame.ShadowWidth", a->ShadowWidth(), b->ShadowWidth());
-    i("Frame.Style", static_cast<int>(a->Style()), static_cast<int>(b->Style()));
-    i("Frame.Typ", a->Typ(), b->Typ());
-    f("Frame.Width", a->Width(), b->Width());
-    i("Cursor", view->Cursor(), baseView->Cursor());
-    i("Printable", view->Printable(), baseView->Printable());
-    s("TagStr", view->TagStr(), baseView->TagStr());
-    s("URL", view->URL(), baseView->URL());
-  }
-  const auto* shape = c->InheritsFrom(TqdrShapeView::StaticClass())
-                          ? static_cast<const TqdrShapeView*>(c)
-                          : nullptr;
-  const auto* baseShape = base->InheritsFrom(TqdrShapeView::StaticClass())
-                              ? static_cast<const TqdrShapeView*>(base)
-                              : nullptr;
-  if (shape && baseShape)
-    i("Shape", static_cast<int>(shape->Shape()), static_cast<int>(baseShape->Shape()));
-  if (memo && baseMemo) {
-    i("AutoWidth", memo->AutoWidth(), baseMemo->AutoWidth());
-    f("CharSpacing", memo->CharSpacing(), baseMemo->CharSpacing());
-    f("GapX", memo->GapX(), baseMemo->GapX());
-    f("GapY", memo->GapY(), baseMemo->GapY());
-    i("HAlign", static_cast<int>(memo->HAlign()), static_cast<int>(baseMemo->HAlign()));
-    i("Highlight.Active", memo->Highlight()->Active(), baseMemo->Highlight()->Active());
-    f("LineSpacing", memo->LineSpacing(), baseMemo->LineSpacing());
-    AppendAttr(out, "", "u", core::XmlEscape(memo->Text()));
-    f("ParagraphGap", memo->ParagraphGap(), baseMemo->ParagraphGap());
-    i("Rotation", memo->Rotation(), baseMemo->Rotation());
-    i("RTLReading", memo->RTLReading(), baseMemo->RTLReading());
-    i("Underlines", memo->Underlines(), baseMemo->Underlines());
-    i("VAlign", static_cast<int>(memo->VAlign()), static_cast<int>(baseMemo->VAlign()));
-    i("WordWrap", memo->WordWrap(), baseMemo->WordWrap());
+  const RecordLayout& mine = LayoutOf(c->ClassType());
+  const uint64_t both = c->ClassType() == base->ClassType()
+                            ? mine.carried
+                            : mine.carried & LayoutOf(base->ClassType()).carried;
+  // Which fields differ, kind by kind; then they are written in the table's order.
+  uint64_t differ = mine.written & both;
+  for (const auto& r : mine.reals)
+    if (std::fabs(r.get(c) - r.get(base)) > 0.0001) differ |= uint64_t{1} << r.field;
+  for (const auto& o : mine.ordinals)
+    if (o.get(c) != o.get(base)) differ |= uint64_t{1} << o.field;
+  for (const auto& t : mine.texts)
+    if (t.get(c) != t.get(base)) differ |= uint64_t{1} << t.field;
+  differ &= both;
+  if (c->AsBand()) differ |= uint64_t{1} << kBandTopField;
+  if (!differ) return out;
+  const TqdrView* view = c->AsView();
+  const TqdrCustomMemoView* memo = c->AsMemo();
+  for (; differ; differ &= differ - 1) {
+    const int i = std::countr_zero(differ);
+    const RecordField& f = kRecordFields[i];
+    switch (f.when) {
+      case RecordWhen::kUnaligned:
+        if (view && view->Align() != TqdrAlign::baNone) continue;
+        break;
+      case RecordWhen::kFixedWidth:
+        if (memo && memo->AutoWidth()) continue;
+        break;
+      case RecordWhen::kOwnFont:
+        if (c->ParentFont()) continue;
+        break;
+      default:
+        break;
+    }
+    if (f.real) {
+      AppendAttr(out, "", f.attr, core::FloatToStr(f.real(c)));
+    } else if (f.ordinal) {
+      AppendAttr(out, "", f.attr, std::to_string(f.ordinal(c)));
+    } else if (f.text) {
+      const auto slot = static_cast<size_t>(mine.slotOf[static_cast<size_t>(i)]);
+      const bool utf8 = mine.slots[slot].prop->flags & pfUtf8Text;
+      AppendAttr(out, "", f.attr, core::XmlEscape(utf8 ? f.text(c) : ToFile(f.text(c))));
+    } else {
+      AppendAttr(out, "", f.attr, core::XmlEscape(memo->Text()));
+    }
   }
   return out;
+}
+
+void TqdrXMLSerializer::ReadRecord(TqdrComponent* obj, std::string_view text,
+                                   const std::string* textIfDamaged) {
+  const RecordLayout& layout = LayoutOf(obj->ClassType());
+  size_t next = 0;  // records hold their fields in the table's order
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t q = text.find('"', pos);
+    if (q == std::string_view::npos) break;
+    std::string_view name = core::TrimView(text.substr(pos, q - pos));
+    if (!name.empty() && name.back() == '=') name = core::TrimView(name.substr(0, name.size() - 1));
+    if (name.empty()) break;
+    size_t q2 = text.find('"', q + 1);
+    if (q2 == std::string_view::npos) q2 = text.size();
+    const std::string_view value = text.substr(q + 1, q2 - q - 1);
+    pos = q2 + 1;
+    const RecordSlot* slot = nullptr;
+    for (size_t k = 0; k < layout.slots.size() && !slot; ++k) {
+      const size_t at = (next + k) % layout.slots.size();
+      if (layout.slots[at].field->attr == name) {
+        slot = &layout.slots[at];
+        next = at + 1;
+      }
+    }
+    try {
+      if (!slot) {
+        // Not a field of the compact form (a picture's data, an older
+        // writer's GBK text, other spelling): read as any attribute.
+        ApplyAttribute(obj, core::LowerCase(name), value);
+      } else if (slot->field->value == RecordValue::kBox) {
+        const double v = FloatValue(value);
+        switch (slot->box) {
+          case 0:
+            obj->SetLeft(v);
+            break;
+          case 1:
+            obj->SetTop(v);
+            break;
+          case 2:
+            obj->SetWidth(v);
+            break;
+          default:
+            obj->SetHeight(v);
+            break;
+        }
+      } else if (slot->field->value == RecordValue::kMemoText) {
+        std::string memoText;
+        try {
+          memoText = MemoTextFromXml(core::XmlUnescape(value));
+        } catch (const std::exception&) {
+          if (textIfDamaged) obj->AsMemo()->SetText(*textIfDamaged);
+          throw;
+        }
+        obj->AsMemo()->SetText(memoText);
+      } else if (core::TObject* holder = const_cast<core::TObject*>(Holder(*slot, obj))) {
+        SetFromText(holder, slot->prop, value);
+      }
+    } catch (const std::exception& e) {
+      AddError(core::MessageOf(e));
+    }
+  }
 }
 
 }  // namespace report

@@ -121,8 +121,11 @@ class TqdrXMLSerializer {
   void CopyProperties(core::TObject* dst, const core::TObject* src);
   // CopyProperties in two steps, the first done once for a source that does
   // not change; errors reading the source are reported at each copy.
-  std::unique_ptr<TqdrCopyPlan> PlanCopy(const core::TObject* src);
-  void CopyPlanned(core::TObject* dst, const TqdrCopyPlan& plan);
+  // `withDefaults`: values at their declared defaults are set too, as
+  // TqdrComponent::Assign does (for objects whose creation may differ).
+  std::unique_ptr<TqdrCopyPlan> PlanCopy(const core::TObject* src, bool withDefaults = false);
+  // `withMemoText` false: a memo's text is left as created (its record sets it).
+  void CopyPlanned(core::TObject* dst, const TqdrCopyPlan& plan, bool withMemoText = true);
   // The attribute text of any stored object, each attribute with a leading blank.
   std::string WriteProperties(const core::TObject* obj, std::string_view prefix);
   // Applies an attribute text; references are queued until ResolveReferences.
@@ -141,6 +144,13 @@ class TqdrXMLSerializer {
   void WriteElement(TqdrComponent* c, core::TqdrXMLItem* item, bool saveChildren, bool top);
   void ReadElement(TqdrComponent* c, core::TqdrXMLItem* item, std::vector<TqdrComponent*>& read);
   void ApplyAttribute(core::TObject* obj, std::string_view name, std::string_view value);
+  // Sets property `p` of `obj` from its attribute text.
+  void SetFromText(core::TObject* obj, const core::PropInfo* p, std::string_view value);
+  // ReadProperties for a compact record (Diff's text): its fields are found
+  // through the class's record layout; other attributes read as anywhere.
+  // `textIfDamaged`: a memo's text when its u attribute cannot be read.
+  void ReadRecord(TqdrComponent* obj, std::string_view text,
+                  const std::string* textIfDamaged = nullptr);
 
   struct Fixup {
     core::TObject* obj;

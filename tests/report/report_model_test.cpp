@@ -3,12 +3,14 @@
 
 #include <QSettings>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "core/code_page.h"
 #include "core/error.h"
+#include "core/reflection.h"
 #include "report/band.h"
 #include "report/copy_plan.h"
 #include "report/dataset.h"
@@ -328,6 +330,36 @@ TEST(Serializer, EveryClassRoundTrips) {
   EXPECT_NE(first.find("ReportOptions.Password=\"i[Yh[j\""), std::string::npos);
 }
 
+// Pages of prepared reports are copies of their source page made through a
+// copy plan with defaults: for every class, what Assign makes.
+TEST(Serializer, PlannedCopyWithDefaultsIsAssign) {
+  TqdrReport r;
+  BuildEverything(r);
+  auto text = [](TqdrComponent* c) {
+    std::ostringstream out;
+    c->SaveToStream(out, false, true);
+    return out.str();
+  };
+  std::vector<TqdrComponent*> sources = r.AllObjects();
+  ASSERT_GT(sources.size(), 10u);
+  std::vector<std::unique_ptr<TqdrComponent>> fresh;
+  for (TqdrComponent* c : r.AllObjects())  // and every class as created
+    fresh.emplace_back(static_cast<TqdrComponent*>(c->ClassType()->Create(nullptr)));
+  for (auto& c : fresh) sources.push_back(c.get());
+  TqdrXMLSerializer s(nullptr);
+  for (TqdrComponent* src : sources) {
+    SCOPED_TRACE(std::string(src->ClassName()) + " " + src->Name());
+    std::unique_ptr<TqdrComponent> assigned(
+        static_cast<TqdrComponent*>(src->ClassType()->Create(nullptr)));
+    assigned->Assign(src);
+    const std::unique_ptr<TqdrCopyPlan> plan = s.PlanCopy(src, true);
+    std::unique_ptr<TqdrComponent> planned(s.CopyComponent(nullptr, src, "", "", plan.get()));
+    ASSERT_NE(planned, nullptr);
+    planned->SetName("");
+    EXPECT_EQ(text(planned.get()), text(assigned.get()));
+  }
+}
+
 TEST(Serializer, HandWrittenTemplate) {
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -437,6 +469,229 @@ TEST_F(ReportModel, CompactForm) {
   TqdrXMLSerializer s(&report);
   s.ReadProperties(copy, m->Diff(base));
   EXPECT_EQ(copy->Diff(base), m->Diff(base));
+}
+
+// The compact records of prepared pages are a file format: each kind of
+// object, changed in every attribute its record carries (or kept from some by
+// its alignment, automatic width or parent font), writes these bytes, and a
+// copy of its base with the record applied writes them again.
+TEST(Serializer, CompactRecordsKeepTheirBytes) {
+  TqdrReport r;
+  auto* page = new TqdrReportPage(&r);
+  auto* band = new TqdrMasterData(page);
+  band->SetName("MasterData1");
+  band->SetBounds(0, 10, 500, 30);
+  auto everything = [](TqdrComponent* c) {
+    c->SetBounds(c->Left() + 1.5, c->Top() + 2, c->Width() + 3, c->Height() + 4.25);
+    c->SetTag(7);
+    c->SetVisible(false);
+    c->SetParentFont(false);
+    c->Font()->SetName("Tahoma");
+    c->Font()->SetSize(13);
+    c->Font()->SetColor(255);
+    c->Font()->SetStyle(3);
+    c->Font()->SetCharset(1);
+    if (TqdrView* v = c->AsView()) {
+      v->SetBrushStyle(TBrushStyle::bsClear);
+      v->SetColor(65280);
+      v->Frame()->SetColor(128);
+      v->Frame()->SetDropShadow(true);
+      v->Frame()->SetShadowColor(64);
+      v->Frame()->SetShadowWidth(2.5);
+      v->Frame()->SetStyle(TqdrFrameStyle::fsDash);
+      v->Frame()->SetTyp(15);
+      v->Frame()->SetWidth(1.5);
+      v->SetCursor(-21);
+      v->SetPrintable(false);
+      v->SetTagStr("a\"<中>");
+      v->SetURL("http://x/?a=1&b=2");
+    }
+    if (auto* shape = dynamic_cast<TqdrShapeView*>(c)) shape->SetShape(TqdrShapeKind::skRoundRectangle);
+    if (TqdrCustomMemoView* m = c->AsMemo()) {
+      m->SetCharSpacing(1.25);
+      m->SetGapX(3);
+      m->SetGapY(4);
+      m->SetHAlign(TqdrHAlign::haCenter);
+      m->Highlight()->SetActive(true);
+      m->SetLineSpacing(5);
+      m->SetText("甲\r\n\"乙\"");
+      m->SetParagraphGap(6);
+      m->SetRotation(90);
+      m->SetRTLReading(true);
+      m->SetUnderlines(true);
+      m->SetVAlign(TqdrVAlign::vaCenter);
+      m->SetWordWrap(false);
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<TqdrComponent*(TqdrComponent* owner)> make;
+    std::function<void(TqdrComponent*)> change;
+    std::string record;
+    bool complete = true;  // the record carries every change
+  };
+  auto memo = [](TqdrComponent* owner) -> TqdrComponent* {
+    auto* m = new TqdrMemoView(owner);
+    m->SetBounds(10, 5, 100, 20);
+    m->SetText("x");
+    return m;
+  };
+  auto bandAt40 = [](TqdrComponent* owner) -> TqdrComponent* {
+    auto* b = new TqdrMasterData(owner);
+    b->SetBounds(0, 40, 500, 25);
+    return b;
+  };
+  // Parts of the records below, in the order they are written.
+  const std::string font =
+      " Visible=\"0\" Font.Name=\"Tahoma\" Font.Size=\"13\" Font.Color=\"255\" Font.Style=\"3\""
+      " Font.Charset=\"1\" ParentFont=\"0\" Tag=\"7\"";
+  const std::string frame =
+      " Frame.Color=\"128\" Frame.DropShadow=\"1\" Frame.ShadowColor=\"64\""
+      " Frame.ShadowWidth=\"2.5\" Frame.Style=\"1\" Frame.Typ=\"15\" Frame.Width=\"1.5\"";
+  const std::string tags =
+      " Cursor=\"-21\" Printable=\"0\" TagStr=\"a&#34;&#60;\xD6\xD0&#62;\""
+      " URL=\"http://x/?a=1&b=2\"";
+  const std::string memoPart =
+      " CharSpacing=\"1.25\" GapX=\"3\" GapY=\"4\" HAlign=\"2\" Highlight.Active=\"1\""
+      " LineSpacing=\"5\" u=\"\xE7\x94\xB2&#13;&#10;&#34;\xE4\xB9\x99&#34;\" ParagraphGap=\"6\""
+      " Rotation=\"90\" RTLReading=\"1\" Underlines=\"1\" VAlign=\"2\" WordWrap=\"0\"";
+  const std::vector<Case> cases = {
+      {"memo, every attribute", memo, everything,
+       " l=\"11.5\" t=\"7\" w=\"103\" h=\"24.25\"" + font + " BrushStyle=\"1\" Color=\"65280\"" +
+           frame + tags + memoPart},
+      {"memo aligned, automatic width, parent font", memo,
+       [&](TqdrComponent* c) {
+         everything(c);
+         c->AsView()->SetAlign(TqdrAlign::baRight);
+         c->AsMemo()->SetAutoWidth(true);
+         c->SetParentFont(true);
+       },
+       " t=\"7\" h=\"24.25\" Visible=\"0\" Tag=\"7\" BrushStyle=\"1\" Align=\"2\" Color=\"65280\"" +
+           frame + tags + " AutoWidth=\"1\"" + memoPart,
+       false},
+      {"memo unchanged", memo, [](TqdrComponent*) {}, " u=\"x\""},
+      {"band unchanged", bandAt40, [](TqdrComponent*) {}, " t=\"40\""},
+      {"band", bandAt40, everything, " l=\"1.5\" t=\"42\" w=\"503\" h=\"29.25\"" + font},
+      // Shapes, lines and pictures carry only what their classes publish.
+      {"shape", [](TqdrComponent* owner) -> TqdrComponent* { return new TqdrShapeView(owner); },
+       everything,
+       " l=\"1.5\" t=\"2\" w=\"3\" h=\"4.25\" Visible=\"0\" Tag=\"7\" BrushStyle=\"1\""
+       " Color=\"65280\"" +
+           frame + tags + " Shape=\"1\""},
+      {"line",
+       [](TqdrComponent* owner) -> TqdrComponent* {
+         auto* l = new TqdrLineView(owner);
+         l->SetBounds(0, 5, 100, 0);
+         return l;
+       },
+       everything,
+       " l=\"1.5\" t=\"7\" w=\"103\" h=\"4.25\" Visible=\"0\" Tag=\"7\"" + frame +
+           " Printable=\"0\""},
+      {"picture", [](TqdrComponent* owner) -> TqdrComponent* { return new TqdrPictureView(owner); },
+       everything,
+       " l=\"1.5\" t=\"2\" w=\"3\" h=\"4.25\" Visible=\"0\" Tag=\"7\" Color=\"65280\"" + frame +
+           tags},
+  };
+  TqdrXMLSerializer s(&r);
+  TqdrReportPage scratch;
+  auto* holder = new TqdrMasterData(&scratch);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TqdrComponent* base = c.make(band);
+    TqdrComponent* changed = c.make(band);
+    c.change(changed);
+    const std::string record = changed->Diff(base);
+    EXPECT_EQ(record, c.record);
+    std::string references;
+    std::unique_ptr<TqdrComponent> prototype(
+        s.ReadPrototype(s.WriteComponentText(base), references));
+    ASSERT_NE(prototype, nullptr);
+    const std::unique_ptr<TqdrCopyPlan> plan = s.PlanCopy(prototype.get());
+    TqdrComponent* copy = s.CopyComponent(holder, prototype.get(), references, record, plan.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Diff(base), record);
+    if (c.complete) {
+      EXPECT_EQ(s.WriteComponentText(copy), s.WriteComponentText(changed));
+    }
+  }
+  EXPECT_TRUE(s.Errors().empty()) << s.Errors().front();
+}
+
+// A property changed through the class table shows in the compact record
+// under its name, and reading the record sets it back: for every class with
+// a compact form and every property the record carries.
+TEST(Serializer, CompactRecordsFollowTheClassTable) {
+  const std::vector<std::string> paths = {
+      "Visible", "Font.Name", "Font.Size", "Font.Color", "Font.Style", "Font.Charset",
+      "ParentFont", "Tag", "BrushStyle", "Align", "Color", "Frame.Color", "Frame.DropShadow",
+      "Frame.ShadowColor", "Frame.ShadowWidth", "Frame.Style", "Frame.Typ", "Frame.Width",
+      "Cursor", "Printable", "TagStr", "URL", "Shape", "AutoWidth", "CharSpacing", "GapX", "GapY",
+      "HAlign", "Highlight.Active", "LineSpacing", "ParagraphGap", "Rotation", "RTLReading",
+      "Underlines", "VAlign", "WordWrap"};
+  // The property entry and holder of `path` in `obj`, as the class table has them.
+  auto find = [](core::TObject* obj, const std::string& path,
+                 core::TObject*& holder) -> const core::PropInfo* {
+    holder = obj;
+    const size_t dot = path.find('.');
+    if (dot != std::string::npos) {
+      const core::PropInfo* sub = obj->ClassType()->FindProperty(path.substr(0, dot));
+      if (!sub || !sub->object) return nullptr;
+      holder = sub->Object(obj);
+      return holder ? holder->ClassType()->FindProperty(path.substr(dot + 1)) : nullptr;
+    }
+    return obj->ClassType()->FindProperty(path);
+  };
+  auto changed = [](const core::PropInfo* p, const core::Variant& v) -> core::Variant {
+    switch (p->kind) {
+      case core::PropKind::Float:
+        return core::Variant(v.ToDouble() + 2.5);
+      case core::PropKind::Boolean:
+        return core::Variant(!v.ToBool());
+      case core::PropKind::String:
+        return core::Variant(v.ToString() + "z");
+      case core::PropKind::Enumeration:
+        return core::Variant(static_cast<int32_t>(v.ToInt64() == 0 ? 1 : 0));
+      default:
+        return core::Variant(static_cast<int32_t>(v.ToInt64() + 3));
+    }
+  };
+  TqdrReport r;
+  auto* page = new TqdrReportPage(&r);
+  auto* band = new TqdrMasterData(page);
+  TqdrXMLSerializer s(&r);
+  int checked = 0;
+  for (const char* className :
+       {"TqdrMasterData", "TqdrMemoView", "TqdrSysMemoView", "TqdrShapeView", "TqdrLineView",
+        "TqdrPictureView"}) {
+    const core::ClassInfo* info = core::FindClass(className);
+    ASSERT_NE(info, nullptr) << className;
+    for (const std::string& path : paths) {
+      auto* base = static_cast<TqdrComponent*>(info->Create(band));
+      auto* obj = static_cast<TqdrComponent*>(info->Create(band));
+      obj->SetParentFont(false);
+      base->SetParentFont(false);
+      core::TObject* holder = nullptr;
+      const core::PropInfo* p = find(obj, path, holder);
+      if (!p || !p->set) continue;
+      SCOPED_TRACE(std::string(className) + " " + path);
+      const core::Variant value = changed(p, p->Get(holder));
+      p->Set(holder, value);
+      const std::string record = obj->Diff(base);
+      EXPECT_NE(record.find(" " + path + "=\""), std::string::npos) << record;
+      std::string references;
+      std::unique_ptr<TqdrComponent> prototype(
+          s.ReadPrototype(s.WriteComponentText(base), references));
+      const std::unique_ptr<TqdrCopyPlan> plan = s.PlanCopy(prototype.get());
+      auto* copy = s.CopyComponent(band, prototype.get(), references, record, plan.get());
+      core::TObject* copyHolder = nullptr;
+      const core::PropInfo* copied = find(copy, path, copyHolder);
+      ASSERT_NE(copied, nullptr);
+      EXPECT_EQ(copied->Get(copyHolder).ToString(), p->Get(holder).ToString());
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 80);
+  EXPECT_TRUE(s.Errors().empty()) << s.Errors().front();
 }
 
 TEST(Options, DefaultsAndSilentMode) {
@@ -563,6 +818,12 @@ TEST(Serializer, CopyComponentMatchesReadingTheText) {
       {"font and flags",
        " Font.Size=\"20\" Font.Style=\"1\" Visible=\"False\" ParentFont=\"True\""},
       {"frame and colour", " Frame.Typ=\"0\" Color=\"255\" HAlign=\"2\" WordWrap=\"False\""},
+      // Records not as Diff writes them read as any attribute text does.
+      {"out of order, other case, spaces",
+       " WordWrap=\"0\" h=\"9\" L = \"3\" font.size=\"11\" Frame.Width=\" 2 \" l=\"4\""},
+      {"older GBK text, unknown and damaged values",
+       " x=\"\xD6\xD0&#13;&#10;b\" Nonsense=\"1\" Font.Size=\"big\" GapX=\"1,5\" Tag=\"\""},
+      {"damaged text", " l=\"2\" u=\"a&#xyz;\" w=\"8\""},
   };
   int compared = 0;
   for (TqdrComponent* c : std::vector<TqdrComponent*>{band, memo, picture, shape, line}) {
@@ -591,7 +852,7 @@ TEST(Serializer, CopyComponentMatchesReadingTheText) {
     // The prototype resolves nothing: a freed dataset cannot leave it dangling.
     EXPECT_EQ(prototype->DataSet(), nullptr);
   }
-  EXPECT_EQ(compared, 20);
+  EXPECT_EQ(compared, 35);
   EXPECT_EQ(memo->DataSet(), &formDataSet);
   EXPECT_NE(s.WriteComponentText(memo).find("DataSet=\"DS1\""), std::string::npos);
   for (TqdrComponent* c : holder->Objects()) {
