@@ -8,6 +8,7 @@ survey_add_bench(engine_bench SOURCES engine_bench.cpp ${SURVEY_HEADLESS_SERVICE
 # PDF export of the survey pages (a plain program; bench/pdf_export_bench.sh runs it).
 add_executable(pdf_export_bench pdf_export_bench.cpp ${SURVEY_HEADLESS_SERVICES})
 target_link_libraries(pdf_export_bench PRIVATE engine report_db Qt6::Gui)
+survey_program_allocator(pdf_export_bench)  # measured as the programs run
 target_include_directories(pdf_export_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(pdf_export_bench PRIVATE SURVEY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The four script languages on report objects.

@@ -70,45 +70,6 @@ std::string Prefix(const TqdrComponent* c) {
   return std::string(1, ch);
 }
 
-void AddAttr(std::string& out, const char* name, const std::string& value) {
-  out += ' ';
-  out.append(name).append("=\"").append(core::XmlEscape(value)).append("\"");
-}
-
-void AddFloat(std::string& out, const char* name, double a, double b, bool always = false) {
-  if (always || std::fabs(a - b) > 0.0001) AddAttr(out, name, core::FloatToStr(a));
-}
-
-void AddInt(std::string& out, const char* name, int64_t a, int64_t b) {
-  if (a != b) AddAttr(out, name, std::to_string(a));
-}
-
-// Position, size, visibility, font and tag against `base`.
-std::string GeometryDiff(const TqdrComponent* c, const TqdrComponent* base) {
-  std::string out;
-  const report::TqdrView* view = c->AsView();
-  const report::TqdrCustomMemoView* memo = c->AsMemo();
-  if (!view || view->Align() == report::TqdrAlign::baNone)
-    AddFloat(out, "l", c->Left(), base ? base->Left() : 0, !base);
-  AddFloat(out, "t", c->Top(), base ? base->Top() : 0, !base || c->AsBand());
-  if (!memo || !memo->AutoWidth()) AddFloat(out, "w", c->Width(), base ? base->Width() : 0, !base);
-  AddFloat(out, "h", c->Height(), base ? base->Height() : 0, !base);
-  if (!base) return out;
-  AddInt(out, "Visible", c->Visible(), base->Visible());
-  if (!c->ParentFont()) {
-    const report::TqdrFont* a = c->Font();
-    const report::TqdrFont* b = base->Font();
-    if (a->Name() != b->Name()) AddAttr(out, "Font.Name", core::Utf8ToGbk(a->Name()));
-    AddInt(out, "Font.Size", a->Size(), b->Size());
-    AddInt(out, "Font.Color", a->Color(), b->Color());
-    AddInt(out, "Font.Style", a->Style(), b->Style());
-    AddInt(out, "Font.Charset", a->Charset(), b->Charset());
-  }
-  AddInt(out, "ParentFont", c->ParentFont(), base->ParentFont());
-  AddInt(out, "Tag", c->Tag(), base->Tag());
-  return out;
-}
-
 std::string_view TrimLeading(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   return s;
@@ -376,11 +337,11 @@ void TqdrPreviewPages::StartOutputPage(TqdrPage* page) {
 }
 
 std::string TqdrPreviewPages::RecordText(TqdrComponent* obj, TqdrComponent* source) const {
-  if (!FinalPass()) return GeometryDiff(obj, source);
-  if (HasCompactForm(obj)) return obj->Diff(source);
+  if (HasCompactForm(obj) && FinalPass()) return obj->Diff(source);
   report::TqdrXMLSerializer serializer(report_);
+  if (!FinalPass()) return serializer.Diff(obj, source, true);
   std::string full = serializer.WriteProperties(obj, "");
-  if (source) full += GeometryDiff(obj, source);
+  if (source) full += serializer.Diff(obj, source, true);
   return full;
 }
 

@@ -323,7 +323,9 @@ const RecordField kRecordFields[] = {
 #undef REAL
 #undef ORDINAL
 #undef TEXT
-constexpr int kBandTopField = 1;  // t
+constexpr int kBandTopField = 1;                     // t
+constexpr uint64_t kBoxFields = 0xF;                 // l t w h
+constexpr uint64_t kGeometryFields = (1u << 12) - 1;  // the box to Tag
 constexpr int kRecordFieldCount = static_cast<int>(std::size(kRecordFields));
 
 // One field as a class carries it.
@@ -910,33 +912,37 @@ void TqdrXMLSerializer::ReadPersistentText(TqdrPersistent* obj, std::string_view
 // ---------------------------------------------------------------------------
 // Compact form
 
-std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent* base) {
-  if (!base) return " " + ElementText(c, true);
+std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent* base,
+                                    bool geometryOnly) {
+  if (!base && !geometryOnly) return " " + ElementText(c, true);
   std::string out;
-  // Class tests through the class records: a failing dynamic_cast compares type names.
-  const auto* pic = c->InheritsFrom(TqdrPictureView::StaticClass())
-                        ? static_cast<const TqdrPictureView*>(c)
-                        : nullptr;
-  if (pic && pic->PictureChanged()) {
-    TqdrPropWriter writer;
-    pic->Picture()->WriteStoredData(writer, *this);
-    if (!pic->Picture()->IsEmpty())
-      AppendAttr(out, "", "Picture.PropData", BytesToHex(writer.Bytes()));
+  uint64_t differ = kBoxFields;  // without a base: the box
+  if (base) {
+    // Class tests through the class records: a failing dynamic_cast compares type names.
+    const auto* pic = !geometryOnly && c->InheritsFrom(TqdrPictureView::StaticClass())
+                          ? static_cast<const TqdrPictureView*>(c)
+                          : nullptr;
+    if (pic && pic->PictureChanged()) {
+      TqdrPropWriter writer;
+      pic->Picture()->WriteStoredData(writer, *this);
+      if (!pic->Picture()->IsEmpty())
+        AppendAttr(out, "", "Picture.PropData", BytesToHex(writer.Bytes()));
+    }
+    const RecordLayout& mine = LayoutOf(c->ClassType());
+    const uint64_t both = c->ClassType() == base->ClassType()
+                              ? mine.carried
+                              : mine.carried & LayoutOf(base->ClassType()).carried;
+    // Which fields differ, kind by kind; then they are written in the table's order.
+    differ = mine.written & both;
+    for (const auto& r : mine.reals)
+      if (std::fabs(r.get(c) - r.get(base)) > 0.0001) differ |= uint64_t{1} << r.field;
+    for (const auto& o : mine.ordinals)
+      if (o.get(c) != o.get(base)) differ |= uint64_t{1} << o.field;
+    for (const auto& t : mine.texts)
+      if (t.get(c) != t.get(base)) differ |= uint64_t{1} << t.field;
+    differ &= both & (geometryOnly ? kGeometryFields : ~uint64_t{0});
+    if (c->AsBand()) differ |= uint64_t{1} << kBandTopField;
   }
-  const RecordLayout& mine = LayoutOf(c->ClassType());
-  const uint64_t both = c->ClassType() == base->ClassType()
-                            ? mine.carried
-                            : mine.carried & LayoutOf(base->ClassType()).carried;
-  // Which fields differ, kind by kind; then they are written in the table's order.
-  uint64_t differ = mine.written & both;
-  for (const auto& r : mine.reals)
-    if (std::fabs(r.get(c) - r.get(base)) > 0.0001) differ |= uint64_t{1} << r.field;
-  for (const auto& o : mine.ordinals)
-    if (o.get(c) != o.get(base)) differ |= uint64_t{1} << o.field;
-  for (const auto& t : mine.texts)
-    if (t.get(c) != t.get(base)) differ |= uint64_t{1} << t.field;
-  differ &= both;
-  if (c->AsBand()) differ |= uint64_t{1} << kBandTopField;
   if (!differ) return out;
   const TqdrView* view = c->AsView();
   const TqdrCustomMemoView* memo = c->AsMemo();
@@ -961,6 +967,7 @@ std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent*
     } else if (f.ordinal) {
       AppendAttr(out, "", f.attr, std::to_string(f.ordinal(c)));
     } else if (f.text) {
+      const RecordLayout& mine = LayoutOf(c->ClassType());
       const auto slot = static_cast<size_t>(mine.slotOf[static_cast<size_t>(i)]);
       const bool utf8 = mine.slots[slot].prop->flags & pfUtf8Text;
       AppendAttr(out, "", f.attr, core::XmlEscape(utf8 ? f.text(c) : ToFile(f.text(c))));

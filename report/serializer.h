@@ -133,8 +133,10 @@ class TqdrXMLSerializer {
   void ResolveReferences();
   void AddFixup(core::TObject* obj, const core::PropInfo* prop, std::string name);
 
-  // The compact form: attributes where `obj` differs from `base` (full text without a base).
-  std::string Diff(const TqdrComponent* obj, const TqdrComponent* base);
+  // The compact form: attributes where `obj` differs from `base` (full text
+  // without a base). `geometryOnly`: the box, visibility, font and tag alone
+  // (what a first pass needs to count pages); without a base, the box.
+  std::string Diff(const TqdrComponent* obj, const TqdrComponent* base, bool geometryOnly = false);
 
   const std::vector<std::string>& Errors() const { return errors_; }
   void AddError(const std::string& text);  // sorted, each once

@@ -55,7 +55,7 @@ tsan_targets=(engine_run_tests engine_tests engine_pdf_tests engine_printing_tes
 configure() {
   local dir=$1 flags=$2
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DSURVEY_MIMALLOC=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null

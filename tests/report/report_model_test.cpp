@@ -615,6 +615,35 @@ TEST(Serializer, CompactRecordsKeepTheirBytes) {
     }
   }
   EXPECT_TRUE(s.Errors().empty()) << s.Errors().front();
+  // A first pass records geometry alone: the box, visibility, font and tag
+  // against the base, the box in full without one.
+  struct Geometry {
+    const char* name;
+    std::function<TqdrComponent*(TqdrComponent* owner)> make;
+    std::function<void(TqdrComponent*)> change;
+    bool withBase;
+    std::string record;
+  };
+  const std::vector<Geometry> geometry = {
+      {"memo", memo, everything, true, " l=\"11.5\" t=\"7\" w=\"103\" h=\"24.25\"" + font},
+      {"memo unchanged", memo, [](TqdrComponent*) {}, true, ""},
+      {"band unchanged", bandAt40, [](TqdrComponent*) {}, true, " t=\"40\""},
+      {"memo without base", memo, [](TqdrComponent*) {}, false,
+       " l=\"10\" t=\"5\" w=\"100\" h=\"20\""},
+      {"aligned memo of automatic width without base", memo,
+       [](TqdrComponent* c) {
+         c->AsView()->SetAlign(TqdrAlign::baRight);
+         c->AsMemo()->SetAutoWidth(true);
+       },
+       false, " t=\"5\" h=\"20\""},
+  };
+  for (const Geometry& g : geometry) {
+    SCOPED_TRACE(g.name);
+    TqdrComponent* base = g.make(band);
+    TqdrComponent* changed = g.make(band);
+    g.change(changed);
+    EXPECT_EQ(s.Diff(changed, g.withBase ? base : nullptr, true), g.record);
+  }
 }
 
 // A property changed through the class table shows in the compact record
