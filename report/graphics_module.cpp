@@ -16,10 +16,11 @@ namespace {
 
 using namespace binding;
 
+// Objects a script creates are the script's: freed at its end unless it frees them.
 template <class T>
 Helper Constructor() {
-  return [](core::TObject*, const core::ClassInfo*, const std::string&, TsqMethodHelper&) {
-    return core::Variant(static_cast<core::TObject*>(new T()));
+  return [](core::TObject*, const core::ClassInfo*, const std::string&, TsqMethodHelper& h) {
+    return sq::Created(h, new T());
   };
 }
 
@@ -141,7 +142,7 @@ void AddCanvas(sq::TsqScript& s) {
         "constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)",
         [](core::TObject*, const core::ClassInfo*, const std::string&, TsqMethodHelper& h) {
           auto* metafile = dynamic_cast<TqdrMetafile*>(sq::ObjectOf(h.ParamValue(0)));
-          return core::Variant(static_cast<core::TObject*>(new TqdrMetafileCanvas(metafile)));
+          return sq::Created(h, new TqdrMetafileCanvas(metafile));
         });
 }
 

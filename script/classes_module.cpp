@@ -28,6 +28,11 @@ const core::ClassInfo* TStringsClass() {
   return info;
 }
 
+core::Variant Created(TsqMethodHelper& h, core::TObject* object) {
+  if (TsqScript* script = h.Caller()) script->AdoptCreated(object);
+  return core::Variant(object);
+}
+
 namespace {
 
 TsqStringList& List(core::TObject* o) {
@@ -38,12 +43,6 @@ TsqStringList& List(core::TObject* o) {
 
 core::Variant Obj(core::TObject* o) {
   return o ? core::Variant(o) : core::Variant(int32_t{0});
-}
-
-// A constructor's new object, owned by the script that runs the constructor.
-core::Variant Created(TsqMethodHelper& h, core::TObject* object) {
-  if (TsqScript* script = h.Caller()) script->AdoptCreated(object);
-  return core::Variant(object);
 }
 
 using Body = core::Variant (*)(TsqStringList& l, TsqMethodHelper& h);

@@ -7,9 +7,13 @@
 
 namespace core {
 class ClassInfo;
+class TObject;
+class Variant;
 }
 
 namespace sq {
+
+class TsqMethodHelper;
 
 class TsqClassesModule : public TsqRTTIModule {
  public:
@@ -22,6 +26,10 @@ class TsqClassesModule : public TsqRTTIModule {
 
 // Registers the classes module (after the system module).
 void RegisterClassesModule();
+
+// A constructor's new object, owned by the script that runs the constructor
+// and freed at its end unless the script frees it first.
+core::Variant Created(TsqMethodHelper& h, core::TObject* object);
 
 // Class information of the script-visible root classes.
 const core::ClassInfo* TObjectClass();

@@ -338,6 +338,28 @@ TEST_F(GraphicsModuleTest, ShapeKindsNamedByScriptsAreTheViewsShapes) {
   }
 }
 
+// Drawing objects a script creates and forgets are the script's: freed with it,
+// like lists, not left behind once per run (or per record of an event).
+TEST(GraphicsObjectsTest, ForgottenObjectsAreFreedWithTheScript) {
+  const char* kClasses[] = {"TFont", "TPen", "TBrush", "TCanvas", "TBitmap", "TMetafile"};
+  for (const char* cls : kClasses) {
+    SCOPED_TRACE(cls);
+    uint32_t serial = 0;
+    {
+      report::TqdrReport report;
+      report.ScriptText()->SetText(std::string("var O: TObject;\r\nbegin O := ") + cls +
+                                   ".Create end.");
+      ASSERT_TRUE(report.PrepareScript()) << report.ErrorsText();
+      report.Script()->Execute();
+      core::TObject* object = report.Script()->Find("O")->Value().RawObject();
+      ASSERT_NE(object, nullptr);
+      serial = object->LiveSerial();
+      ASSERT_TRUE(core::IsAlive(serial));
+    }
+    EXPECT_FALSE(core::IsAlive(serial));
+  }
+}
+
 // Files a script loads are read only when they are regular files: a pipe, a
 // device or a folder named by a template fails at once instead of blocking the
 // run (a pipe with no writer would wait for ever) or reading without end.
