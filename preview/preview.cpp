@@ -36,6 +36,7 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "report/resources.h"
+#include "report/services.h"
 #include "report/settings_store.h"
 #include "report/types.h"
 #include "report/view.h"
@@ -386,7 +387,7 @@ std::string TqdrCustomPreview::AskFileName(bool save) {
 void TqdrCustomPreview::Print() {
   Printers().Refresh();  // a queue may have been set up while the program ran
   if (!Printers().HasPhysicalPrinters()) {
-    report::MessageBoxes().ErrorBox(ResText("clNoPrinters"), ResText("mbError"));
+    report::SharedMessageBoxes()->ErrorBox(ResText("clNoPrinters"), ResText("mbError"));
     return;
   }
   PrintReport();
@@ -406,7 +407,7 @@ void TqdrCustomPreview::SaveReport() {
   if (std::string refusal = core::OutputRefusal(
           file, {{report_ ? report_->FileName() : std::string(), "the template"}});
       !refusal.empty()) {
-    report::MessageBoxes().ErrorBox(refusal, ResText("mbError"));
+    report::SharedMessageBoxes()->ErrorBox(refusal, ResText("mbError"));
     return;
   }
   SaveToFile(file);

@@ -42,6 +42,7 @@
 #include "report/report.h"
 #include "report/settings_store.h"
 #include "report/resources.h"
+#include "report/services.h"
 
 namespace engine {
 
@@ -556,7 +557,7 @@ void TqdrPreviewForm::BuildToolbar() {
            [](F& f) {
              // The page may be a form of the clerk's batch: ask first.
              constexpr int kYesNo = 4, kOk = 1, kYes = 6;
-             const int answer = report::MessageBoxes().ConfirmBox(
+             const int answer = report::SharedMessageBoxes()->ConfirmBox(
                  Res("clDeletePage").toStdString(), Res("mbConfirm").toStdString(), kYesNo);
              if (answer == kYes || answer == kOk) f.preview_->DeletePage();
            }},
@@ -909,12 +910,12 @@ void TqdrPreviewForm::Export(TqdrExportFilter* filter) {
   // A mistaken name must not replace the template or a database.
   if (std::string refusal = core::OutputRefusal(name, {{report_.FileName(), "the template"}});
       !refusal.empty()) {
-    report::MessageBoxes().ErrorBox(refusal, report::Resources().Lookup("mbError"));
+    report::SharedMessageBoxes()->ErrorBox(refusal, report::Resources().Lookup("mbError"));
     return;
   }
   filter->SetFileName(name);
   if (Run(*filter))
-    report::MessageBoxes().InfoBox("已导出到 " + ExportedFileName(*filter, name), Res(100).toStdString());
+    report::SharedMessageBoxes()->InfoBox("已导出到 " + ExportedFileName(*filter, name), Res(100).toStdString());
   filter->SetFileName({});
 }
 
@@ -923,7 +924,7 @@ bool TqdrPreviewForm::Run(TqdrExportFilter& filter) {
   try {
     return preview_->ExportReport(filter);
   } catch (const std::exception& e) {
-    report::MessageBoxes().ErrorBox(core::MessageOf(e), report::Resources().Lookup("mbError"));
+    report::SharedMessageBoxes()->ErrorBox(core::MessageOf(e), report::Resources().Lookup("mbError"));
     return false;
   }
 }

@@ -34,6 +34,7 @@
 #include "report/report.h"
 #include "report/settings_store.h"
 #include "report/resources.h"
+#include "report/services.h"
 
 namespace engine {
 
@@ -232,7 +233,7 @@ void TqdrPrintDialog::PrinterChosen(int index) {
     try {
       printers.SelectPrinter(index);
     } catch (const std::exception& e) {
-      report::MessageBoxes().ErrorBox(core::MessageOf(e), report::Resources().Lookup("mbError"));
+      report::SharedMessageBoxes()->ErrorBox(core::MessageOf(e), report::Resources().Lookup("mbError"));
     }
   }
   const TqdrCustomPrinter* p = printers.CurrentPrinter();

@@ -132,10 +132,8 @@ int TqdrMessageBoxes::ConfirmBox(const std::string& text, const std::string& cap
 }
 
 TqdrMessageBoxes& MessageBoxes() {
-  // Never freed: reports freed at exit may still report.
-  static auto* recording = new TqdrMessageBoxes;
-  const std::shared_ptr<TqdrMessageBoxes>& installed = Services().messageBoxes;
-  return installed ? *installed : *recording;
+  // Kept by the installed services or, for the default, for ever.
+  return *SharedMessageBoxes();
 }
 
 // ---------------------------------------------------------------------------
@@ -396,11 +394,11 @@ void TqdrReport::ShowErrorMessage(const std::string& text) {
 }
 
 void TqdrReport::ErrorBox(const std::string& text) {
-  MessageBoxes().ErrorBox(text, Resources().Lookup("mbError"));
+  SharedMessageBoxes()->ErrorBox(text, Resources().Lookup("mbError"));
 }
 
 int TqdrReport::ConfirmBox(const std::string& text, int buttons) {
-  return MessageBoxes().ConfirmBox(text, Resources().Lookup("mbConfirm"), buttons);
+  return SharedMessageBoxes()->ConfirmBox(text, Resources().Lookup("mbConfirm"), buttons);
 }
 
 void TqdrReport::ProcessMessages() {

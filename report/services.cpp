@@ -29,4 +29,11 @@ std::shared_ptr<TqdrReportWindows> Windows() {
   return Installed().windows ? Installed().windows : *none;
 }
 
+std::shared_ptr<TqdrMessageBoxes> SharedMessageBoxes() {
+  // Never freed: reports freed at exit may still report.
+  static auto* recording =
+      new std::shared_ptr<TqdrMessageBoxes>(std::make_shared<TqdrMessageBoxes>());
+  return Installed().messageBoxes ? Installed().messageBoxes : *recording;
+}
+
 }  // namespace report

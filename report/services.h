@@ -55,5 +55,9 @@ const TqdrServices& Services();
 // The installed windows, or the default that opens none. Shared, so that
 // services installed while a window is open leave the caller's in place.
 std::shared_ptr<TqdrReportWindows> Windows();
+// The installed message boxes, or the default (MessageBoxes() is the same
+// object). Shared like Windows(): code showing a box holds this while the
+// box shows, so services installed meanwhile leave it in place.
+std::shared_ptr<TqdrMessageBoxes> SharedMessageBoxes();
 
 }  // namespace report

@@ -71,8 +71,9 @@ class RecordingDialogs : public sq::TsqDialogHost {
   Calls& calls_;
 };
 
-// A host that, while its message shows, has services installed again (as a
-// program re-installing them from a window left running under the dialog).
+// A script dialog host and message boxes that, while their box shows, have
+// services installed again (as a program re-installing them from a window
+// left running under the box).
 class ReinstallingDialogs : public sq::TsqDialogHost {
  public:
   explicit ReinstallingDialogs(std::vector<std::string>& log) : log_(log) {}
@@ -84,6 +85,20 @@ class ReinstallingDialogs : public sq::TsqDialogHost {
   }
   int MessageDlg(const std::string&, int, int) override { return 1; }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class ReinstallingBoxes : public TqdrMessageBoxes {
+ public:
+  explicit ReinstallingBoxes(std::vector<std::string>& log) : log_(log) {}
+  ~ReinstallingBoxes() override { log_.push_back("host freed"); }
+  void ErrorBox(const std::string& text, const std::string&) override {
+    std::vector<std::string>& log = log_;  // not read through `this` once services change
+    InstallServices({});
+    log.push_back("dialog closed: " + text);
+  }
 
  private:
   std::vector<std::string>& log_;
@@ -188,21 +203,39 @@ TEST_F(ServicesTest, NewPagesTakeTheInstalledPaper) {
   EXPECT_EQ(page.Orientation(), TPrinterOrientation::poLandscape);
 }
 
-// The dialog that is showing keeps its host: the host goes only after the
-// dialog returned, when nothing refers to it any more.
-TEST_F(ServicesTest, ServicesInstalledWhileAScriptDialogShowsKeepItsHost) {
-  std::vector<std::string> log;
-  TqdrServices services;
-  services.newRuntime = [this](TqdrReport&) { return std::make_unique<RecordingRuntime>(calls_); };
-  services.scriptDialogs = std::make_shared<ReinstallingDialogs>(log);
-  InstallServices(std::move(services));
-  {
-    TqdrReport report;
-    report.ScriptText()->SetLines({"begin", "  ShowMessage('hello')", "end."});
-    EXPECT_TRUE(report.Prepare()) << report.ErrorsText();
+// The box that is showing keeps its host: the host goes only after the box
+// returned, when nothing refers to it any more.
+TEST_F(ServicesTest, ServicesInstalledWhileABoxShowsKeepItsHost) {
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    void (*hand)(TqdrServices&, Log&);
+    void (*show)(TqdrReport&);
+  } cases[] = {
+      {"script message",
+       [](TqdrServices& s, Log& log) { s.scriptDialogs = std::make_shared<ReinstallingDialogs>(log); },
+       [](TqdrReport& r) {
+         r.ScriptText()->SetLines({"begin", "  ShowMessage('hello')", "end."});
+         EXPECT_TRUE(r.Prepare()) << r.ErrorsText();
+       }},
+      {"report's error box",
+       [](TqdrServices& s, Log& log) { s.messageBoxes = std::make_shared<ReinstallingBoxes>(log); },
+       [](TqdrReport& r) { r.ErrorBox("hello"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    TqdrServices services;
+    services.newRuntime = [this](TqdrReport&) { return std::make_unique<RecordingRuntime>(calls_); };
+    c.hand(services, log);
+    InstallServices(std::move(services));
+    {
+      TqdrReport report;
+      c.show(report);
+    }
+    EXPECT_EQ(log, (Log{"dialog closed: hello", "host freed"}));
+    EXPECT_EQ(sq::DialogHost(), nullptr) << "the services installed last hold no host";
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"dialog closed: hello", "host freed"}));
-  EXPECT_EQ(sq::DialogHost(), nullptr) << "the services installed last hold no host";
 }
 
 }  // namespace
