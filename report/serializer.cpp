@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <istream>
 #include <ostream>
 
@@ -258,10 +259,10 @@ struct RecordField {
   const std::string& (*text)(const Component*) = nullptr;
 };
 
-const TqdrView* View(const Component* c) {
+inline const TqdrView* View(const Component* c) {
   return static_cast<const TqdrView*>(c);
 }
-const TqdrCustomMemoView* Memo(const Component* c) {
+inline const TqdrCustomMemoView* Memo(const Component* c) {
   return static_cast<const TqdrCustomMemoView*>(c);
 }
 
@@ -272,7 +273,7 @@ constexpr RecordScope kAny = RecordScope::kComponent, kView = RecordScope::kView
 #define REAL(expr) +[](const Component* c) -> double { return expr; }
 #define ORDINAL(expr) +[](const Component* c) -> int64_t { return static_cast<int64_t>(expr); }
 #define TEXT(expr) +[](const Component* c) -> const std::string& { return expr; }
-const RecordField kRecordFields[] = {
+constexpr RecordField kRecordFields[] = {
     {"l", "", RecordValue::kBox, RecordWhen::kUnaligned, kAny, REAL(c->Left())},
     {"t", "", RecordValue::kBox, RecordWhen::kBandTop, kAny, REAL(c->Top())},
     {"w", "", RecordValue::kBox, RecordWhen::kFixedWidth, kAny, REAL(c->Width())},
@@ -328,6 +329,28 @@ constexpr uint64_t kBoxFields = 0xF;                 // l t w h
 constexpr uint64_t kGeometryFields = (1u << 12) - 1;  // the box to Tag
 constexpr int kRecordFieldCount = static_cast<int>(std::size(kRecordFields));
 
+// Whether field I of `a` and `b` differs, the accessor called inline (the
+// table is a constant); the memo's text is written without comparing.
+template <size_t I>
+inline bool FieldDiffers(const Component* a, const Component* b) {
+  constexpr const RecordField& f = kRecordFields[I];
+  if constexpr (f.real != nullptr)
+    return std::fabs(f.real(a) - f.real(b)) > 0.0001;
+  else if constexpr (f.ordinal != nullptr)
+    return f.ordinal(a) != f.ordinal(b);
+  else if constexpr (f.text != nullptr)
+    return f.text(a) != f.text(b);
+  else
+    return false;
+}
+template <size_t... I>
+uint64_t DifferingFields(const Component* a, const Component* b, uint64_t carried,
+                         std::index_sequence<I...>) {
+  uint64_t differ = 0;
+  ((differ |= ((carried >> I) & 1) && FieldDiffers<I>(a, b) ? uint64_t{1} << I : 0), ...);
+  return differ;
+}
+
 // One field as a class carries it.
 struct RecordSlot {
   const RecordField* field;
@@ -336,20 +359,11 @@ struct RecordSlot {
   const core::PropInfo* prop;  // the property a record sets
 };
 static_assert(kRecordFieldCount <= 64, "fields of a record are a 64-bit mask");
-// Diff's comparisons, by kind, each with its field's number.
-template <typename Value>
-struct RecordCompare {
-  int field;
-  Value (*get)(const Component*);
-};
 struct RecordLayout {
   std::vector<RecordSlot> slots;                 // in the table's order
   std::array<int8_t, kRecordFieldCount> slotOf;  // -1: not carried
   uint64_t carried = 0;                          // bit i: field i is carried
   uint64_t written = 0;                          // written without comparing (u)
-  std::vector<RecordCompare<double>> reals;      // kBox, kReal
-  std::vector<RecordCompare<int64_t>> ordinals;
-  std::vector<RecordCompare<const std::string&>> texts;
 };
 
 RecordLayout BuildLayout(const core::ClassInfo* info) {
@@ -384,9 +398,6 @@ RecordLayout BuildLayout(const core::ClassInfo* info) {
     layout.slotOf[static_cast<size_t>(i)] = static_cast<int8_t>(layout.slots.size());
     layout.slots.push_back(slot);
     layout.carried |= uint64_t{1} << i;
-    if (f.real) layout.reals.push_back({i, f.real});
-    if (f.ordinal) layout.ordinals.push_back({i, f.ordinal});
-    if (f.text) layout.texts.push_back({i, f.text});
     if (f.value == RecordValue::kMemoText) layout.written |= uint64_t{1} << i;
   }
   return layout;
@@ -932,15 +943,11 @@ std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent*
     const uint64_t both = c->ClassType() == base->ClassType()
                               ? mine.carried
                               : mine.carried & LayoutOf(base->ClassType()).carried;
-    // Which fields differ, kind by kind; then they are written in the table's order.
-    differ = mine.written & both;
-    for (const auto& r : mine.reals)
-      if (std::fabs(r.get(c) - r.get(base)) > 0.0001) differ |= uint64_t{1} << r.field;
-    for (const auto& o : mine.ordinals)
-      if (o.get(c) != o.get(base)) differ |= uint64_t{1} << o.field;
-    for (const auto& t : mine.texts)
-      if (t.get(c) != t.get(base)) differ |= uint64_t{1} << t.field;
-    differ &= both & (geometryOnly ? kGeometryFields : ~uint64_t{0});
+    // Which fields differ; then they are written in the table's order.
+    const uint64_t fields = both & (geometryOnly ? kGeometryFields : ~uint64_t{0});
+    differ = (mine.written & fields) |
+             DifferingFields(c, base, fields,
+                             std::make_index_sequence<static_cast<size_t>(kRecordFieldCount)>());
     if (c->AsBand()) differ |= uint64_t{1} << kBandTopField;
   }
   if (!differ) return out;
