@@ -364,12 +364,14 @@ struct RecordLayout {
   std::array<int8_t, kRecordFieldCount> slotOf;  // -1: not carried
   uint64_t carried = 0;                          // bit i: field i is carried
   uint64_t written = 0;                          // written without comparing (u)
+  bool picture = false;                          // a TqdrPictureView: its data may be written
 };
 
 RecordLayout BuildLayout(const core::ClassInfo* info) {
   RecordLayout layout;
   layout.slotOf.fill(-1);
   const bool component = info->InheritsFrom(TqdrComponent::StaticClass());
+  layout.picture = info->InheritsFrom(TqdrPictureView::StaticClass());
   for (int i = 0; i < kRecordFieldCount && component; ++i) {
     const RecordField& f = kRecordFields[i];
     const bool inScope =
@@ -929,17 +931,14 @@ std::string TqdrXMLSerializer::Diff(const TqdrComponent* c, const TqdrComponent*
   std::string out;
   uint64_t differ = kBoxFields;  // without a base: the box
   if (base) {
-    // Class tests through the class records: a failing dynamic_cast compares type names.
-    const auto* pic = !geometryOnly && c->InheritsFrom(TqdrPictureView::StaticClass())
-                          ? static_cast<const TqdrPictureView*>(c)
-                          : nullptr;
+    const RecordLayout& mine = LayoutOf(c->ClassType());
+    const auto* pic = !geometryOnly && mine.picture ? static_cast<const TqdrPictureView*>(c) : nullptr;
     if (pic && pic->PictureChanged()) {
       TqdrPropWriter writer;
       pic->Picture()->WriteStoredData(writer, *this);
       if (!pic->Picture()->IsEmpty())
         AppendAttr(out, "", "Picture.PropData", BytesToHex(writer.Bytes()));
     }
-    const RecordLayout& mine = LayoutOf(c->ClassType());
     const uint64_t both = c->ClassType() == base->ClassType()
                               ? mine.carried
                               : mine.carried & LayoutOf(base->ClassType()).carried;
