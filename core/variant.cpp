@@ -8,6 +8,7 @@
 
 #include "core/date_time.h"
 #include "core/error.h"
+#include "core/exception_kind.h"
 #include "core/float_text.h"
 #include "core/text_util.h"
 
@@ -23,10 +24,19 @@ struct Variant::ArrayRep {
   VariantArrayData data;
 };
 
+namespace {
+bool MemoryRanOut(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+}
+}  // namespace
+
 std::string MessageOf(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
-    return "Out of memory";
-  return e.what();
+  return MemoryRanOut(e) ? "Out of memory" : e.what();
+}
+
+ErrorKind KindOf(const std::exception& e) {
+  if (auto* error = dynamic_cast<const Error*>(&e)) return error->Kind();
+  return MemoryRanOut(e) ? ErrorKind::OutOfMemory : ErrorKind::General;
 }
 
 void ThrowConversionError() {

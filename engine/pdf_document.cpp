@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/exception_kind.h"
 #include "core/utf8_text.h"
 
 namespace engine {
@@ -81,17 +82,6 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
 };
-}  // namespace
-
-namespace {
-// The kind of a page's failure, kept for the caller: memory that ran out on
-// a worker stays out of memory (scripts tell EOutOfMemory by it).
-core::ErrorKind KindOf(const std::exception& e) {
-  if (auto* error = dynamic_cast<const core::Error*>(&e)) return error->Kind();
-  const bool memory =
-      dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
-  return memory ? core::ErrorKind::OutOfMemory : core::ErrorKind::General;
-}
 }  // namespace
 
 void AppendNumber(std::string& out, double v, int decimals) {
@@ -310,7 +300,7 @@ void TqdrPdfDocument::Run(PageJob& job) {
     job.content = Deflate(job.content, kPageLevel);
   } catch (const std::exception& e) {
     job.error = core::MessageOf(e);
-    job.errorKind = KindOf(e);
+    job.errorKind = core::KindOf(e);  // memory that ran out on a worker stays out of memory
   } catch (...) {
     job.error = "Cannot draw a page of " + fileName_;
   }

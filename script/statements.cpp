@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "core/error.h"
+#include "core/exception_kind.h"
 #include "core/variant_ops.h"
 #include "script/custom_expression.h"
 #include "script/designator.h"
@@ -54,9 +55,7 @@ bool BeginStatement(TsqStatement& s) {
 }
 
 std::string ErrorClassName(const std::exception& e) {
-  auto* error = dynamic_cast<const core::Error*>(&e);
-  if (!error) return dynamic_cast<const std::bad_alloc*>(&e) ? "EOutOfMemory" : "Exception";
-  switch (error->Kind()) {
+  switch (core::KindOf(e)) {
     case core::ErrorKind::General:
       return "Exception";
     case core::ErrorKind::DivByZero:

@@ -5,6 +5,10 @@
 
 #include "core/date_time.h"
 #include "core/error.h"
+#include "core/exception_kind.h"
+
+#include <new>
+#include <stdexcept>
 
 using core::Variant;
 using core::VarType;
@@ -81,4 +85,34 @@ TEST(Variant, BadConversionsRaiseTheVariantError) {
     }
   }
   EXPECT_THROW((void)Variant("x").ToBool(), core::Error);
+}
+
+// A caught exception's text and kind follow one rule: exhausted memory from
+// the standard library is out of memory in both (scripts tell EOutOfMemory by
+// the kind), a core::Error keeps its own, anything else is general.
+TEST(CaughtExceptions, TextAndKindAgree) {
+  struct Case {
+    const char* name;
+    std::exception_ptr error;
+    const char* message;
+    core::ErrorKind kind;
+  } cases[] = {
+      {"bad_alloc", std::make_exception_ptr(std::bad_alloc()), "Out of memory",
+       core::ErrorKind::OutOfMemory},
+      {"length_error", std::make_exception_ptr(std::length_error("vector::_M_realloc_insert")),
+       "Out of memory", core::ErrorKind::OutOfMemory},
+      {"core::Error keeps its kind",
+       std::make_exception_ptr(core::Error("Division by zero", core::ErrorKind::DivByZero)),
+       "Division by zero", core::ErrorKind::DivByZero},
+      {"other standard exception", std::make_exception_ptr(std::runtime_error("boom")), "boom",
+       core::ErrorKind::General},
+  };
+  for (const Case& c : cases) {
+    try {
+      std::rethrow_exception(c.error);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(core::MessageOf(e), c.message) << c.name;
+      EXPECT_EQ(core::KindOf(e), c.kind) << c.name;
+    }
+  }
 }
